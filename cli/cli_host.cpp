@@ -1,0 +1,83 @@
+#include "cli/cli_host.h"
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+#include "engine/volume/engine_state.h"
+#include "engine/volume/window_messages.h"
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnInterrupt(int) {
+  interrupted = 1;
+  engine.runFlag.store(0, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void InstallInterruptHandler() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool WasInterrupted() { return interrupted != 0; }
+
+std::string FormatDuration(double seconds) {
+  auto total = static_cast<unsigned long long>(seconds < 0 ? 0 : seconds);
+  char text[32];
+  std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", total / 3600, total / 60 % 60, total % 60);
+  return text;
+}
+
+CliHost::CliHost(bool quiet)
+    : quiet_(quiet), terminal_(::isatty(STDERR_FILENO) != 0), phaseStart_(std::chrono::steady_clock::now()) {}
+
+CliHost::~CliHost() { FinishProgress(); }
+
+void CliHost::Notify(std::uint32_t message, std::uint64_t wParam, std::uint64_t lParam) {
+  if (message == WM_PHASE) {
+    FinishProgress();
+    phase_ = static_cast<std::uint32_t>(wParam);
+    phases_ = static_cast<std::uint32_t>(lParam);
+    phaseStart_ = std::chrono::steady_clock::now();
+    if (!quiet_) std::fprintf(stderr, "Processing phase %u of %u\n", phase_, phases_);
+  } else if (message == WM_PROGRESS) {
+    DrawProgress(wParam, lParam);
+  }
+}
+
+void CliHost::DrawProgress(std::uint64_t done, std::uint64_t total) {
+  if (quiet_ || !terminal_) return;
+  auto now = std::chrono::steady_clock::now();
+  if (lineOpen_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
+  lastDraw_ = now;
+  double elapsed = std::chrono::duration<double>(now - phaseStart_).count();
+  double fraction = total == 0 ? 0.0 : static_cast<double>(done) / static_cast<double>(total);
+  if (fraction > 1.0) fraction = 1.0;
+  double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0.0;
+  double left = rate > 0 && total > done ? static_cast<double>(total - done) / rate : 0.0;
+  constexpr int kWidth = 30;
+  int filled = static_cast<int>(fraction * kWidth);
+  std::string bar(static_cast<std::size_t>(filled), '#');
+  bar.resize(kWidth, '.');
+  std::fprintf(stderr, "\r[%s] %3.0f%%  %.0f/s  %s left ", bar.c_str(), fraction * 100.0, rate,
+               FormatDuration(left).c_str());
+  lineOpen_ = true;
+}
+
+void CliHost::FinishProgress() {
+  if (lineOpen_) std::fputc('\n', stderr);
+  lineOpen_ = false;
+}
+
+void CliHost::ShowMessage(const std::string& text, const std::string& caption, platform::MessageIcon) {
+  FinishProgress();
+  std::fprintf(stderr, "%s: %s\n", caption.empty() ? "Quorvel Retrova" : caption.c_str(), text.c_str());
+}
+
+std::optional<std::u16string> CliHost::AskNewName(const std::u16string&) { return std::nullopt; }

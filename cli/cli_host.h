@@ -1,0 +1,38 @@
+#pragma once
+// The command line's engine host: progress on stderr (a bar with percentage,
+// rate and time left when stderr is a terminal), message boxes as stderr lines
+// that begin with their caption, and Ctrl-C as the Stop button.
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/engine_host.h"
+
+class CliHost final : public platform::EngineHost {
+ public:
+  explicit CliHost(bool quiet);
+  ~CliHost() override;
+  void Notify(std::uint32_t message, std::uint64_t wParam, std::uint64_t lParam) override;
+  void ShowMessage(const std::string& text, const std::string& caption, platform::MessageIcon icon) override;
+  std::optional<std::u16string> AskNewName(const std::u16string& oldName) override;
+  // Ends the progress line, if one is shown.
+  void FinishProgress();
+
+ private:
+  void DrawProgress(std::uint64_t done, std::uint64_t total);
+  bool quiet_;
+  bool terminal_;
+  bool lineOpen_ = false;
+  std::uint32_t phase_ = 1;
+  std::uint32_t phases_ = 1;
+  std::chrono::steady_clock::time_point phaseStart_;
+  std::chrono::steady_clock::time_point lastDraw_{};
+};
+
+// Installs the Ctrl-C handler that clears the run flag.
+void InstallInterruptHandler();
+// True once Ctrl-C was pressed.
+bool WasInterrupted();
+// Formats seconds as H:MM:SS.
+std::string FormatDuration(double seconds);

@@ -1,0 +1,50 @@
+// retrova-cli: the recovery engine from the command line.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "cli/cli_host.h"
+#include "cli/commands.h"
+#include "cli/options.h"
+
+namespace {
+
+struct Command {
+  const char* name;
+  int (*run)(const Arguments&);
+};
+
+constexpr Command kCommands[] = {
+    {"info", RunInfo},
+};
+
+constexpr const char* kUsage =
+    "usage:\n"
+    "  retrova-cli info SOURCE [--physical] [--json]\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    std::fputs(kUsage, argc < 2 ? stderr : stdout);
+    return argc < 2 ? EXIT_USAGE : EXIT_DONE;
+  }
+  Arguments args(argv + 2, argv + argc);
+  InstallInterruptHandler();
+  for (const Command& command : kCommands) {
+    if (std::strcmp(argv[1], command.name) != 0) continue;
+    try {
+      return command.run(args);
+    } catch (const UsageError& error) {
+      std::fprintf(stderr, "retrova-cli %s: %s\n%s", command.name, error.what(), kUsage);
+      return EXIT_USAGE;
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "Error: %s\n", error.what());
+      return EXIT_FAILED;
+    }
+  }
+  std::fprintf(stderr, "retrova-cli: unknown command '%s'\n%s", argv[1], kUsage);
+  return EXIT_USAGE;
+}

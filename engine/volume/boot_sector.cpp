@@ -1,0 +1,130 @@
+#include "engine/volume/boot_sector.h"
+
+#include <array>
+
+#include "engine/volume/byte_reader.h"
+#include "engine/volume/engine_state.h"
+#include "engine/volume/sector_source.h"
+
+namespace {
+
+// Byte 0 and 1 non-zero and 0x90 at byte 2: a two-byte short jump and a NOP.
+bool HasShortJump(BootSector s) { return s[0] != 0 && s[1] != 0 && s[2] == 0x90; }
+
+// A cluster-size byte: non-zero and either 1 or even (which also admits the
+// negative power-of-two encodings of NTFS record sizes, such as 0xF6).
+bool IsAllowedClusterValue(std::uint8_t v) { return v != 0 && (v == 1 || v % 2 == 0); }
+
+bool IsSectorSizeMultiple(BootSector s) { return Le16(s, 0x0B) % 512 == 0; }
+
+bool IsPlausible64(std::uint64_t v) { return v != 0 && v != ~0ULL; }
+
+// A record size byte: negative v means 2^-v bytes, positive v means v clusters.
+std::uint8_t SectorsPerRecord(std::uint8_t raw, std::uint8_t sectorsPerCluster) {
+  auto v = static_cast<std::int8_t>(raw);
+  if (v < 0) {
+    int shift = -v;
+    std::uint64_t bytes = shift < 64 ? (1ULL << shift) : 0;
+    return static_cast<std::uint8_t>(bytes / 512);
+  }
+  return static_cast<std::uint8_t>(v * sectorsPerCluster);
+}
+
+}  // namespace
+
+int IsFat16BootSector(BootSector s) {
+  return HasShortJump(s) && (s[0x22] != 0 || s[0x23] != 0) && Le32(s, 0x39) != 0 && IsSectorSizeMultiple(s) &&
+         s[0x10] == 2 && Le16(s, 0x11) == 512 && IsAllowedClusterValue(s[0x0D]) && Le16(s, 0x0E) != 0;
+}
+
+int IsFat32BootSector(BootSector s) {
+  return HasShortJump(s) && IsSectorSizeMultiple(s) && s[0x10] == 2 && IsAllowedClusterValue(s[0x0D]) &&
+         Le32(s, 0x2C) == 2 && Le16(s, 0x32) == 6 && Le16(s, 0x30) == 1;
+}
+
+int IsNtfsBootSector(BootSector s) {
+  return HasShortJump(s) && Le32(s, 0x20) == 0 && s[0x24] == 0x80 && s[0x25] == 0 && IsSectorSizeMultiple(s) &&
+         IsAllowedClusterValue(s[0x0D]) && IsAllowedClusterValue(s[0x40]) && IsAllowedClusterValue(s[0x44]) &&
+         IsPlausible64(Le64(s, 0x30)) && IsPlausible64(Le64(s, 0x38)) && IsPlausible64(Le64(s, 0x28));
+}
+
+void FillFat16Info(BootSector s) {
+  VOLUMEINFO& v = engine.volumeInfo;
+  v.bytesPerSector = Le16(s, 0x0B);
+  v.sectorsPerCluster = s[0x0D];
+  v.sectorsPerFat = Le16(s, 0x16);
+  v.fatEntryCount = static_cast<std::uint32_t>(v.sectorsPerFat) * 256;
+  v.fatKind = 1;
+  v.fileSystemKind = FS_FAT16;
+  std::uint16_t small = Le16(s, 0x13);
+  v.totalSectors = small != 0 ? small : Le32(s, 0x20);
+  v.fat1Sector = v.volumeStartSector + Le16(s, 0x0E);
+  v.fat2Sector = v.fat1Sector + v.sectorsPerFat;
+  v.dataSector = v.fat2Sector + v.sectorsPerFat;
+}
+
+void FillFat32Info(BootSector s) {
+  VOLUMEINFO& v = engine.volumeInfo;
+  std::uint32_t sectorsPerFat = Le32(s, 0x24);
+  v.bytesPerSector = Le16(s, 0x0B);
+  v.sectorsPerCluster = s[0x0D];
+  v.sectorsPerFat = static_cast<std::uint16_t>(sectorsPerFat);
+  v.fatEntryCount = sectorsPerFat * 128;
+  v.fatKind = 2;
+  v.fileSystemKind = FS_FAT32;
+  v.totalSectors = Le32(s, 0x20);
+  v.fat1Sector = v.volumeStartSector + Le16(s, 0x0E);
+  v.fat2Sector = v.fat1Sector + sectorsPerFat;
+  v.dataSector = v.fat2Sector + sectorsPerFat;
+}
+
+void FillNtfsInfo(BootSector s) {
+  VOLUMEINFO& v = engine.volumeInfo;
+  v.bytesPerSector = Le16(s, 0x0B);
+  v.sectorsPerCluster = s[0x0D];
+  v.fileSystemKind = FS_NTFS;
+  v.totalSectors = Le64(s, 0x28);
+  v.mftCluster = Le64(s, 0x30);
+  v.mftMirrorCluster = Le64(s, 0x38);
+  v.volumeSerialNumber = Le64(s, 0x48);
+  v.dataSectorLow = 0;
+  v.dataSectorTop = 0;
+  v.sectorsPerIndexRecord = SectorsPerRecord(s[0x44], v.sectorsPerCluster);
+  v.sectorsPerFileRecord = SectorsPerRecord(s[0x40], v.sectorsPerCluster);
+}
+
+namespace {
+
+enum class Decision { None, Fat16, Fat32, Ntfs };
+
+Decision Decide(BootSector s) {
+  if (IsFat16BootSector(s)) return Decision::Fat16;
+  if (IsFat32BootSector(s)) return Decision::Fat32;
+  if (IsNtfsBootSector(s)) return Decision::Ntfs;
+  return Decision::None;
+}
+
+}  // namespace
+
+int RecogniseVolume() {
+  try {
+    std::array<std::uint8_t, BOOT_SECTOR_SIZE> buffer{};
+    ReadSectors(buffer.data(), BOOT_SECTOR_SIZE, engine.volumeInfo.volumeStartSector);
+    Decision decision = Decide(buffer);
+    if (decision == Decision::None && engine.volumeInfo.alternateBootSector != 0) {
+      ReadSectors(buffer.data(), BOOT_SECTOR_SIZE, engine.volumeInfo.alternateBootSector);
+      decision = Decide(buffer);
+    }
+    // A sector size of 0 passes the tests but leaves nothing that can be read.
+    if (decision == Decision::None || Le16(buffer, 0x0B) == 0) return 0;
+    switch (decision) {
+      case Decision::Fat16: FillFat16Info(buffer); break;
+      case Decision::Fat32: FillFat32Info(buffer); break;
+      case Decision::Ntfs: FillNtfsInfo(buffer); break;
+      case Decision::None: break;
+    }
+    return 1;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}

@@ -1,0 +1,35 @@
+#pragma once
+// A source the engine reads raw bytes from: a block device, an image file, or a
+// buffer in memory. Sources are read-only by construction; there is no write call.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+struct ReadResult {
+  std::size_t bytesRead = 0;  // bytesRead <= requested count; fewer at the end of the source
+  int error = 0;              // errno-style code; 0 when the read succeeded
+};
+
+class SourceDevice {
+ public:
+  virtual ~SourceDevice() = default;
+  // Reads up to count bytes at offset. Never writes to the source.
+  virtual ReadResult ReadAt(std::uint64_t offset, void* buffer, std::size_t count) = 0;
+  virtual std::uint64_t SizeInBytes() const = 0;
+  // The device's logical sector size; 512 for regular files and memory.
+  virtual std::uint32_t SectorSize() const = 0;
+  virtual bool IsBlockDevice() const = 0;
+};
+
+struct OpenResult {
+  std::unique_ptr<SourceDevice> device;  // null when the open failed
+  int error = 0;
+};
+
+// Opens a file or block device for reading only (O_RDONLY | O_CLOEXEC).
+OpenResult OpenSourceDevice(const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# retrova-cli as a user meets it: exit codes, messages and output of info.
+set -u
+cli=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+failures=0
+check() {  # description, then a command that must succeed
+  local what=$1; shift
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+
+truncate -s 64M "$dir/fat16.img" && mkfs.vfat -F 16 "$dir/fat16.img" >/dev/null
+truncate -s 100M "$dir/fat32.img" && mkfs.vfat -F 32 "$dir/fat32.img" >/dev/null
+head -c 1048576 /dev/urandom >"$dir/noise.img"
+
+out=$("$cli" info "$dir/fat16.img" --json); status=$?
+check "info on FAT16 exits 0" test $status -eq 0
+check "info --json names FAT16" grep -q '"fileSystem":"FAT16"' <<<"$out"
+check "info --json holds fat1Sector" grep -q '"fat1Sector":' <<<"$out"
+out=$("$cli" info "$dir/fat32.img"); status=$?
+check "info on FAT32 prints the kind" grep -q '^fileSystem: FAT32$' <<<"$out"
+err=$("$cli" info "$dir/noise.img" 2>&1 >/dev/null); status=$?
+check "unrecognised source exits 1" test $status -eq 1
+check "unrecognised source says why" grep -q 'no FAT16, FAT32 or NTFS volume' <<<"$err"
+err=$("$cli" info "$dir/missing.img" 2>&1 >/dev/null); status=$?
+check "missing source exits 1" test $status -eq 1
+check "missing source gives the system's text" grep -q 'No such file or directory' <<<"$err"
+"$cli" info >/dev/null 2>&1; status=$?
+check "missing argument exits 2" test $status -eq 2
+"$cli" info "$dir/fat16.img" --bogus >/dev/null 2>&1; status=$?
+check "unknown option exits 2" test $status -eq 2
+stamp=$(stat -c %Y:%s "$dir/fat16.img"); sum=$(md5sum <"$dir/fat16.img")
+"$cli" info "$dir/fat16.img" >/dev/null
+check "source unchanged" test "$stamp:$sum" = "$(stat -c %Y:%s "$dir/fat16.img"):$(md5sum <"$dir/fat16.img")"
+
+[ $failures -eq 0 ]

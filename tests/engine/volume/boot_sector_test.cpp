@@ -1,0 +1,148 @@
+#include "engine/volume/boot_sector.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/volume/engine_state.h"
+#include "engine/volume/sector_source.h"
+#include "platform/memory_source.h"
+#include "tests/support/boot_builder.h"
+
+namespace {
+
+struct RecognitionCase {
+  const char* name;
+  std::function<SectorBytes()> make;
+  bool fat16, fat32, ntfs;
+};
+
+SectorBytes Changed(SectorBytes s, const std::function<void(SectorBytes&)>& change) {
+  change(s);
+  return s;
+}
+
+const RecognitionCase kCases[] = {
+    {"fat16 as made", Fat16BootSector, true, false, false},
+    {"fat32 as made", Fat32BootSector, false, true, false},
+    {"ntfs as made", NtfsBootSector, false, false, true},
+    {"fat16 below 65536 sectors in the 16-bit total",
+     [] { return Changed(Fat16BootSector(), [](auto& s) { Put<std::uint16_t>(s, 0x13, 40000); Put<std::uint32_t>(s, 0x20, 40000); }); },
+     false, false, false},
+    {"fat12 floppy with 224 root entries",
+     [] { return Changed(Fat16BootSector(), [](auto& s) { Put<std::uint16_t>(s, 0x11, 224); }); }, false, false, false},
+    {"near jump E9", [] { return Changed(Fat16BootSector(), [](auto& s) { s[0] = 0xE9; s[2] = 0x00; }); }, false, false, false},
+    {"near jump on ntfs", [] { return Changed(NtfsBootSector(), [](auto& s) { s[0] = 0xE9; s[2] = 0x00; }); }, false, false, false},
+    {"zero second jump byte", [] { return Changed(Fat32BootSector(), [](auto& s) { s[1] = 0; }); }, false, false, false},
+    {"one FAT", [] { return Changed(Fat16BootSector(), [](auto& s) { s[0x10] = 1; }); }, false, false, false},
+    {"odd sectors per cluster", [] { return Changed(Fat32BootSector(), [](auto& s) { s[0x0D] = 3; }); }, false, false, false},
+    {"one sector per cluster", [] { return Changed(Fat32BootSector(), [](auto& s) { s[0x0D] = 1; }); }, false, true, false},
+    {"sector size 520", [] { return Changed(Fat16BootSector(), [](auto& s) { Put<std::uint16_t>(s, 0x0B, 520); }); }, false, false, false},
+    {"sector size 4096", [] { return Changed(Fat16BootSector(), [](auto& s) { Put<std::uint16_t>(s, 0x0B, 4096); }); }, true, false, false},
+    {"fat16 without reserved sectors", [] { return Changed(Fat16BootSector(), [](auto& s) { Put<std::uint16_t>(s, 0x0E, 0); }); }, false, false, false},
+    {"fat16 with blank type label", [] { return Changed(Fat16BootSector(), [](auto& s) { Put<std::uint32_t>(s, 0x39, 0); }); }, false, false, false},
+    {"fat32 root cluster 3", [] { return Changed(Fat32BootSector(), [](auto& s) { Put<std::uint32_t>(s, 0x2C, 3); }); }, false, false, false},
+    {"fat32 backup boot 0", [] { return Changed(Fat32BootSector(), [](auto& s) { Put<std::uint16_t>(s, 0x32, 0); }); }, false, false, false},
+    {"fat32 fsinfo 2", [] { return Changed(Fat32BootSector(), [](auto& s) { Put<std::uint16_t>(s, 0x30, 2); }); }, false, false, false},
+    {"ntfs with FAT total", [] { return Changed(NtfsBootSector(), [](auto& s) { Put<std::uint32_t>(s, 0x20, 1); }); }, false, false, false},
+    {"ntfs drive 0x00", [] { return Changed(NtfsBootSector(), [](auto& s) { s[0x24] = 0; }); }, false, false, false},
+    {"ntfs reserved byte set", [] { return Changed(NtfsBootSector(), [](auto& s) { s[0x25] = 1; }); }, false, false, false},
+    {"ntfs odd record size 0xF5", [] { return Changed(NtfsBootSector(), [](auto& s) { s[0x40] = 0xF5; }); }, false, false, false},
+    {"ntfs index size 0", [] { return Changed(NtfsBootSector(), [](auto& s) { s[0x44] = 0; }); }, false, false, false},
+    {"ntfs mft cluster 0", [] { return Changed(NtfsBootSector(), [](auto& s) { Put<std::uint64_t>(s, 0x30, 0); }); }, false, false, false},
+    {"ntfs mirror all ones", [] { return Changed(NtfsBootSector(), [](auto& s) { Put<std::uint64_t>(s, 0x38, ~0ULL); }); }, false, false, false},
+    {"ntfs total 0", [] { return Changed(NtfsBootSector(), [](auto& s) { Put<std::uint64_t>(s, 0x28, 0); }); }, false, false, false},
+    {"zero sector", [] { return SectorBytes{}; }, false, false, false},
+};
+
+TEST(BootSectorTest, EachTestAcceptsExactlyItsOwnLayout) {
+  for (const RecognitionCase& c : kCases) {
+    SectorBytes s = c.make();
+    EXPECT_EQ(IsFat16BootSector(s), c.fat16) << c.name;
+    EXPECT_EQ(IsFat32BootSector(s), c.fat32) << c.name;
+    EXPECT_EQ(IsNtfsBootSector(s), c.ntfs) << c.name;
+  }
+}
+
+class RecogniseTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetEngine(); }
+  void TearDown() override { ResetEngine(); }
+
+  // An image whose sector `at` holds boot; the rest zero.
+  void Load(const SectorBytes& boot, std::size_t sectors = 64, std::size_t at = 0) {
+    std::vector<std::uint8_t> image(sectors * 512);
+    std::copy(boot.begin(), boot.end(), image.begin() + static_cast<std::ptrdiff_t>(at * 512));
+    engine.hSource = std::make_unique<platform::MemorySource>(std::move(image));
+  }
+};
+
+TEST_F(RecogniseTest, Fat16FieldsComeFromTheBootSector) {
+  Load(Fat16BootSector());
+  ASSERT_EQ(RecogniseVolume(), 1);
+  const VOLUMEINFO& v = engine.volumeInfo;
+  EXPECT_EQ(v.fileSystemKind, FS_FAT16);
+  EXPECT_EQ(v.fatKind, 1);
+  EXPECT_EQ(+v.bytesPerSector, 512);
+  EXPECT_EQ(v.sectorsPerCluster, 4);
+  EXPECT_EQ(v.sectorsPerFat, 256);
+  EXPECT_EQ(v.fatEntryCount, 256u * 256);
+  EXPECT_EQ(v.totalSectors, 131072u);
+  EXPECT_EQ(v.fat1Sector, 1u);
+  EXPECT_EQ(v.fat2Sector, 257u);
+  EXPECT_EQ(v.dataSector, 513u);
+}
+
+TEST_F(RecogniseTest, Fat32KeepsLow16BitsOfALargeFatButUsesItWhole) {
+  Load(Changed(Fat32BootSector(), [](auto& s) { Put<std::uint32_t>(s, 0x24, 0x12345); }));
+  ASSERT_EQ(RecogniseVolume(), 1);
+  const VOLUMEINFO& v = engine.volumeInfo;
+  EXPECT_EQ(v.fileSystemKind, FS_FAT32);
+  EXPECT_EQ(v.fatKind, 2);
+  EXPECT_EQ(v.sectorsPerFat, 0x2345);
+  EXPECT_EQ(v.fatEntryCount, 0x12345u * 128);
+  EXPECT_EQ(v.fat1Sector, 32u);
+  EXPECT_EQ(v.fat2Sector, 32u + 0x12345);
+  EXPECT_EQ(v.dataSector, 32u + 2 * 0x12345);
+  EXPECT_EQ(v.totalSectors, 1048576u);
+}
+
+TEST_F(RecogniseTest, NtfsRecordSizesFollowTheSignedByteRule) {
+  Load(NtfsBootSector());
+  ASSERT_EQ(RecogniseVolume(), 1);
+  const VOLUMEINFO& v = engine.volumeInfo;
+  EXPECT_EQ(v.fileSystemKind, FS_NTFS);
+  EXPECT_EQ(v.sectorsPerFileRecord, 2);
+  EXPECT_EQ(v.sectorsPerIndexRecord, 8);
+  EXPECT_EQ(v.mftCluster, 4u);
+  EXPECT_EQ(v.mftMirrorCluster, 2u);
+  EXPECT_EQ(v.totalSectors, 204799u);
+  EXPECT_EQ(v.volumeSerialNumber, 0x1122334455667788ULL);
+  EXPECT_EQ(v.dataSectorLow, 0u);
+  EXPECT_EQ(v.dataSectorTop, 0u);
+  EXPECT_EQ(v.fatKind, 0);
+}
+
+TEST_F(RecogniseTest, AlternateBootSectorIsTriedOnlyWhenSet) {
+  Load(Fat32BootSector(), 64, 6);
+  EXPECT_EQ(RecogniseVolume(), 0);
+  engine.volumeInfo.alternateBootSector = 6;
+  engine.volumeInfo.bytesPerSector = 512;
+  ASSERT_EQ(RecogniseVolume(), 1);
+  EXPECT_EQ(engine.volumeInfo.volumeStartSector, 0u) << "the start stays where it was";
+  EXPECT_EQ(engine.volumeInfo.fat1Sector, 32u);
+}
+
+TEST_F(RecogniseTest, UnrecognisedLeavesVolumeInfoAlone) {
+  Load(SectorBytes{});
+  engine.volumeInfo.totalSectors = 77;
+  EXPECT_EQ(RecogniseVolume(), 0);
+  EXPECT_EQ(engine.volumeInfo.totalSectors, 77u);
+}
+
+TEST_F(RecogniseTest, ZeroSectorSizeIsRefused) {
+  Load(Changed(Fat32BootSector(), [](auto& s) { Put<std::uint16_t>(s, 0x0B, 0); }));
+  EXPECT_EQ(RecogniseVolume(), 0);
+}
+
+}  // namespace

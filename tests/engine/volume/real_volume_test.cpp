@@ -1,0 +1,105 @@
+// Volumes made by the real formatting tools, checked field by field against
+// what The Sleuth Kit's fsstat reads from the same image.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "engine/volume/boot_sector.h"
+#include "engine/volume/engine_state.h"
+#include "engine/volume/sector_source.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tools.h"
+
+namespace {
+
+// The first number after `label` in fsstat's output (hex when asked).
+std::uint64_t Field(const std::string& text, const std::string& label, int group = 1, bool hex = false) {
+  std::smatch match;
+  std::regex pattern(label + (hex ? "([0-9A-Fa-f]+)" : "(\\d+)(?: - (\\d+))?"));
+  if (!std::regex_search(text, match, pattern)) {
+    ADD_FAILURE() << "fsstat printed no " << label << "\n" << text;
+    return 0;
+  }
+  return std::stoull(match[group].str(), nullptr, hex ? 16 : 10);
+}
+
+class RealVolumeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"mkfs.vfat", "mkntfs", "fsstat"}) {
+      if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed (packages dosfstools, ntfs-3g, sleuthkit)";
+    }
+    ResetEngine();
+  }
+  void TearDown() override { ResetEngine(); }
+
+  // Opens without recognition, then recognises, so the boot sector alone decides.
+  int Recognise(const std::filesystem::path& image) {
+    platform::OpenResult opened = platform::OpenSourceDevice(image.string());
+    EXPECT_NE(opened.device, nullptr);
+    engine.hSource = std::move(opened.device);
+    return RecogniseVolume();
+  }
+  TempDir dir;
+};
+
+TEST_F(RealVolumeTest, Fat16FromMkfsVfat) {
+  auto image = dir / "fat16.img";
+  MakeSparseFile(image, 64 << 20);
+  MustRun({"mkfs.vfat", "-F", "16", image.string()});
+  std::string stat = MustRun({"fsstat", image.string()});
+  ASSERT_EQ(Recognise(image), 1);
+  const VOLUMEINFO& v = engine.volumeInfo;
+  EXPECT_EQ(v.fileSystemKind, FS_FAT16);
+  EXPECT_EQ(+v.bytesPerSector, Field(stat, "Sector Size: "));
+  EXPECT_EQ(v.sectorsPerCluster * v.bytesPerSector, Field(stat, "Cluster Size: "));
+  EXPECT_EQ(v.totalSectors, Field(stat, "Total Range: ", 2) + 1);
+  EXPECT_EQ(v.fat1Sector, Field(stat, "FAT 0: "));
+  EXPECT_EQ(v.fat2Sector, Field(stat, "FAT 1: "));
+  EXPECT_EQ(v.dataSector, Field(stat, "Root Directory: "));
+  EXPECT_EQ(v.sectorsPerFat, Field(stat, "FAT 0: ", 2) - Field(stat, "FAT 0: ") + 1);
+}
+
+TEST_F(RealVolumeTest, Fat32FromMkfsVfat) {
+  auto image = dir / "fat32.img";
+  MakeSparseFile(image, 100 << 20);
+  MustRun({"mkfs.vfat", "-F", "32", image.string()});
+  std::string stat = MustRun({"fsstat", image.string()});
+  ASSERT_EQ(Recognise(image), 1);
+  const VOLUMEINFO& v = engine.volumeInfo;
+  EXPECT_EQ(v.fileSystemKind, FS_FAT32);
+  EXPECT_EQ(+v.bytesPerSector, Field(stat, "Sector Size: "));
+  EXPECT_EQ(v.sectorsPerCluster * v.bytesPerSector, Field(stat, "Cluster Size: "));
+  EXPECT_EQ(v.totalSectors, Field(stat, "Total Range: ", 2) + 1);
+  EXPECT_EQ(v.fat1Sector, Field(stat, "FAT 0: "));
+  EXPECT_EQ(v.fat2Sector, Field(stat, "FAT 1: "));
+  EXPECT_EQ(v.dataSector, Field(stat, "Cluster Area: "));
+  std::uint64_t fatSectors = Field(stat, "FAT 0: ", 2) - Field(stat, "FAT 0: ") + 1;
+  EXPECT_EQ(v.fatEntryCount, fatSectors * 128);
+}
+
+TEST_F(RealVolumeTest, NtfsFromMkntfs) {
+  auto image = dir / "ntfs.img";
+  MakeSparseFile(image, 64 << 20);
+  MustRun({"mkntfs", "-F", "-Q", image.string()});
+  std::string stat = MustRun({"fsstat", image.string()});
+  ASSERT_EQ(Recognise(image), 1);
+  const VOLUMEINFO& v = engine.volumeInfo;
+  EXPECT_EQ(v.fileSystemKind, FS_NTFS);
+  EXPECT_EQ(+v.bytesPerSector, Field(stat, "Sector Size: "));
+  EXPECT_EQ(v.sectorsPerCluster * v.bytesPerSector, Field(stat, "Cluster Size: "));
+  EXPECT_EQ(v.mftCluster, Field(stat, "First Cluster of MFT: "));
+  EXPECT_EQ(v.mftMirrorCluster, Field(stat, "First Cluster of MFT Mirror: "));
+  EXPECT_EQ(v.sectorsPerFileRecord * v.bytesPerSector, Field(stat, "Size of MFT Entries: "));
+  EXPECT_EQ(v.sectorsPerIndexRecord * v.bytesPerSector, Field(stat, "Size of Index Records: "));
+  EXPECT_EQ(v.totalSectors, Field(stat, "Total Sector Range: ", 2) + 1);
+  EXPECT_EQ(v.volumeSerialNumber, Field(stat, "Volume Serial Number: ", 1, true));
+}
+
+TEST_F(RealVolumeTest, AnUnformattedImageIsNotRecognised) {
+  auto image = dir / "blank.img";
+  WriteWholeFile(image, SeededBytes(1 << 20, 9));
+  EXPECT_EQ(Recognise(image), 0);
+}
+
+}  // namespace
