@@ -5,3 +5,7 @@
 // Reads folder's directory and every folder below it. Returns the run flag.
 // A read failure propagates as ReadFailure.
 int ScanFatFolder(NODE* folder);
+
+// Reads every cluster of folder's directory and adds its children. Lost (id 0)
+// reads as empty. Returns 1; a read failure propagates as ReadFailure.
+int ReadFatDirectory(NODE* folder);
