@@ -1,11 +1,11 @@
 #pragma once
 // Turning the bytes of one FAT directory cluster into recovered items.
-#include "engine/volume/byte_reader.h"
-#include "engine/volume/node.h"
-
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+
+#include "engine/volume/byte_reader.h"
+#include "engine/volume/node.h"
 
 // What the parse of one directory carries from each of its buffers to the
 // next. Writers let a run of long-name entries cross from one cluster into
