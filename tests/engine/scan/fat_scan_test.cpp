@@ -349,6 +349,29 @@ TEST_P(FatScanTest, ReadFailurePropagatesAndKeepsWhatWasFound) {
   EXPECT_TRUE(engine.clusterChain.empty());
 }
 
+// With 4096-byte sectors a FAT sector holds 2048 FAT16 entries; a bound that
+// counts 256 per sector (fatEntryCount) would turn away most of the volume.
+TEST(FatScanLargeSectors, ClustersBeyondFatEntryCountAreListed) {
+  FatTestVolume volume(FS_FAT16, 4096, 1);
+  volume.WriteRoot(DirectoryBytes(volume.RootBytes())
+                       .Add(ShortEntry("\xE5" "ARFILE TXT", 0x20, 300, 5))
+                       .Add(ShortEntry("\xE5" "ARDIR", 0x10, 280))
+                       .bytes());
+  volume.WriteCluster(280, DirectoryBytes(volume.ClusterBytes())
+                                .Dots(280, 0)
+                                .Add(ShortEntry("\xE5" "NSIDE  TXT", 0x20, 281, 5))
+                                .bytes());
+  volume.Mount();
+  ASSERT_EQ(engine.volumeInfo.fatEntryCount, 256u);
+  engine.itemRoot = CreateRootAndLost(engine.volumeInfo.fatKind);
+  engine.runFlag = 1;
+  ASSERT_EQ(ScanFatFolder(engine.itemRoot), 1);
+  auto tree = NodesByPath(engine.itemRoot);
+  EXPECT_TRUE(tree.count("XARFILE.TXT"));
+  EXPECT_TRUE(tree.count("XARDIR/XNSIDE.TXT"));
+  ResetEngine();
+}
+
 INSTANTIATE_TEST_SUITE_P(Volumes, FatScanTest,
                          ::testing::Values(std::make_pair(FS_FAT16, std::uint16_t{512}),
                                            std::make_pair(FS_FAT16, std::uint16_t{4096}),
