@@ -62,11 +62,18 @@ std::string DevicePath(const std::string& devRoot, std::string sysName) {
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
+bool Exists(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(path, error);
+}
+
 // RAM disks and compressed swap hold no user data; a loop device without a
-// backing file is an unused slot.
+// backing file is an unused slot; hidden devices are paths of a multipath disk
+// that is listed under its own name.
 bool IsListedDisk(const BlockEntry& entry) {
   if (StartsWith(entry.name, "ram") || StartsWith(entry.name, "zram")) return false;
-  if (StartsWith(entry.name, "loop")) return fs::exists(entry.dir / "loop" / "backing_file");
+  if (ReadAttribute(entry.dir / "hidden") == "1") return false;
+  if (StartsWith(entry.name, "loop")) return Exists(entry.dir / "loop" / "backing_file");
   return true;
 }
 
@@ -159,7 +166,7 @@ std::vector<SysfsPartition> ListPartitions(const fs::path& diskDir) {
   std::vector<SysfsPartition> partitions;
   std::error_code error;
   for (const fs::directory_entry& item : fs::directory_iterator(diskDir, error)) {
-    if (!fs::exists(item.path() / "partition")) continue;
+    if (!Exists(item.path() / "partition")) continue;
     partitions.push_back({static_cast<int>(ReadNumber(item.path() / "partition")), item.path().filename().string(), item.path()});
   }
   std::sort(partitions.begin(), partitions.end(),
@@ -167,11 +174,9 @@ std::vector<SysfsPartition> ListPartitions(const fs::path& diskDir) {
   return partitions;
 }
 
-std::vector<PartitionProperties> ReadPartitions(const Context& context, const fs::path& diskDir,
+std::vector<PartitionProperties> ReadPartitions(const Context& context, const std::vector<SysfsPartition>& listed,
                                                 const std::string& diskPath, bool removable) {
   std::vector<PartitionProperties> result;
-  std::vector<SysfsPartition> listed = ListPartitions(diskDir);
-  if (listed.empty()) return result;
   std::map<int, PartitionEntry> table = ProbePartitionTable(diskPath);
   for (const SysfsPartition& sysfs : listed) {
     auto udev = ReadUdevProperties(context.paths.udevDataRoot, ReadAttribute(sysfs.dir / "dev"));
@@ -225,10 +230,9 @@ DiskProperties ReadDisk(const Context& context, const BlockEntry& entry) {
   disk.mediaType = removable ? "Removable Media" : "Fixed hard disk media";
   SetGeometry(disk, bytes, ReadNumber(entry.dir / "queue" / "logical_block_size"));
   if (bytes == 0) return disk;  // a reader without media: nothing to probe
-  disk.partitionList = ReadPartitions(context, entry.dir, disk.devicePath, removable);
-  if (disk.partitionList.empty() && ListPartitions(entry.dir).empty()) {
-    disk.partitionList = WholeDiskPartition(context, disk, bytes, removable, udev);
-  }
+  std::vector<SysfsPartition> listed = ListPartitions(entry.dir);
+  disk.partitionList = listed.empty() ? WholeDiskPartition(context, disk, bytes, removable, udev)
+                                      : ReadPartitions(context, listed, disk.devicePath, removable);
   disk.partitions = static_cast<std::uint32_t>(disk.partitionList.size());
   return disk;
 }
@@ -238,7 +242,12 @@ DiskProperties ReadDisk(const Context& context, const BlockEntry& entry) {
 std::vector<DiskProperties> ReadDiskProperties(const DriveDiscoveryPaths& paths) {
   Context context{paths, ReadMountTable(paths.mountTable)};
   std::vector<DiskProperties> disks;
-  for (const BlockEntry& entry : ListBlockEntries(paths.sysRoot)) disks.push_back(ReadDisk(context, entry));
+  try {
+    for (const BlockEntry& entry : ListBlockEntries(paths.sysRoot)) disks.push_back(ReadDisk(context, entry));
+  } catch (const fs::filesystem_error&) {
+    // sysfs changed under us (a device went away while being listed): keep
+    // what was read; the next discovery sees the new state.
+  }
   return disks;
 }
 

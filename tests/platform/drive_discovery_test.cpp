@@ -54,6 +54,19 @@ void WriteAt(const fs::path& file, std::uint64_t offset, const std::vector<std::
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Puts a block device under devices/ and links it from block/, as the kernel does.
+fs::path MakeBlockDevice(const fs::path& sys, const std::string& location, const std::string& name,
+                         std::uint64_t sectors, bool removable, const std::string& devNumber) {
+  fs::path device = sys / "devices" / location / "block" / name;
+  WriteText(device / "size", std::to_string(sectors) + "\n");
+  WriteText(device / "removable", removable ? "1\n" : "0\n");
+  WriteText(device / "dev", devNumber + "\n");
+  WriteText(device / "queue" / "logical_block_size", "512\n");
+  fs::create_directories(sys / "block");
+  fs::create_directory_symlink(fs::path("..") / "devices" / location / "block" / name, sys / "block" / name);
+  return device;
+}
+
 // A machine in miniature:
 //   sda   SATA disk, 4 MiB, MBR: sda1 bootable FAT32 type holding a FAT volume,
 //         sda2 Linux without file system, sda3 extended holding logical sda5,
@@ -79,17 +92,9 @@ class DriveFixture : public ::testing::Test {
                                     " vfat rw 0 0\nsysfs /sys sysfs rw 0 0\n");
   }
 
-  // Puts a block device under devices/ and links it from block/, as the kernel does.
   fs::path Block(const std::string& location, const std::string& name, std::uint64_t sectors, bool removable,
                  const std::string& devNumber) {
-    fs::path device = dir / "sys" / "devices" / location / "block" / name;
-    WriteText(device / "size", std::to_string(sectors) + "\n");
-    WriteText(device / "removable", removable ? "1\n" : "0\n");
-    WriteText(device / "dev", devNumber + "\n");
-    WriteText(device / "queue" / "logical_block_size", "512\n");
-    fs::create_directories(dir / "sys" / "block");
-    fs::create_directory_symlink(fs::path("..") / "devices" / location / "block" / name, dir / "sys" / "block" / name);
-    return device;
+    return MakeBlockDevice(dir / "sys", location, name, sectors, removable, devNumber);
   }
 
   void SysfsPartition(const fs::path& disk, const std::string& name, int number, std::uint64_t sectors) {
@@ -247,6 +252,30 @@ TEST(DriveDiscovery, MissingSysfsGivesNoDrives) {
   DiscoverDrives(records, paths);
   EXPECT_TRUE(records.disks.empty());
   EXPECT_EQ(PhysicalDiskPath(0, paths), std::nullopt);
+}
+
+TEST(DriveDiscovery, NvmeNamespaceListedAndItsHiddenPathLeftOut) {
+  TempDir dir;
+  platform::DriveDiscoveryPaths paths;
+  paths.sysRoot = (dir / "sys").string();
+  paths.devRoot = (dir / "dev").string();
+  paths.mountTable = (dir / "mounts").string();
+  std::string controller = "pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0";
+  fs::path visible = MakeBlockDevice(dir / "sys", controller, "nvme0n1", 2097152, false, "259:0");
+  WriteText(visible / "device" / "model", "Fast NVMe 1TB  \n");
+  WriteText(visible / "device" / "serial", "  S4EWNX0R123456\n");
+  fs::path hidden = MakeBlockDevice(dir / "sys", controller, "nvme0c0n1", 2097152, false, "259:1");
+  WriteText(hidden / "hidden", "1\n");
+  DRIVERECORDS records;
+  DiscoverDrives(records, paths);
+  ASSERT_EQ(records.disks.size(), 1u);
+  EXPECT_EQ(U8(records.disks[0].name), "Disk # 0 (1.00 GB)");
+  EXPECT_EQ(records.disks[0].devicePath, paths.devRoot + "/nvme0n1");
+  EXPECT_EQ(U8(records.disks[0].interfaceType), "NVMe");
+  EXPECT_EQ(U8(records.disks[0].model), "Fast NVMe 1TB");
+  EXPECT_EQ(U8(records.disks[0].serialNumber), "S4EWNX0R123456");
+  EXPECT_EQ(U8(records.disks[0].totalCylinders), "130");  // 2097152 sectors over 255 heads of 63
+  EXPECT_EQ(U8(records.disks[0].totalSectors), "2088450");
 }
 
 TEST(DriveDiscovery, PartitionEntryFromUdevWhenTheDiskIsClosedToUs) {
