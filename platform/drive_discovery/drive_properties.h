@@ -63,8 +63,9 @@ struct DriveDiscoveryPaths {
 
 // Every disk of the machine with its partitions and volumes, in listing order:
 // physical disks first, then virtual ones (loop devices), each group in
-// natural name order. RAM disks, zram and loop devices without a backing file
-// are left out; a reader without media is listed with size "0".
+// natural name order. RAM disks, zram, optical and floppy drives and loop
+// devices without a backing file are left out; a reader without media is
+// listed with size "0".
 std::vector<DiskProperties> ReadDiskProperties(const DriveDiscoveryPaths& paths);
 
 }  // namespace platform

@@ -67,11 +67,14 @@ bool Exists(const fs::path& path) {
   return fs::exists(path, error);
 }
 
-// RAM disks and compressed swap hold no user data; a loop device without a
-// backing file is an unused slot; hidden devices are paths of a multipath disk
-// that is listed under its own name.
+// RAM disks and compressed swap hold no user data; optical and floppy drives
+// are not disk drives (probing an empty floppy drive stalls for seconds); a
+// loop device without a backing file is an unused slot; hidden devices are
+// paths of a multipath disk that is listed under its own name.
 bool IsListedDisk(const BlockEntry& entry) {
-  if (StartsWith(entry.name, "ram") || StartsWith(entry.name, "zram")) return false;
+  for (const char* prefix : {"ram", "zram", "sr", "fd"}) {
+    if (StartsWith(entry.name, prefix)) return false;
+  }
   if (ReadAttribute(entry.dir / "hidden") == "1") return false;
   if (StartsWith(entry.name, "loop")) return Exists(entry.dir / "loop" / "backing_file");
   return true;

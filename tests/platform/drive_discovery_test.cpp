@@ -73,7 +73,8 @@ fs::path MakeBlockDevice(const fs::path& sys, const std::string& location, const
 //         whose device cannot be opened but udev recorded its ext4 volume;
 //   sdb   USB card reader without a card;
 //   sdc   USB stick formatted as a whole, mounted (on a folder with a blank);
-//   ram0, zram0, loop0 (no backing file): left out; loop1: backed, no file system.
+//   sr0 (a DVD drive with a disc), fd0, ram0, zram0, loop0 (no backing file):
+//   left out; loop1: backed, no file system.
 class DriveFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -135,6 +136,8 @@ class DriveFixture : public ::testing::Test {
   }
 
   void BuildVirtualDevices() {
+    Block("pci0000:00/0000:00:1f.2/ata2/host3/target3:0:0/3:0:0:0", "sr0", 1433600, true, "11:0");
+    Block("platform/floppy.0", "fd0", 2880, true, "2:0");
     Block("virtual", "ram0", 8192, false, "1:0");
     Block("virtual", "zram0", 8192, false, "252:0");
     Block("virtual", "loop0", 0, false, "7:0");
