@@ -136,13 +136,35 @@ void ScanRun(const RUN& run, std::uint64_t& recordNumber, std::vector<std::uint8
   recordNumber = runEnd;  // the part past the source's end holds no records
 }
 
+// Reads the record an entry points at into record; its sector, or nothing
+// when it cannot be located or is not a valid record.
+std::optional<std::uint64_t> ReadListedRecord(const LISTENTRY& entry, std::vector<std::uint8_t>& record) {
+  std::optional<std::uint64_t> sector = LocateRecord(entry.recordNumber);
+  if (!sector) return std::nullopt;
+  ReadSectors(record.data(), static_cast<std::uint32_t>(record.size()), *sector);
+  if (!CheckFileRecord(record)) return std::nullopt;
+  return sector;
+}
+
+// A record crowded enough to need a list may have moved its file names to an
+// extension record; without this the file would lose its name and folder.
+void ReadListedName(const std::vector<LISTENTRY>& entries, NODE& node, std::vector<std::uint8_t>& record) {
+  for (const LISTENTRY& entry : entries) {
+    if (entry.type != ATTR_FILE_NAME || !ReadListedRecord(entry, record)) continue;
+    NODE named;
+    ReadNameAndDates(record, named);
+    if (named.name.empty()) continue;
+    node.name = std::move(named.name);
+    node.parentId = named.parentId;
+    return;
+  }
+}
+
 // Fills node from the data attribute an entry points at. True when node got
 // its data from it.
 bool ReadListedEntry(const LISTENTRY& entry, NODE& node, std::vector<std::uint8_t>& record) {
-  std::optional<std::uint64_t> sector = LocateRecord(entry.recordNumber);
+  std::optional<std::uint64_t> sector = ReadListedRecord(entry, record);
   if (!sector) return false;
-  ReadSectors(record.data(), static_cast<std::uint32_t>(record.size()), *sector);
-  if (!CheckFileRecord(record)) return false;
   AttributeWalk walk(record);
   while (std::optional<ATTRIBUTEVIEW> attribute = walk.Next()) {
     // The entry names its attribute by id; the piece must also start where the entry says.
@@ -172,12 +194,14 @@ int ReadListedStreams(ByteSpan record, NODE& node) {
   }
   if (!list) return 1;
   std::vector<std::uint8_t> extension(FileRecordBytes());
+  const std::vector<LISTENTRY> entries = ReadListedEntries(*list);
+  if (node.name.empty()) ReadListedName(entries, node, extension);
   NODE* filled = nullptr;  // the stream node filled last
-  for (const LISTENTRY& entry : ReadListedDataEntries(*list)) {
+  for (const LISTENTRY& entry : entries) {
     // Later pieces of a stream only continue its first piece, whose location
     // the extraction follows; they add nothing and the list goes on, so named
     // streams listed after a fragmented one are still found.
-    if (entry.startingVcn != 0) continue;
+    if (entry.type != ATTR_DATA || entry.startingVcn != 0) continue;
     NODE* target = filled ? AddStreamNode(node, *filled) : &node;
     if (ReadListedEntry(entry, *target, extension)) filled = target;
   }

@@ -65,10 +65,12 @@ void GrowInTurns(const fs::path& a, const fs::path& b, int steps) {
   ::close(fb);
 }
 
+std::string ManyStream(int i) { return Repeat("stream " + std::to_string(i) + " ", 180 + 9 * std::size_t(i)); }
+
 class NtfsRealVolumeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"mkntfs", "ntfs-3g", "fls", "umount"}) {
+    for (const char* tool : {"mkntfs", "ntfs-3g", "fls", "istat", "umount"}) {
       if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed (packages ntfs-3g, sleuthkit)";
     }
     if (!fs::exists("/dev/fuse")) GTEST_SKIP() << "FUSE is not available here (/dev/fuse is missing)";
@@ -118,6 +120,14 @@ class NtfsRealVolumeTest : public ::testing::Test {
     for (const char* name : {"Ελληνικά.txt", "Кириллица.doc", "日本語のファイル.txt", "emoji 😀 name.txt", "עברית.txt"}) {
       WriteFile(m / "keep" / name, Repeat(name, 2000));
     }
+    // So many streams that the record needs an attribute list and moves its
+    // name and some streams to extension records.
+    WriteFile(m / "keep/many-streams.txt", Repeat("main data ", 1000));
+    for (int i = 0; i < 12; ++i) {
+      std::string value = ManyStream(i);
+      std::string name = "user.s" + std::to_string(100 + i);
+      ASSERT_EQ(::setxattr((m / "keep/many-streams.txt").c_str(), name.c_str(), value.data(), value.size(), 0), 0);
+    }
     WriteFile(m / "trash/one.txt", Repeat("one", 5000));
     WriteFile(m / "trash/sub/two.txt", Repeat("two", 50));
   }
@@ -126,7 +136,7 @@ class NtfsRealVolumeTest : public ::testing::Test {
     const fs::path m = mountPoint;
     fs::remove_all(m / "top/mid/deep");
     fs::remove_all(m / "trash");
-    for (const char* name : {"near-600.bin", "near-700.bin", "near-800.bin", "streamed.txt", "sparse.bin",
+    for (const char* name : {"near-600.bin", "near-700.bin", "near-800.bin", "streamed.txt", "sparse.bin", "many-streams.txt",
                              "fragmented-a.bin", "Ελληνικά.txt", "日本語のファイル.txt", "emoji 😀 name.txt"}) {
       fs::remove(m / "keep" / name);
     }
@@ -192,6 +202,18 @@ class NtfsRealVolumeTest : public ::testing::Test {
     return records;
   }
 
+  // Sizes of the data streams istat lists for a record.
+  std::multiset<std::uint64_t> IstatDataSizes(std::uint32_t record) {
+    std::multiset<std::uint64_t> sizes;
+    std::istringstream lines(MustRun({"istat", image.string(), std::to_string(record)}));
+    std::regex pattern(R"(^Type: \$DATA \(128-\d+\).*Resident\s+size: (\d+))");
+    std::string line;
+    for (std::smatch m; std::getline(lines, line);) {
+      if (std::regex_search(line, m, pattern)) sizes.insert(std::stoull(m[1].str()));
+    }
+    return sizes;
+  }
+
   TempDir dir;
   fs::path image;
   fs::path mountPoint;
@@ -212,6 +234,16 @@ TEST_F(NtfsRealVolumeTest, ListsEveryDeletedFileThatFlsLists) {
   }
   std::set<std::uint32_t> live = FlsLiveRecords();
   for (const FoundFile& f : ours) EXPECT_EQ(live.count(f.record), 0u) << "live file in the result: " << f.path;
+  // ntfs-3g takes the file name (and the last listed stream) out of the
+  // extension records when it deletes such a file, so it comes back nameless;
+  // istat, following the same attribute list, says which streams remain.
+  std::map<std::uint32_t, std::multiset<std::uint64_t>> streamsByRecord;
+  for (const FoundFile& f : ours) streamsByRecord[f.record].insert(f.size);
+  auto many = std::max_element(streamsByRecord.begin(), streamsByRecord.end(),
+                               [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
+  ASSERT_NE(many, streamsByRecord.end());
+  EXPECT_GE(many->second.size(), 10u);
+  EXPECT_EQ(many->second, IstatDataSizes(many->first));
   for (const char* name : {"keep/streamed.txt", "keep/emoji 😀 name.txt", "top/mid/deep/deep.txt", "trash/sub/two.txt"}) {
     EXPECT_TRUE(std::any_of(ours.begin(), ours.end(), [&](const FoundFile& f) { return f.path == name; })) << name;
   }

@@ -216,9 +216,16 @@ TEST_F(NtfsScanTest, StreamsListedInAnAttributeList) {
   // A list whose first data entry has length 0 must end the walk, not loop.
   Bytes broken = ListEntry(0x80, 0, 51, 0, 0);
   volume.records[52] = RecordBuilder().Flags(0).ResidentAttributeList(broken).FileName(Reference(5), u"broken.dat").Build();
+  // A record whose file name went to its extension record keeps name and folder.
+  Bytes moved = ListEntry(0x30, 0, 54, 0);
+  Bytes movedData = ListEntry(0x80, 0, 54, 1);
+  moved.insert(moved.end(), movedData.begin(), movedData.end());
+  volume.records[53] = RecordBuilder().Flags(0).StandardInformation(0, 0).ResidentAttributeList(moved).Build();
+  volume.records[54] = RecordBuilder().Flags(0).Base(Reference(53)).FileName(Reference(5), u"moved.txt")
+                           .ResidentData(Bytes(12, 'm')).Build();
   ASSERT_EQ(Open(), 1);
   Scan();
-  EXPECT_EQ(Listing(), (Lines{"listed.dat 0 40000", "listed.dat 0 33"}));
+  EXPECT_EQ(Listing(), (Lines{"moved.txt 0 12", "listed.dat 0 40000", "listed.dat 0 33"}));
   const NODE* first = Find(u"listed.dat");
   ASSERT_EQ(LocationCount(*first), 1u);
   EXPECT_EQ(first->locations->firstSector, kRecordSector0 + 51 * 2);
