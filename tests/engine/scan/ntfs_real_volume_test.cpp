@@ -67,33 +67,49 @@ void GrowInTurns(const fs::path& a, const fs::path& b, int steps) {
 
 std::string ManyStream(int i) { return Repeat("stream " + std::to_string(i) + " ", 180 + 9 * std::size_t(i)); }
 
+// One volume serves every test of the suite: making it is the slow part.
 class NtfsRealVolumeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  static void SetUpTestSuite() {
     for (const char* tool : {"mkntfs", "ntfs-3g", "fls", "istat", "umount"}) {
-      if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed (packages ntfs-3g, sleuthkit)";
+      if (!HaveTool(tool)) {
+        skipReason = std::string(tool) + " is not installed (packages ntfs-3g, sleuthkit)";
+        return;
+      }
     }
-    if (!fs::exists("/dev/fuse")) GTEST_SKIP() << "FUSE is not available here (/dev/fuse is missing)";
-    ResetEngine();
-    image = dir / "volume.img";
-    mountPoint = dir / "mnt";
+    if (!fs::exists("/dev/fuse")) {
+      skipReason = "FUSE is not available here (/dev/fuse is missing)";
+      return;
+    }
+    dir = new TempDir();
+    image = *dir / "volume.img";
+    mountPoint = *dir / "mnt";
     fs::create_directory(mountPoint);
     MakeSparseFile(image, 24 << 20);
     MustRun({"mkntfs", "-F", "-Q", image.string()});
     ToolResult mounted = RunTool({"ntfs-3g", "-o", "streams_interface=xattr,compression", image.string(), mountPoint.string()});
-    if (mounted.status != 0) GTEST_SKIP() << "ntfs-3g cannot mount here (needs root and FUSE): " << mounted.output;
-    isMounted = true;
+    if (mounted.status != 0) {
+      skipReason = "ntfs-3g cannot mount here (needs root and FUSE): " + mounted.output;
+      return;
+    }
+    Fill();
+    DeleteSome();
+    ready = RunTool({"umount", mountPoint.string()}).status == 0;
   }
-  void TearDown() override {
-    Unmount();
+  static void TearDownTestSuite() {
+    if (!ready && dir != nullptr) RunTool({"umount", mountPoint.string()});
+    delete dir;
+    dir = nullptr;
+  }
+  void SetUp() override {
+    if (!skipReason.empty()) GTEST_SKIP() << skipReason;
+    ASSERT_TRUE(ready) << "the test volume could not be made";
     ResetEngine();
+    Scan();
   }
-  void Unmount() {
-    if (isMounted) RunTool({"umount", mountPoint.string()});
-    isMounted = false;
-  }
+  void TearDown() override { ResetEngine(); }
 
-  void Fill() {
+  static void Fill() {
     const fs::path m = mountPoint;
     fs::create_directories(m / "top/mid/deep");
     fs::create_directories(m / "keep");
@@ -132,7 +148,7 @@ class NtfsRealVolumeTest : public ::testing::Test {
     WriteFile(m / "trash/sub/two.txt", Repeat("two", 50));
   }
 
-  void DeleteSome() {
+  static void DeleteSome() {
     const fs::path m = mountPoint;
     fs::remove_all(m / "top/mid/deep");
     fs::remove_all(m / "trash");
@@ -214,18 +230,16 @@ class NtfsRealVolumeTest : public ::testing::Test {
     return sizes;
   }
 
-  TempDir dir;
-  fs::path image;
-  fs::path mountPoint;
-  bool isMounted = false;
-  const std::string compressedText = Repeat("compressible text, line after line. ", 60000 / 36 + 1).substr(0, 60000);
+  static inline TempDir* dir = nullptr;
+  static inline fs::path image;
+  static inline fs::path mountPoint;
+  static inline bool ready = false;
+  static inline std::string skipReason;
+  static inline const std::string compressedText =
+      Repeat("compressible text, line after line. ", 60000 / 36 + 1).substr(0, 60000);
 };
 
 TEST_F(NtfsRealVolumeTest, ListsEveryDeletedFileThatFlsLists) {
-  Fill();
-  DeleteSome();
-  Unmount();
-  Scan();
   std::multiset<FoundFile> ours = OurFiles();
   std::multiset<FoundFile> expected = FlsDeletedFiles();
   ASSERT_GE(expected.size(), 14u) << "the fixture did not leave the deleted files it should";
@@ -252,10 +266,6 @@ TEST_F(NtfsRealVolumeTest, ListsEveryDeletedFileThatFlsLists) {
 // The compressed file's record, found through its location, decodes to the
 // text that was written.
 TEST_F(NtfsRealVolumeTest, CompressedFileDecompressesToItsText) {
-  Fill();
-  DeleteSome();
-  Unmount();
-  Scan();
   const NODE* packed = engine.itemRoot->child;
   while (packed != nullptr && packed->name != u"packed") packed = packed->next;
   ASSERT_NE(packed, nullptr);
