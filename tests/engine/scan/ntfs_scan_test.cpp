@@ -296,4 +296,18 @@ TEST_F(NtfsScanTest, TableRunPastTheSourceEndsWithTheSource) {
   EXPECT_LE(host.progress.size(), 2u);
 }
 
+TEST_F(NtfsScanTest, TableRunsRepeatingTheSameClustersEndWithTheSourceSize) {
+  Bytes runs{0x11, 40, 4};
+  for (int i = 0; i < 199; ++i) runs.insert(runs.end(), {0x11, 40, 0x00});  // the same 40 clusters again
+  volume.records[0] = RecordBuilder().StandardInformation(0, 0).NonResidentData(0, 40 * 200 - 1, 1, runs).Build();
+  volume.mirror[0] = volume.records[0];
+  volume.records[20] = File(5, u"kept.txt", 5);
+  ASSERT_EQ(Open(), 1);
+  EXPECT_EQ(Scan(), 1);
+  // 512 sectors of source hold at most 256 records: the first run and part of
+  // the second are read (where the table's own record 0 comes back as 160).
+  EXPECT_EQ(Listing(), (Lines{"kept.txt 0 5", "kept.txt 0 5", "Lost 2 0", "Lost/_160 0 1"}));
+  EXPECT_EQ(host.progress.size(), 3u);
+}
+
 }  // namespace
