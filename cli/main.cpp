@@ -18,11 +18,13 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"info", RunInfo},
+    {"types", RunTypes},
 };
 
 constexpr const char* kUsage =
     "usage:\n"
-    "  retrova-cli info SOURCE [--physical] [--json]\n";
+    "  retrova-cli info SOURCE [--physical] [--json]\n"
+    "  retrova-cli types [--catalogue FILE] [--json]\n";
 
 }  // namespace
 
