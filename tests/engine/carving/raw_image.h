@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/carving/recognisers/recognisers.h"
 #include "engine/volume/file_signature.h"
 
 class RawImage {
@@ -35,3 +36,19 @@ void PutBe32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t
 void PutLe16(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint16_t value);
 void PutLe32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value);
 void PutText(std::vector<std::uint8_t>& bytes, std::size_t offset, const std::string& text);
+
+// The sector the recogniser tests place their built files at.
+inline constexpr std::uint64_t kAt = 4;
+
+struct Measured {
+  int accepted;
+  std::uint64_t foundSize;
+  std::uint64_t skipLength;
+  int skipFlag;
+  std::string extension;
+};
+
+// Places file at sector kAt of an image with `after` sectors of noise (or
+// zeros) behind it, runs the recogniser there and resets the engine.
+Measured Measure(Recogniser recogniser, const std::vector<std::uint8_t>& file, std::uint64_t after = 16,
+                 bool noise = true);
