@@ -14,4 +14,5 @@ enum ExitStatus : int {
 using Arguments = std::vector<std::string>;
 
 int RunInfo(const Arguments& args);
+int RunScan(const Arguments& args);
 int RunTypes(const Arguments& args);

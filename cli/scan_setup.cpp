@@ -1,0 +1,99 @@
+#include "cli/scan_setup.h"
+
+#include <cstdio>
+
+#include "cli/commands.h"
+#include "engine/carving/signature_selection.h"
+#include "engine/scan/scan_driver.h"
+#include "engine/volume/engine_state.h"
+#include "engine/volume/sector_source.h"
+#include "engine/volume/wide_text.h"
+
+const std::vector<std::string> kScanValueOptions = {"mode", "types", "file-size", "catalogue", "save-scan"};
+const std::vector<std::string> kScanFlagOptions = {"all-types", "physical", "json", "quiet"};
+
+namespace {
+
+enum class Mode { Deleted, Format, Advanced };
+
+Mode ParseMode(const CommandLine& line) {
+  std::string mode = line.Value("mode").value_or("deleted");
+  if (mode == "deleted") return Mode::Deleted;
+  if (mode == "format") return Mode::Format;
+  if (mode == "advanced") return Mode::Advanced;
+  throw UsageError("--mode takes deleted, format or advanced, not '" + mode + "'");
+}
+
+bool OpenFor(Mode mode, const CommandLine& line, const std::string& source) {
+  bool physical = mode == Mode::Advanced || line.Has("physical");
+  int kind = physical ? SOURCE_PHYSICAL_DRIVE : SOURCE_IMAGE_FILE;
+  if (OpenSource(0, kind, Utf8ToUtf16(source))) return true;
+  if (engine.hSource != nullptr) std::fprintf(stderr, "Error: %s holds no FAT16, FAT32 or NTFS volume\n", source.c_str());
+  return false;
+}
+
+// Splits "--file-size 10MB" into the page's text and unit; the unit defaults to KB.
+void SplitFileSize(const std::string& value, std::string& number, std::string& unit) {
+  std::size_t digits = value.find_first_not_of("0123456789");
+  number = value.substr(0, digits);
+  unit = digits == std::string::npos ? "KB" : value.substr(digits);
+  if (number.empty() || (unit != "KB" && unit != "MB" && unit != "GB")) {
+    throw UsageError("--file-size takes N, NKB, NMB or NGB, not '" + value + "'");
+  }
+}
+
+std::vector<std::string> SplitList(const std::vector<std::string>& values) {
+  std::vector<std::string> items;
+  for (const std::string& value : values) {
+    std::size_t start = 0;
+    while (start <= value.size()) {
+      std::size_t comma = value.find(',', start);
+      std::string item = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+      if (!item.empty()) items.push_back(item);
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+  }
+  return items;
+}
+
+// Loads the catalogue and selects the types the options name. Returns an exit
+// status: done, failed (no usable catalogue) or usage (a bad choice of types or size).
+int PrepareSearch(const CommandLine& line) {
+  std::string number = "1";
+  std::string unit = "KB";
+  if (std::optional<std::string> size = line.Value("file-size")) SplitFileSize(*size, number, unit);
+  std::vector<std::string> types = SplitList(line.All("types"));
+  if (!types.empty() && line.Has("all-types")) throw UsageError("--types and --all-types exclude each other");
+  std::string catalogue = line.Value("catalogue").value_or("");
+  std::string error;
+  if (!LoadCatalogueForListing(catalogue, error)) {
+    std::fprintf(stderr, "Error: %s\n", error.c_str());
+    return EXIT_FAILED;
+  }
+  if (PrepareSignatureSearch(types, line.Has("all-types"), number, unit, catalogue, error)) return EXIT_DONE;
+  std::fprintf(stderr, "Error: %s\n", error.c_str());
+  return EXIT_USAGE;
+}
+
+}  // namespace
+
+int OpenAndScan(const CommandLine& line, const std::string& source) {
+  Mode mode = ParseMode(line);
+  ResetEngine();
+  if (!OpenFor(mode, line, source)) {
+    ResetEngine();
+    return EXIT_FAILED;
+  }
+  if (mode != Mode::Deleted) {
+    int prepared = PrepareSearch(line);
+    if (prepared != EXIT_DONE) {
+      ResetEngine();
+      return prepared;
+    }
+  }
+  engine.runFlag.store(1);
+  int completed = ScanVolume(mode == Mode::Deleted ? SCAN_FILE_SYSTEM : SCAN_WITH_SIGNATURES);
+  engine.runFlag.store(0);
+  return completed || !WasInterrupted() ? EXIT_DONE : EXIT_STOPPED;
+}
