@@ -43,20 +43,15 @@ bool IsMp3Extension(const char (&extension)[32]) {
   return (extension[0] | 0x20) == 'm' && (extension[1] | 0x20) == 'p' && extension[2] == '3' && extension[3] == '\0';
 }
 
-bool LooksLikeMp3Start(const std::uint8_t* sector) {
-  unsigned first = static_cast<unsigned>(sector[0]) << 8 | sector[1];
-  return first >= 0xFFE0 || first == 0x4944 || first == 0x5249;
-}
-
 // Runs the entry's recogniser, or takes a type without one as found; adds the file when accepted.
 Outcome Dispatch(const SIGNATUREENTRY& entry, std::uint64_t sectorNumber, const std::uint8_t* sector,
                  SECTORWALK& walk) {
-  FILESIGNATURE work = entry.record;
-  bool accepted = false;
-  if (work.typeNumber == TYPE_MP3) {
+  if (entry.record.typeNumber == TYPE_MP3) {
     if (!LooksLikeMp3Start(sector)) return Outcome::NotRecognised;
     walk.mp3Tried = true;
   }
+  FILESIGNATURE work = entry.record;
+  bool accepted = false;
   if (Recogniser recogniser = FindRecogniser(work.typeNumber)) {
     try {
       accepted = recogniser(sectorNumber, work) != 0;
@@ -83,12 +78,13 @@ void AddAlternates(const SIGNATUREENTRY& entry, std::uint64_t sectorNumber, SECT
 }
 
 // Offers the sector to the groups in order; sets walk.nextSector.
-void ExamineSector(const std::vector<SIGNATUREGROUP>& groups, std::uint64_t sectorNumber,
-                   const std::uint8_t* sector, SECTORWALK& walk) {
+void ExamineSector(const SIGNATUREINDEX& index, std::uint64_t sectorNumber, const std::uint8_t* sector,
+                   SECTORWALK& walk) {
   walk.nextSector = sectorNumber + 1;
   walk.mp3Tried = false;
+  if (index.Passes(sector, walk.sectorSize)) return;
   bool forcedLookupMade = false;
-  for (const SIGNATUREGROUP& group : groups) {
+  for (const SIGNATUREGROUP& group : index.groups) {
     if (!Running()) return;
     bool forcedHere = group.id3Entry != nullptr && !forcedLookupMade;
     const SIGNATUREENTRY* entry = forcedHere ? group.id3Entry : group.Find(sector);
@@ -118,7 +114,7 @@ NODE* CreateRawDataFolder() {
   return rawData;
 }
 
-void WalkSectors(const std::vector<SIGNATUREGROUP>& groups, SECTORWALK& walk) {
+void WalkSectors(const SIGNATUREINDEX& index, SECTORWALK& walk) {
   std::uint64_t total = engine.volumeInfo.totalSectors;
   std::uint64_t windowSectors = std::max<std::uint64_t>(1, kWindowBytes / (kChunkSectors * walk.sectorSize)) * kChunkSectors;
   std::vector<std::uint8_t> window(windowSectors * walk.sectorSize);
@@ -129,7 +125,7 @@ void WalkSectors(const std::vector<SIGNATUREGROUP>& groups, SECTORWALK& walk) {
     std::uint64_t windowEnd = std::min(windowStart + windowSectors, total);
     ReadSectors(window.data(), static_cast<std::uint32_t>((windowEnd - windowStart) * walk.sectorSize), windowStart);
     while (sector < windowEnd && Running()) {
-      ExamineSector(groups, sector, window.data() + (sector - windowStart) * walk.sectorSize, walk);
+      ExamineSector(index, sector, window.data() + (sector - windowStart) * walk.sectorSize, walk);
       sector = walk.nextSector;
     }
   }
@@ -141,14 +137,14 @@ int CarveSignatures() {
   ClearClaimedSectors();
   NODE* rawData = CreateRawDataFolder();
   std::uint32_t sectorSize = engine.volumeInfo.bytesPerSector;
-  std::vector<SIGNATUREGROUP> groups = BuildSignatureGroups(engine.signatureList, sectorSize);
+  SIGNATUREINDEX index = BuildSignatureIndex(engine.signatureList, sectorSize);
   FreeSignatureList();
   SECTORWALK walk{rawData, sectorSize, 0, false};
   try {
-    if (engine.hSource != nullptr && sectorSize != 0) WalkSectors(groups, walk);
+    if (engine.hSource != nullptr && sectorSize != 0) WalkSectors(index, walk);
   } catch (const ReadFailure&) {
     // The reader has shown its message; what was found so far stays.
   }
-  FreeSignatureGroups(groups);
+  FreeSignatureGroups(index.groups);
   return Running() ? 1 : 0;
 }

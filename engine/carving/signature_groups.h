@@ -7,7 +7,10 @@
 // Per sector the loop asks each group whether the bytes at its offset are a
 // key. Almost every sector holds none, so each group first tests the key's
 // first two bytes against a 65536-bit filter of the first two bytes of its
-// keys, and only a sector that passes pays for the hash lookup.
+// keys and, for keys of four bytes or more, a hash of the first four bytes
+// against a second filter (zero-filled sectors pass the first filter of any
+// group holding a key that starts with two zero bytes). Only a sector that
+// passes both pays for the hash-map lookup.
 #include <bitset>
 #include <cstdint>
 #include <memory>
@@ -34,6 +37,7 @@ struct SIGNATUREGROUP {
   std::uint16_t offset = 0;
   std::unordered_map<std::string, SIGNATUREENTRY, KeyHash, std::equal_to<>> index;
   std::unique_ptr<std::bitset<65536>> leadingBytes;  // filter over the first one or two key bytes
+  std::unique_ptr<std::bitset<65536>> leadingWord;   // filter over a hash of the first four key bytes (length >= 4)
   const SIGNATUREENTRY* id3Entry = nullptr;  // the entry of the key 49 44 in the two-byte offset-0 group
 
   // The entry for the bytes of a sector at this group's offset, or null.
@@ -41,6 +45,35 @@ struct SIGNATUREGROUP {
 };
 
 inline const char kId3Key[] = "ID";
+
+// The filters of all groups at one pattern offset: keys shorter than four
+// bytes by their first two bytes, longer keys by the hash of their first four.
+struct OFFSETFILTER {
+  std::uint16_t offset = 0;
+  std::unique_ptr<std::bitset<65536>> shortKeys = std::make_unique<std::bitset<65536>>();
+  std::unique_ptr<std::bitset<65536>> longKeys = std::make_unique<std::bitset<65536>>();
+};
+
+// All groups, with one filter per distinct pattern offset, so a sector that
+// starts no key at all is passed over with a test or two per offset instead
+// of a test per group.
+struct SIGNATUREINDEX {
+  std::vector<SIGNATUREGROUP> groups;
+  std::vector<OFFSETFILTER> offsetFilters;
+  // The ID3 entry is an MP3 entry without alternates: a sector whose first
+  // bytes are not MP3-like is then no candidate for it.
+  bool id3OnlyForMp3 = true;
+  bool hasId3Entry = false;
+
+  // True when no group can accept the sector.
+  bool Passes(const std::uint8_t* sector, std::uint32_t sectorSize) const;
+};
+
+// Builds the index of BuildSignatureGroups with its offset filters.
+SIGNATUREINDEX BuildSignatureIndex(const std::vector<FILESIGNATURE>& selected, std::uint32_t bytesPerSector);
+
+// True when the sector starts like an MPEG audio frame, an ID3 tag or a RIFF file.
+bool LooksLikeMp3Start(const std::uint8_t* sector);
 
 // Groups the selected records in list order: a group per (length, offset)
 // pair in order of first occurrence. Records whose pattern is empty or does

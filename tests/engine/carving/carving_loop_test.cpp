@@ -137,6 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {kPng, WithSizes(MakeRecord("alt", 1000, {0x89, 'P', 'N', 'G'}), 4096)}, {{"Test/alt/5.alt", 1024}}},
         LoopCase{"keys are exact bytes: A1 0B is not 0A 1B", 64, {{5, {0xA1, 0x0B}}},
                  {WithSizes(MakeRecord("x", 1000, {0x0A, 0x1B}), 1024)}, {}},
+        LoopCase{"key starting with zero bytes among zero sectors", 64, {{5, {0, 0, 1, 0xBA}}},
+                 {WithSizes(MakeRecord("zb", 1000, {0, 0, 1, 0xBA}), 1024)}, {{"Test/zb/5.zb", 1024}}},
+        LoopCase{"one-byte key in the last byte, found", 16, {{3, [] { Bytes b(512, 0); b[511] = 0x7E; return b; }()}},
+                 {WithSizes(MakeRecord("tail", 1000, {0x7E}, 511), 1024)}, {{"Test/tail/3.tail", 1024}}},
         LoopCase{"pattern at an offset", 64, {{7, {0, 0, 0, 0, 0, 0, 0, 0, 'W', 'A', 'V', 'X'}}},
                  {WithSizes(MakeRecord("wx", 1000, {'W', 'A', 'V', 'X'}, 8), 1024)}, {{"Test/wx/7.wx", 1024}}}),
     [](const ::testing::TestParamInfo<LoopCase>& info) {

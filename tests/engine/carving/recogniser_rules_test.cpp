@@ -33,10 +33,28 @@ TEST(SimpleRecognisers, MidiCountsTwoBytesBeyondItsChunks) {
   EXPECT_EQ(m.skipFlag, 1);
 }
 
-TEST(SimpleRecognisers, BitmapWithoutSizeLeavesTheLengthUnmeasured) {
-  std::vector<std::uint8_t> file = {'B', 'M', 0, 0, 0, 0};
+std::vector<std::uint8_t> Bitmap(std::uint32_t size, std::uint32_t reserved, std::uint32_t infoSize) {
+  std::vector<std::uint8_t> file = {'B', 'M'};
+  PutLe32(file, 2, size);
+  PutLe32(file, 6, reserved);
+  PutLe32(file, 10, 14 + infoSize);
+  PutLe32(file, 14, infoSize);
   file.resize(600, 7);
-  EXPECT_EQ(Measure(RecogniseBmp, file).foundSize, 0u);
+  return file;
+}
+
+TEST(SimpleRecognisers, BitmapSizeFieldIsTheLength) {
+  EXPECT_EQ(Measure(RecogniseBmp, Bitmap(600, 0, 40)).foundSize, 600u);
+  EXPECT_EQ(Measure(RecogniseBmp, Bitmap(600, 0, 124)).foundSize, 600u);
+  Measured unsized = Measure(RecogniseBmp, Bitmap(0, 0, 40));
+  EXPECT_EQ(unsized.accepted, 1);
+  EXPECT_EQ(unsized.foundSize, 0u) << "no size: the search falls back to the chosen size";
+}
+
+TEST(SimpleRecognisers, BitmapHeaderThatIsNoBitmapIsRejected) {
+  EXPECT_EQ(Measure(RecogniseBmp, Bitmap(600, 0x1234, 40)).accepted, 0) << "reserved bytes set";
+  EXPECT_EQ(Measure(RecogniseBmp, Bitmap(600, 0, 41)).accepted, 0) << "unknown info header";
+  EXPECT_EQ(Measure(RecogniseBmp, Bitmap(20, 0, 40)).accepted, 0) << "file ends before its pixels";
 }
 
 TEST(SimpleRecognisers, MinoltaRawFromItsHeaderFields) {
