@@ -1,5 +1,6 @@
 // Design note. The source is read front to back in windows of whole 63-sector
-// chunks (about a mebibyte), and each sector is examined in the window. A
+// chunks (about 256 KiB, so a window is still in the processor's cache when
+// its sectors are examined), and each sector is examined in the window. A
 // sector is handed from group to group until one accepts it; a find measured
 // by a recogniser may let the walk step over the file's inside. The groups'
 // order is the order their (length, offset) pairs first occur in the
@@ -28,7 +29,7 @@
 namespace {
 
 constexpr std::uint64_t kChunkSectors = 63;
-constexpr std::size_t kWindowBytes = 1 << 20;
+constexpr std::size_t kWindowBytes = 1 << 18;
 
 enum class Outcome { Added, NotRecognised };
 
