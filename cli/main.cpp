@@ -20,6 +20,7 @@ constexpr Command kCommands[] = {
     {"info", RunInfo},
     {"scan", RunScan},
     {"types", RunTypes},
+    {"drives", RunDrives},
 };
 
 constexpr const char* kUsage =
@@ -27,7 +28,8 @@ constexpr const char* kUsage =
     "  retrova-cli info SOURCE [--physical] [--json]\n"
     "  retrova-cli scan SOURCE [--mode deleted|format|advanced] [--types EXT,...|--all-types]\n"
     "                  [--file-size N[KB|MB|GB]] [--catalogue FILE] [--physical] [--json] [--quiet]\n"
-    "  retrova-cli types [--catalogue FILE] [--json]\n";
+    "  retrova-cli types [--catalogue FILE] [--json]\n"
+    "  retrova-cli drives [--json]\n";
 
 }  // namespace
 
