@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "engine/volume/engine_state.h"
+#include "platform/executable_dir.h"
 
+// The build passes the installed data folder; this is only its fallback.
 #ifndef RETROVA_DATA_DIR
 #define RETROVA_DATA_DIR "/usr/local/share/quorvel-retrova"
 #endif
-
-#include "platform/executable_dir.h"
 
 namespace {
 
@@ -74,10 +74,11 @@ std::uint64_t FileSizeInBytes(const std::string& sizeText, const std::string& un
   std::uint64_t multiplier = unit == "KB" ? 1024ULL : unit == "MB" ? 1048576ULL : 1073741824ULL;
   std::size_t at = 0;
   while (at < sizeText.size() && (sizeText[at] == ' ' || sizeText[at] == '\t')) ++at;
+  constexpr std::uint64_t kFarTooLarge = 1ULL << 33;  // beyond 4 GB in any unit; keeps the product in 64 bits
   std::uint64_t value = 0;
   for (; at < sizeText.size() && sizeText[at] >= '0' && sizeText[at] <= '9'; ++at) {
     value = value * 10 + static_cast<std::uint64_t>(sizeText[at] - '0');
-    if (value > (1ULL << 40)) break;  // far beyond any size the page admits
+    if (value > kFarTooLarge) return kFarTooLarge * multiplier;
   }
   return value * multiplier;
 }

@@ -26,7 +26,8 @@ void FreeSignatureList();
 
 // The byte count a File Size text and unit ("KB", "MB", anything else GB)
 // stand for: unit × the decimal number at the start of the text; 0 when the
-// text starts with no digits. Not capped.
+// text starts with no digits. Numbers far beyond 4 GB give some byte count
+// beyond 4 GB, never a wrapped small one.
 std::uint64_t FileSizeInBytes(const std::string& sizeText, const std::string& unit);
 
 // Copies of every selected record, in reverse catalogue order, each with

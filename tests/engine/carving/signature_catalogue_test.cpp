@@ -131,6 +131,8 @@ TEST_F(SelectionTest, RefusesUnknownTypesSizesOutOfRangeAndMissingCatalogues) {
   EXPECT_EQ(error, "Please provide value in range of 1KB to 4GB");
   EXPECT_EQ(Prepare({}, true, "5", "GB"), 0);
   EXPECT_EQ(Prepare({}, true, "4", "GB"), 1);
+  EXPECT_EQ(Prepare({}, true, "99999999999999999999999", "GB"), 0) << "no wrap-around into range";
+  EXPECT_EQ(Prepare({}, true, "17179869184", "GB"), 0) << "2^34 GB wraps to 0 in 64 bits";
   EXPECT_EQ(PrepareSignatureSearch({}, true, "1", "KB", (dir / "missing").string(), error), 0);
   EXPECT_NE(error.find("Failed to retrieve signatures information"), std::string::npos);
 }
