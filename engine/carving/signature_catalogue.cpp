@@ -35,9 +35,15 @@ int OpenSignatureCatalogueAt(const std::string& path) {
 }
 
 int OpenSignatureCatalogue() {
-  std::string besideProgram = platform::ExecutableDirectory() + "/" + kCatalogueFileName;
+  std::string programFolder = platform::ExecutableDirectory();
+  std::string besideProgram = programFolder + "/" + kCatalogueFileName;
   std::string installed = std::string(RETROVA_DATA_DIR) + "/" + kCatalogueFileName;
-  if (OpenSignatureCatalogueAt(besideProgram) || OpenSignatureCatalogueAt(installed)) return 1;
+  // An installed tree moved elsewhere as a whole keeps its data folder beside bin/.
+  std::string relocated = programFolder + "/../share/quorvel-retrova/" + kCatalogueFileName;
+  if (OpenSignatureCatalogueAt(besideProgram) || OpenSignatureCatalogueAt(installed) ||
+      OpenSignatureCatalogueAt(relocated)) {
+    return 1;
+  }
   openedPath = besideProgram + " or " + installed;
   return 0;
 }

@@ -11,7 +11,9 @@
 inline constexpr const char* kCatalogueFileName = "Signature";
 
 // Opens the catalogue read-only into engine.hCatalogue: beside the executable
-// first, then in the installed data folder. Returns 1 when it is open.
+// first, then in the installed data folder (the one the build was configured
+// for, then share/quorvel-retrova next to the executable's folder). Returns 1
+// when it is open.
 int OpenSignatureCatalogue();
 // Opens the given catalogue file instead. Returns 1 when it is open.
 int OpenSignatureCatalogueAt(const std::string& path);
