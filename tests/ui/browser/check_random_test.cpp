@@ -106,7 +106,9 @@ void ExpectMatchesReference(const FolderTable& table, const Reference& reference
       }
     }
   }
-  if (exactImages) EXPECT_EQ(SaveAllEnabled(table, root), reference.State(root) == CHECK_CHECKED && root->child);
+  if (exactImages) {
+    EXPECT_EQ(SaveAllEnabled(table, root), reference.State(root) == CHECK_CHECKED && root->child != nullptr);
+  }
 }
 
 void RunRandomClicks(bool allowEmptyFolders) {
