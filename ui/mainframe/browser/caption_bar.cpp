@@ -1,0 +1,38 @@
+#include "ui/mainframe/browser/caption_bar.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QToolButton>
+
+CaptionBar::CaptionBar(const QString& text, bool closable, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("captionBar"));
+  setFixedHeight(CAPTION_HEIGHT);
+  setAutoFillBackground(true);
+  QPalette colours = palette();
+  colours.setColor(QPalette::Window, colours.color(QPalette::Mid));
+  colours.setColor(QPalette::WindowText, Qt::white);
+  setPalette(colours);
+
+  auto* picture = new QLabel(this);
+  picture->setPixmap(QIcon(QStringLiteral(":/icons/retrova.svg")).pixmap(16, 16));
+  label_ = new QLabel(text, this);
+  QFont bold = label_->font();
+  bold.setBold(true);
+  label_->setFont(bold);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(6, 2, 2, 2);
+  layout->addWidget(picture);
+  layout->addWidget(label_, 1);
+  if (closable) {
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("captionClose"));
+    close->setAutoRaise(true);
+    close->setText(QStringLiteral("\u00D7"));
+    close->setToolTip(QStringLiteral("Hide the folder list"));
+    layout->addWidget(close);
+    connect(close, &QToolButton::clicked, this, &CaptionBar::closeRequested);
+  }
+}
+
+QString CaptionBar::text() const { return label_->text(); }
