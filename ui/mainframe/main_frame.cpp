@@ -3,10 +3,13 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDockWidget>
+#include <QMenuBar>
+#include <QToolBar>
 
 #include "engine/volume/engine_state.h"
 #include "engine/volume/sector_source.h"
 #include "ui/mainframe/commands.h"
+#include "ui/mainframe/icons.h"
 #include "ui/mainframe/message_box_service.h"
 #include "ui/mainframe/process_list.h"
 #include "ui/mainframe/settings.h"
@@ -18,7 +21,7 @@ CMainFrame::CMainFrame(FrameHooks hooks, EngineEntryPoints engineCalls, QWidget*
     : QMainWindow(parent), hooks_(std::move(hooks)) {
   setObjectName(QStringLiteral("CMainFrame"));
   setWindowTitle(QStringLiteral("Quorvel Retrova 1.0.1"));
-  setWindowIcon(QIcon(QStringLiteral(":/icons/retrova.svg")));
+  setWindowIcon(AppIcon("retrova"));
   openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   progressDialog_ = new CThreadControllerDialog(this);
   runner_ = std::make_unique<OperationRunner>(*this, *progressDialog_, std::move(engineCalls));
@@ -40,6 +43,10 @@ CMainFrame::CMainFrame(FrameHooks hooks, EngineEntryPoints engineCalls, QWidget*
 }
 
 CMainFrame::~CMainFrame() {
+  // Children announce their hiding while the window is taken apart; by then
+  // there are no command states left to refresh.
+  for (QObject* sender : std::initializer_list<QObject*>{processList_, logPane_, toolBar_}) disconnect(sender, nullptr, this, nullptr);
+  for (QMenu* menu : menuBar()->findChildren<QMenu*>()) disconnect(menu, nullptr, this, nullptr);
   if (engine.host == host_.get()) engine.host = nullptr;
 }
 
