@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <malloc.h>
 #include <random>
 #include <string>
@@ -69,6 +70,19 @@ std::size_t HeapInUse() { return mallinfo2().uordblks; }
 
 double Seconds(const std::chrono::steady_clock::duration& d) { return std::chrono::duration<double>(d).count(); }
 
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Wall and processor time of one operation; the machine is shared, so the
+// processor time is the steadier figure.
+struct Timing {
+  double wall;
+  double cpu;
+};
+
 struct Panes {
   QWidget window;
   CTXtndTreeView* tree = new CTXtndTreeView(&window);
@@ -81,7 +95,7 @@ struct Panes {
     tree->treeCtrl().SetListView(list);
     list->SetTreeCtrl(&tree->treeCtrl());
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window)) std::fprintf(stderr, "the window was not exposed\n");
   }
   void Paint() {
     tree->treeCtrl().viewport()->repaint();
@@ -90,20 +104,28 @@ struct Panes {
 };
 
 template <class Work>
-double Median(int runs, Work work) {
-  std::vector<double> times;
-  for (int run = 0; run < runs; ++run) times.push_back(work());
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+Timing Median(int runs, Work work) {
+  std::vector<double> walls, cpus;
+  for (int run = 0; run < runs; ++run) {
+    const Timing timing = work();
+    walls.push_back(timing.wall);
+    cpus.push_back(timing.cpu);
+  }
+  std::sort(walls.begin(), walls.end());
+  std::sort(cpus.begin(), cpus.end());
+  return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
 }
 
 template <class Work>
-double TimeOnce(Panes& panes, Work work) {
+Timing TimeOnce(Panes& panes, Work work) {
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = CpuSeconds();
   work();
   panes.Paint();
-  return Seconds(std::chrono::steady_clock::now() - start);
+  return {Seconds(std::chrono::steady_clock::now() - start), CpuSeconds() - cpuStart};
 }
+
+void Report(const char* what, const Timing& timing) { std::printf("  %-38s %6.3f  %6.3f\n", what, timing.wall, timing.cpu); }
 
 }  // namespace
 
@@ -112,7 +134,9 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
-  NODE* root = CreateRootAndLost(5);
+  NODE* root = NewNode();
+  SetNodeName(*root, u".");
+  root->flags = NODE_LIVE | NODE_FOLDER;
   const auto buildStart = std::chrono::steady_clock::now();
   NODE* big = BuildTree(root);
   const double buildSeconds = Seconds(std::chrono::steady_clock::now() - buildStart);
@@ -121,11 +145,11 @@ int main(int argc, char** argv) {
   CTXtndTreeCtrl& tree = panes.tree->treeCtrl();
   const std::size_t heapBefore = HeapInUse();
 
-  const double rebuild = Median(runs, [&] { return TimeOnce(panes, [&] { tree.Rebuild(); }); });
+  const Timing rebuild = Median(runs, [&] { return TimeOnce(panes, [&] { tree.Rebuild(); }); });
   const std::uint64_t nodes = std::uint64_t{treeTotals.totalFileCount} + treeTotals.totalFolderCount + 1;
   const std::size_t heapAfterRebuild = HeapInUse();
 
-  const double openBig = Median(runs, [&] {
+  const Timing openBig = Median(runs, [&] {
     tree.Rebuild();
     return TimeOnce(panes, [&] {
       tree.OpenChild(big->parent);
@@ -137,26 +161,26 @@ int main(int argc, char** argv) {
   const std::size_t heapWithBigFolder = HeapInUse();
 
   tree.setCurrentIndex(tree.folderModel().IndexOf(ROOT_ITEM));
-  const double checkRoot = Median(runs, [&] {
+  const Timing checkRoot = Median(runs, [&] {
     return TimeOnce(panes, [&] { QTest::keyClick(tree.viewport(), Qt::Key_Space); });
   });
   if (root->checked != 0) QTest::keyClick(tree.viewport(), Qt::Key_Space);
 
   panes.list->ShowChildren(big->child);
-  const double sortSize = Median(runs, [&] { return TimeOnce(panes, [&] { panes.list->SortByColumn(COLUMN_SIZE); }); });
-  const double sortName = Median(runs, [&] { return TimeOnce(panes, [&] { panes.list->SortByColumn(COLUMN_NAME); }); });
-  const double sortDate = Median(runs, [&] { return TimeOnce(panes, [&] { panes.list->SortByColumn(COLUMN_MODIFIED); }); });
+  const Timing sortSize = Median(runs, [&] { return TimeOnce(panes, [&] { panes.list->SortByColumn(COLUMN_SIZE); }); });
+  const Timing sortName = Median(runs, [&] { return TimeOnce(panes, [&] { panes.list->SortByColumn(COLUMN_NAME); }); });
+  const Timing sortDate = Median(runs, [&] { return TimeOnce(panes, [&] { panes.list->SortByColumn(COLUMN_MODIFIED); }); });
   const std::size_t heapAfterAll = HeapInUse();
 
   std::printf("tree: %llu nodes (%u files, %u folders), built in %.2f s\n", static_cast<unsigned long long>(nodes),
               treeTotals.totalFileCount, treeTotals.totalFolderCount, buildSeconds);
-  std::printf("median of %d runs, seconds, each to the end of the first paint:\n", runs);
-  std::printf("  rebuild (WM_TREE_REBUILD)            %.3f\n", rebuild);
-  std::printf("  open the 100,000-file folder          %.3f\n", openBig);
-  std::printf("  check or uncheck \"Root\" (Space)       %.3f\n", checkRoot);
-  std::printf("  sort 100,000 rows by size             %.3f\n", sortSize);
-  std::printf("  sort 100,000 rows by name             %.3f\n", sortName);
-  std::printf("  sort 100,000 rows by date             %.3f\n", sortDate);
+  std::printf("median of %d runs, seconds to the end of the first paint:   wall     cpu\n", runs);
+  Report("rebuild (WM_TREE_REBUILD)", rebuild);
+  Report("open the 100,000-file folder", openBig);
+  Report("check or uncheck \"Root\" (Space)", checkRoot);
+  Report("sort 100,000 rows by size", sortSize);
+  Report("sort 100,000 rows by name", sortName);
+  Report("sort 100,000 rows by date", sortDate);
   const auto perNode = [&](std::size_t heap) { return static_cast<double>(heap - heapBefore) / static_cast<double>(nodes); };
   std::printf("heap held by the panes beyond the tree, bytes per NODE:\n");
   std::printf("  after rebuild                         %.1f\n", perNode(heapAfterRebuild));

@@ -1,7 +1,7 @@
 #include "ui/mainframe/browser/caption_bar.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QToolButton>
 
@@ -15,7 +15,7 @@ CaptionBar::CaptionBar(const QString& text, bool closable, QWidget* parent) : QW
   setPalette(colours);
 
   auto* picture = new QLabel(this);
-  picture->setPixmap(QIcon(QStringLiteral(":/icons/retrova.svg")).pixmap(16, 16));
+  picture->setPixmap(QApplication::windowIcon().pixmap(16, 16));
   label_ = new QLabel(text, this);
   QFont bold = label_->font();
   bold.setBold(true);
