@@ -285,3 +285,31 @@ TEST_F(BrowserViewsTest, TheCaptionBarOfTheTreeAsksToHideIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Selecting a folder unfolds its ancestors; a chain as deep as a crafted scan
+// file can make is unfolded only so far, since the view lays out expanded
+// items recursively.
+TEST(BrowserDeepTreeTest, SelectingAVeryDeepFolderUnfoldsOnlyTheTopLevels) {
+  TreeOwner tree;
+  NODE* folder = tree.Root();
+  for (int depth = 0; depth < 100000; ++depth) folder = tree.Folder(folder, "d");
+  engine.itemRoot = tree.Root();
+  CTXtndTreeView view;
+  view.resize(300, 300);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  CTXtndTreeCtrl& ctrl = view.treeCtrl();
+  ctrl.Rebuild();
+  ctrl.SelectNode(folder);
+  const std::uint32_t deepest = ctrl.table().FindItem(folder);
+  EXPECT_EQ(ctrl.currentFolderItem(), deepest);
+  EXPECT_EQ(ctrl.currentIndex(), ctrl.folderModel().IndexOf(deepest));
+  EXPECT_TRUE(ctrl.isExpanded(ctrl.folderModel().IndexOf(ctrl.table().Child(ROOT_ITEM, 0))));
+  EXPECT_FALSE(ctrl.isExpanded(ctrl.folderModel().IndexOf(ctrl.table().Parent(deepest))));
+  view.grab();
+  engine.itemRoot = nullptr;
+}
+
+}  // namespace

@@ -93,6 +93,7 @@ void CTXtndTreeCtrl::keyPressEvent(QKeyEvent* event) {
     ShowFolder(caret);
     return;
   }
+  if (key == Qt::Key_Asterisk) return;  // unfolding a whole subtree has no depth limit
   QTreeView::keyPressEvent(event);
 }
 
@@ -120,13 +121,34 @@ void CTXtndTreeCtrl::ShowFolder(std::uint32_t item) {
   if (list_ != nullptr) list_->ShowChildren(table().Node(item)->child);
 }
 
+namespace {
+
+// The tree view lays out expanded items recursively, so a chain of expanded
+// folders as deep as a damaged or crafted tree can make would exhaust the
+// stack. Deeper than this, folders are selected without being unfolded.
+constexpr std::uint32_t MAX_EXPANDED_DEPTH = 2048;
+
+std::uint32_t Depth(const FolderTable& table, std::uint32_t item) {
+  std::uint32_t depth = 0;
+  for (; table.Parent(item) != NO_FOLDER_ITEM; item = table.Parent(item)) ++depth;
+  return depth;
+}
+
+}  // namespace
+
 void CTXtndTreeCtrl::SelectItem(std::uint32_t item) {
   const QModelIndex index = model_->IndexOf(item);
+  // Scrolling to an item, which a new current item does by itself, unfolds
+  // all its ancestors.
+  const bool unfold = Depth(table(), item) <= MAX_EXPANDED_DEPTH;
+  setAutoScroll(unfold);
   selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-  scrollTo(index);
+  setAutoScroll(true);
+  if (unfold) scrollTo(index);
 }
 
 void CTXtndTreeCtrl::ExpandWithAncestors(std::uint32_t item) {
+  for (std::uint32_t depth = Depth(table(), item); depth > MAX_EXPANDED_DEPTH; --depth) item = table().Parent(item);
   for (; item != NO_FOLDER_ITEM; item = table().Parent(item)) expand(model_->IndexOf(item));
 }
 
