@@ -1,6 +1,7 @@
 // The result browser inside the main window: the splitter holds its panes,
 // the status bar shows its totals, and the frame's commands reach it.
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QSplitter>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include "tests/ui/support/fake_engine.h"
 #include "tests/ui/support/scripted_boxes.h"
 #include "tests/ui/support/ui_test.h"
+#include "ui/mainframe/browser/browser_totals.h"
 #include "ui/mainframe/browser/caption_bar.h"
 #include "ui/mainframe/commands.h"
 #include "ui/mainframe/main_frame.h"
@@ -103,7 +105,11 @@ class BrowserFrameTest : public QObject {
     QCOMPARE(list.listModel().RowOf(photos) >= 0, true);
     QCOMPARE(frame->folderTree().currentFolderItem(), ROOT_ITEM);
 
-    frame->ClearResultViews();
+    frame->folderTree().setCurrentIndex(frame->folderTree().folderModel().IndexOf(ROOT_ITEM));
+    QTest::keyClick(&frame->folderTree(), Qt::Key_Space);
+    QCOMPARE(selectionTotals.selectedFileCount, 3u);
+    frame->ClearResultViews();  // a scan is about to free the tree
+    QCOMPARE(selectionTotals.selectedFileCount, 0u);
     QVERIFY(!frame->folderTree().HasItems());
     QCOMPARE(list.listModel().rowCount(), 0);
     QVERIFY(!frame->Action(ID_FIND)->isEnabled());
@@ -117,6 +123,14 @@ class BrowserFrameTest : public QObject {
     QVERIFY(!frame->Action(ID_FOLDER_BAR)->isChecked());
     frame->Action(ID_FOLDER_BAR)->trigger();
     QVERIFY(frame->folderTreeView().isVisible());
+  }
+
+  void screenshotWithResults() {
+    frame->RebuildFolderTree();
+    frame->folderTree().expandAll();
+    frame->contentsList().ToggleRow(frame->contentsList().listModel().RowOf(photos));
+    QDir().mkpath(ScreenshotFolder());
+    QVERIFY(frame->grab().save(QDir(ScreenshotFolder()).filePath(QStringLiteral("browser.png"))));
   }
 };
 

@@ -111,7 +111,7 @@ void CTXtndIconListCtrl::keyPressEvent(QKeyEvent* event) {
 CTXtndListView::CTXtndListView(QWidget* parent)
     : QWidget(parent),
       model_(new ContentsListModel(this)),
-      delegate_(new BrowserDelegate(this)),
+      delegate_(new BrowserDelegate(true, this)),
       caption_(new CaptionBar(QStringLiteral("Contents List"), false, this)),
       stack_(new QStackedWidget(this)),
       details_(new CTXtndListCtrl(*this, stack_)),

@@ -13,7 +13,7 @@
 #include "ui/mainframe/browser/list_view.h"
 
 CTXtndTreeCtrl::CTXtndTreeCtrl(QWidget* parent)
-    : QTreeView(parent), model_(new FolderTreeModel(this)), delegate_(new BrowserDelegate(this)) {
+    : QTreeView(parent), model_(new FolderTreeModel(this)), delegate_(new BrowserDelegate(false, this)) {
   setObjectName(QStringLiteral("folderTree"));
   setModel(model_);
   setItemDelegate(delegate_);
@@ -61,6 +61,7 @@ void CTXtndTreeCtrl::Rebuild() {
 
 void CTXtndTreeCtrl::Clear() {
   model_->Rebuild(nullptr);
+  selectionTotals = {};
   currentFolderItem_ = NO_FOLDER_ITEM;
   boldItem_ = NO_FOLDER_ITEM;
   if (list_ != nullptr) list_->ShowChildren(nullptr);
