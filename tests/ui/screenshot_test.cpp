@@ -64,7 +64,8 @@ class ScreenshotTest : public QObject {
   void aboutBoxNoticeAndTips() {
     CAboutDlg about;
     about.show();
-    QTest::qWait(400);  // let the credits scroll into view
+    auto* credits = about.findChild<CTXtndAboutCtrl*>();
+    for (int tick = 0; tick < 200; ++tick) credits->Tick();  // scroll the credits into view
     Save(about.grab(), QStringLiteral("about-box.png"));
     CMsgDlg notice;
     notice.show();

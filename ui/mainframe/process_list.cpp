@@ -38,7 +38,7 @@ CQVProcessList::CQVProcessList(QWidget* parent) : QTableWidget(0, 3, parent) {
   setHorizontalHeaderItem(2, HeaderItem("Log Time", "log-time"));
   setColumnWidth(0, 265);
   setColumnWidth(1, 299);
-  setColumnWidth(2, 576);
+  setColumnWidth(2, 200);  // the last column takes the remaining width
   horizontalHeader()->setStretchLastSection(true);
   horizontalHeader()->setHighlightSections(false);
   verticalHeader()->hide();
