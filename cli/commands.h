@@ -14,3 +14,5 @@ enum ExitStatus : int {
 using Arguments = std::vector<std::string>;
 
 int RunInfo(const Arguments& args);
+int RunScan(const Arguments& args);
+int RunDrives(const Arguments& args);
