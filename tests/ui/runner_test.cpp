@@ -132,19 +132,26 @@ class RunnerTest : public QObject {
     boxes->answers = {BoxAnswer::No, BoxAnswer::Yes};
     bool timerAfterNo = false, animationAfterNo = false;
     int reportsAfterNo = 0;
+    QTimer secondStop;
     QTimer::singleShot(30, frame.get(), [&] {
       CThreadControllerDialog& dialog = frame->progressDialog();
       dialog.OnStop();
       timerAfterNo = dialog.isTimerRunning();
       animationAfterNo = dialog.isAnimationPlaying();
       reportsAfterNo = op->handledReports.load();
-      QTimer::singleShot(60, &dialog, &CThreadControllerDialog::OnStop);
+      // Stop for good once the scan has visibly gone on after No.
+      connect(&secondStop, &QTimer::timeout, &dialog, [&] {
+        if (op->handledReports.load() <= reportsAfterNo + 2) return;
+        secondStop.stop();
+        dialog.OnStop();
+      });
+      secondStop.start(5);
     });
     frame->runner().currentLogEntry = Entry(QStringLiteral("Selected sdd1"), QString());
     frame->RunOperation(OP_FAST_FILE_SEARCH);
     QVERIFY(timerAfterNo);
     QVERIFY(animationAfterNo);
-    QVERIFY(op->handledReports.load() > reportsAfterNo);  // the scan went on after No
+    QVERIFY(op->handledReports.load() > reportsAfterNo + 2);
     QCOMPARE(boxes->shown.size(), std::size_t{2});
     QVERIFY(RowText(1).startsWith(QStringLiteral("Aborted ")));
   }
@@ -214,12 +221,15 @@ class RunnerTest : public QObject {
     QFETCH(int, icon);
     op->reports = {{1, 2}, {2, 2}};
     op->untilStopped = stop;
-    if (stop) {
-      boxes->answers = {BoxAnswer::Yes};
-      ClickStopSoon();
-    }
+    if (stop) boxes->answers = {BoxAnswer::Yes};
     QString subject;
-    op->onWorker = [&] { OnUi([&] { subject = frame->progressDialog().findChild<QLabel*>("subject")->text(); }); };
+    op->onWorker = [&] {
+      OnUi([&] {
+        CThreadControllerDialog& dialog = frame->progressDialog();
+        subject = dialog.findChild<QLabel*>("subject")->text();
+        if (stop) QTimer::singleShot(0, &dialog, &CThreadControllerDialog::OnStop);
+      });
+    };
     engine.destinationRoot = "/media/backup";
     frame->runner().currentLogEntry = Entry(QStringLiteral("Saving selected data."), QStringLiteral("Process started"));
     LOGENTRY& entry = *frame->runner().currentLogEntry;
