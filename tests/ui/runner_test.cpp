@@ -290,6 +290,24 @@ class RunnerTest : public QObject {
     QCOMPARE(rebuilds, 0);
   }
 
+  void aFailedImageNeverDeletesAFileThatWasThereBefore() {
+    QTemporaryDir folder;
+    const QString imagePath = folder.filePath(QStringLiteral("holiday.qvi"));
+    QFile earlier(imagePath);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an image made last week");
+    earlier.close();
+    EngineEntryPoints calls = FakeEntryPoints(*op);
+    calls.createDriveImage = [](const std::u16string&) { return 0; };  // refuses to overwrite
+    frame->runner().SetEngineEntryPoints(calls);
+    frame->runner().currentLogEntry = Entry(QStringLiteral("Imaging Disk :sdb1,  Serial:1"), QString());
+    frame->runner().imagePath = imagePath.toStdU16String();
+    frame->RunOperation(OP_CREATE_IMAGE);
+    QCOMPARE(boxes->shown.back().text, QStringLiteral("Imaging of logical drive aborted."));
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("an image made last week"));
+  }
+
   void aSecondRunStartsAtZeroAndShowsItsFirstPercentage() {
     op->reports = {{1, 2}};
     frame->runner().currentLogEntry = Entry(QStringLiteral("Selected a"), QString());
@@ -374,6 +392,10 @@ class RunnerTest : public QObject {
     QCOMPARE(boxes->shown[0].text, QStringLiteral("Error Num :5"));
     QCOMPARE(boxes->renameQuestions.size(), std::size_t{1});
     QVERIFY(answer == std::u16string(u"short.jpg"));
+    // The engine also runs on the user-interface thread (opening a source);
+    // its boxes then appear at once instead of waiting on that same thread.
+    Host().ShowMessage("Cannot read /dev/sdz", "Error", platform::MessageIcon::Error);
+    QCOMPARE(boxes->shown.back().text, QStringLiteral("Cannot read /dev/sdz"));
   }
 
   void imageFileFlagKeepsTheNameOnceOnly() {
