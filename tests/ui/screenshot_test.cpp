@@ -59,6 +59,11 @@ class ScreenshotTest : public QObject {
     frame.RunOperation(OP_FAST_FILE_SEARCH);
     Save(progress, QStringLiteral("progress-dialog.png"));
     Save(frame.grab(), QStringLiteral("main-window.png"));
+    frame.ApplyToolbarSize(3);
+    frame.ApplyThemeCommand(32807);
+    QTest::qWait(100);  // let the layout and the new palette settle
+    Save(frame.grab(), QStringLiteral("main-window-large-dark.png"));
+    frame.ApplyThemeCommand(32803);
   }
 
   void aboutBoxNoticeAndTips() {

@@ -25,13 +25,13 @@ QWidget* Captioned(const QString& caption, const char* icon, QWidget* view, QWid
   auto* bar = new QWidget(pane);
   bar->setObjectName(QStringLiteral("captionBar"));
   bar->setAutoFillBackground(true);
-  QPalette barPalette = bar->palette();
-  barPalette.setColor(QPalette::Window, barPalette.color(QPalette::Mid));
-  barPalette.setColor(QPalette::WindowText, Qt::white);
-  bar->setPalette(barPalette);
+  // Roles, not colours, so the bar follows every theme.
+  bar->setBackgroundRole(QPalette::Highlight);
+  bar->setForegroundRole(QPalette::HighlightedText);
   auto* picture = new QLabel(bar);
   picture->setPixmap(AppIcon(icon).pixmap(16, 16));
   auto* text = new QLabel(caption, bar);
+  text->setForegroundRole(QPalette::HighlightedText);
   QFont bold = text->font();
   bold.setBold(true);
   text->setFont(bold);

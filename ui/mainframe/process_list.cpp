@@ -74,6 +74,8 @@ void CQVProcessList::PaintLastRowGrey() {
     for (int column = 0; column < columnCount(); ++column) {
       if (QTableWidgetItem* cell = item(row, column)) {
         cell->setBackground(row == last ? QBrush(kLastRowColour) : QBrush());
+        // Dark themes draw light text, which would vanish on the grey row.
+        cell->setForeground(row == last ? QBrush(Qt::black) : QBrush());
       }
     }
   }
