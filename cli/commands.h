@@ -15,3 +15,4 @@ using Arguments = std::vector<std::string>;
 
 int RunInfo(const Arguments& args);
 int RunScan(const Arguments& args);
+int RunDrives(const Arguments& args);

@@ -19,13 +19,15 @@ struct Command {
 constexpr Command kCommands[] = {
     {"info", RunInfo},
     {"scan", RunScan},
+    {"drives", RunDrives},
 };
 
 constexpr const char* kUsage =
     "usage:\n"
     "  retrova-cli info SOURCE [--physical] [--json]\n"
     "  retrova-cli scan SOURCE [--mode deleted|format|advanced] [--types EXT,...|--all-types]\n"
-    "                  [--file-size N[KB|MB|GB]] [--catalogue FILE] [--physical] [--json] [--quiet]\n";
+    "                  [--file-size N[KB|MB|GB]] [--catalogue FILE] [--physical] [--json] [--quiet]\n"
+    "  retrova-cli drives [--json]\n";
 
 }  // namespace
 

@@ -264,7 +264,7 @@ class FrameTest : public QObject {
     QVERIFY(frame->Action(command)->isChecked());
   }
 
-  void themesCarryTheirRadioMarkAndComeBackAfterAnOperation() {
+  void themesCarryTheirRadioMarkAndSurviveAnOperation() {
     QCOMPARE(frame->themeIndex(), 2);
     frame->Action(ID_THEME_FIRST + 6)->trigger();
     QCOMPARE(frame->themeIndex(), 6);
@@ -272,7 +272,8 @@ class FrameTest : public QObject {
     QCOMPARE(frame->Action(ID_THEME_FIRST)->statusTip(), QStringLiteral("Applys Office 2000 theme to application window."));
     frame->runner().currentLogEntry = std::make_unique<LOGENTRY>();
     frame->RunOperation(OP_FAST_FILE_SEARCH);
-    QCOMPARE(frame->themeIndex(), 2);
+    QCOMPARE(frame->themeIndex(), 6);
+    QVERIFY(frame->Action(ID_THEME_FIRST + 6)->isChecked());
   }
 
   void runWizardStartsTheOperationOfTheChosenMode_data() {

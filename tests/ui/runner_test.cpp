@@ -132,19 +132,26 @@ class RunnerTest : public QObject {
     boxes->answers = {BoxAnswer::No, BoxAnswer::Yes};
     bool timerAfterNo = false, animationAfterNo = false;
     int reportsAfterNo = 0;
+    QTimer secondStop;
     QTimer::singleShot(30, frame.get(), [&] {
       CThreadControllerDialog& dialog = frame->progressDialog();
       dialog.OnStop();
       timerAfterNo = dialog.isTimerRunning();
       animationAfterNo = dialog.isAnimationPlaying();
       reportsAfterNo = op->handledReports.load();
-      QTimer::singleShot(60, &dialog, &CThreadControllerDialog::OnStop);
+      // Stop for good once the scan has visibly gone on after No.
+      connect(&secondStop, &QTimer::timeout, &dialog, [&] {
+        if (op->handledReports.load() <= reportsAfterNo + 2) return;
+        secondStop.stop();
+        dialog.OnStop();
+      });
+      secondStop.start(5);
     });
     frame->runner().currentLogEntry = Entry(QStringLiteral("Selected sdd1"), QString());
     frame->RunOperation(OP_FAST_FILE_SEARCH);
     QVERIFY(timerAfterNo);
     QVERIFY(animationAfterNo);
-    QVERIFY(op->handledReports.load() > reportsAfterNo);  // the scan went on after No
+    QVERIFY(op->handledReports.load() > reportsAfterNo + 2);
     QCOMPARE(boxes->shown.size(), std::size_t{2});
     QVERIFY(RowText(1).startsWith(QStringLiteral("Aborted ")));
   }
@@ -214,12 +221,15 @@ class RunnerTest : public QObject {
     QFETCH(int, icon);
     op->reports = {{1, 2}, {2, 2}};
     op->untilStopped = stop;
-    if (stop) {
-      boxes->answers = {BoxAnswer::Yes};
-      ClickStopSoon();
-    }
+    if (stop) boxes->answers = {BoxAnswer::Yes};
     QString subject;
-    op->onWorker = [&] { OnUi([&] { subject = frame->progressDialog().findChild<QLabel*>("subject")->text(); }); };
+    op->onWorker = [&] {
+      OnUi([&] {
+        CThreadControllerDialog& dialog = frame->progressDialog();
+        subject = dialog.findChild<QLabel*>("subject")->text();
+        if (stop) QTimer::singleShot(0, &dialog, &CThreadControllerDialog::OnStop);
+      });
+    };
     engine.destinationRoot = "/media/backup";
     frame->runner().currentLogEntry = Entry(QStringLiteral("Saving selected data."), QStringLiteral("Process started"));
     LOGENTRY& entry = *frame->runner().currentLogEntry;
@@ -278,6 +288,24 @@ class RunnerTest : public QObject {
     QCOMPARE(boxes->shown.back().caption, caption);
     QCOMPARE(QFile::exists(imagePath), !stop);
     QCOMPARE(rebuilds, 0);
+  }
+
+  void aFailedImageNeverDeletesAFileThatWasThereBefore() {
+    QTemporaryDir folder;
+    const QString imagePath = folder.filePath(QStringLiteral("holiday.qvi"));
+    QFile earlier(imagePath);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an image made last week");
+    earlier.close();
+    EngineEntryPoints calls = FakeEntryPoints(*op);
+    calls.createDriveImage = [](const std::u16string&) { return 0; };  // refuses to overwrite
+    frame->runner().SetEngineEntryPoints(calls);
+    frame->runner().currentLogEntry = Entry(QStringLiteral("Imaging Disk :sdb1,  Serial:1"), QString());
+    frame->runner().imagePath = imagePath.toStdU16String();
+    frame->RunOperation(OP_CREATE_IMAGE);
+    QCOMPARE(boxes->shown.back().text, QStringLiteral("Imaging of logical drive aborted."));
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("an image made last week"));
   }
 
   void aSecondRunStartsAtZeroAndShowsItsFirstPercentage() {
@@ -364,6 +392,10 @@ class RunnerTest : public QObject {
     QCOMPARE(boxes->shown[0].text, QStringLiteral("Error Num :5"));
     QCOMPARE(boxes->renameQuestions.size(), std::size_t{1});
     QVERIFY(answer == std::u16string(u"short.jpg"));
+    // The engine also runs on the user-interface thread (opening a source);
+    // its boxes then appear at once instead of waiting on that same thread.
+    Host().ShowMessage("Cannot read /dev/sdz", "Error", platform::MessageIcon::Error);
+    QCOMPARE(boxes->shown.back().text, QStringLiteral("Cannot read /dev/sdz"));
   }
 
   void imageFileFlagKeepsTheNameOnceOnly() {

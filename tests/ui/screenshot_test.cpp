@@ -59,12 +59,18 @@ class ScreenshotTest : public QObject {
     frame.RunOperation(OP_FAST_FILE_SEARCH);
     Save(progress, QStringLiteral("progress-dialog.png"));
     Save(frame.grab(), QStringLiteral("main-window.png"));
+    frame.ApplyToolbarSize(3);
+    frame.ApplyThemeCommand(32807);
+    QTest::qWait(100);  // let the layout and the new palette settle
+    Save(frame.grab(), QStringLiteral("main-window-large-dark.png"));
+    frame.ApplyThemeCommand(32803);
   }
 
   void aboutBoxNoticeAndTips() {
     CAboutDlg about;
     about.show();
-    QTest::qWait(400);  // let the credits scroll into view
+    auto* credits = about.findChild<CTXtndAboutCtrl*>();
+    for (int tick = 0; tick < 200; ++tick) credits->Tick();  // scroll the credits into view
     Save(about.grab(), QStringLiteral("about-box.png"));
     CMsgDlg notice;
     notice.show();

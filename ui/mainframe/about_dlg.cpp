@@ -9,7 +9,7 @@
 namespace {
 
 constexpr QSize kTextImageSize(310, 300);
-constexpr QSize kWorkSize(310, 250);  // the visible window onto the text
+constexpr QSize kWorkSize(310, 224);  // the visible window onto the text
 constexpr QSize kPictureSize(560, 360);
 const QColor kCreditsGrey(155, 155, 155);
 
@@ -18,7 +18,7 @@ const QColor kCreditsGrey(155, 155, 155);
 CTXtndAboutCtrl::CTXtndAboutCtrl(const QString& credits, QWidget* parent)
     : QWidget(parent), textImage_(kTextImageSize, QImage::Format_RGB32), work_(kWorkSize, QImage::Format_RGB32) {
   setObjectName(QStringLiteral("credits"));
-  setFixedSize(kTextImageSize.width(), 250);
+  setFixedSize(kWorkSize);
   RenderText(credits);
   position_ = height();
   connect(&timer_, &QTimer::timeout, this, &CTXtndAboutCtrl::Tick);
@@ -58,7 +58,7 @@ void CTXtndAboutCtrl::RenderText(const QString& credits) {
 void CTXtndAboutCtrl::Tick() {
   work_.fill(kCreditsGrey);
   QPainter painter(&work_);
-  const int visible = 250 - position_;
+  const int visible = height() - position_;
   if (visible > 0) {
     painter.drawImage(QPoint(0, position_), textImage_, QRect(0, 0, kTextImageSize.width(), visible));
   }

@@ -29,7 +29,9 @@ struct WizardOutcome {
 };
 
 struct FrameHooks {
-  // Runs the wizard modally; nothing when it was cancelled.
+  // THE WIZARD'S HOOK: filled by ui/wizard. Runs the wizard sheet modally
+  // and returns what it chose; nothing when it was cancelled. While it is
+  // empty, Run Wizard is disabled and the start-up flag opens nothing.
   std::function<std::optional<WizardOutcome>(CMainFrame&)> runWizard;
   std::function<void(CMainFrame&)> openScanInfo;
   // Returns whether the scan information was saved.

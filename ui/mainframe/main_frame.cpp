@@ -93,7 +93,9 @@ void CMainFrame::ShowLogEntry(LOGENTRY& entry) {
 
 void CMainFrame::AppendLogRow(LOGENTRY& entry) { processList_->AppendEntry(entry); }
 
-void CMainFrame::ReapplyTheme() { ApplyThemeCommand(ID_THEME_FIRST + kDefaultTheme); }
+// After an operation the window's theme is applied again. It is the theme the
+// user chose, not the start-up one, so a chosen theme survives every scan.
+void CMainFrame::ReapplyTheme() { ApplyThemeCommand(ID_THEME_FIRST + themeIndex_); }
 
 bool CMainFrame::AskToSaveScanInfo() {
   if (!scanInfoDirty_) return true;

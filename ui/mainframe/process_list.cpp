@@ -38,7 +38,7 @@ CQVProcessList::CQVProcessList(QWidget* parent) : QTableWidget(0, 3, parent) {
   setHorizontalHeaderItem(2, HeaderItem("Log Time", "log-time"));
   setColumnWidth(0, 265);
   setColumnWidth(1, 299);
-  setColumnWidth(2, 576);
+  setColumnWidth(2, 200);  // the last column takes the remaining width
   horizontalHeader()->setStretchLastSection(true);
   horizontalHeader()->setHighlightSections(false);
   verticalHeader()->hide();
@@ -74,6 +74,8 @@ void CQVProcessList::PaintLastRowGrey() {
     for (int column = 0; column < columnCount(); ++column) {
       if (QTableWidgetItem* cell = item(row, column)) {
         cell->setBackground(row == last ? QBrush(kLastRowColour) : QBrush());
+        // Dark themes draw light text, which would vanish on the grey row.
+        cell->setForeground(row == last ? QBrush(Qt::black) : QBrush());
       }
     }
   }

@@ -63,13 +63,17 @@ void CreateImageThread(WorkerContext& context) {
   entry.status = LOG_STARTED;
   context.send(WM_PHASE, 1, 1);
   SendEntry(context);
+  const QString imagePath = QString::fromStdU16String(context.imagePath);
+  // A file that was there before is not this operation's to delete: the
+  // imaging refuses to overwrite it and fails without touching it.
+  const bool existedBefore = QFile::exists(imagePath);
   const int result = context.engineCalls.createDriveImage(context.imagePath);
   FinishCode finish = FINISH_IMAGE_COMPLETED;
   if (result == 0) {
     entry.status = LOG_ABORTED;
     entry.processName = QStringLiteral("Aborted %1").arg(entry.processName);
     // A stopped image is incomplete; leaving it would look like a usable copy.
-    QFile::remove(QString::fromStdU16String(context.imagePath));
+    if (!existedBefore) QFile::remove(imagePath);
     finish = FINISH_IMAGE_ABORTED;
   } else {
     entry.status = LOG_COMPLETED;

@@ -9,14 +9,14 @@ CaptionBar::CaptionBar(const QString& text, bool closable, QWidget* parent) : QW
   setObjectName(QStringLiteral("captionBar"));
   setFixedHeight(CAPTION_HEIGHT);
   setAutoFillBackground(true);
-  QPalette colours = palette();
-  colours.setColor(QPalette::Window, colours.color(QPalette::Mid));
-  colours.setColor(QPalette::WindowText, Qt::white);
-  setPalette(colours);
+  // Roles, not colours, so the bar follows every theme.
+  setBackgroundRole(QPalette::Highlight);
+  setForegroundRole(QPalette::HighlightedText);
 
   auto* picture = new QLabel(this);
   picture->setPixmap(QApplication::windowIcon().pixmap(16, 16));
   label_ = new QLabel(text, this);
+  label_->setForegroundRole(QPalette::HighlightedText);
   QFont bold = label_->font();
   bold.setBold(true);
   label_->setFont(bold);
