@@ -41,11 +41,12 @@ bool CTXtndTreeCtrl::HitsCheckImage(const QModelIndex& index, QPoint point) cons
 }
 
 void CTXtndTreeCtrl::Rebuild() {
+  // The rows may still point into a tree that has just been freed.
+  if (list_ != nullptr) list_->ShowChildren(nullptr);
   model_->Rebuild(engine.itemRoot);
   currentFolderItem_ = NO_FOLDER_ITEM;
   boldItem_ = NO_FOLDER_ITEM;
   if (engine.itemRoot == nullptr) {
-    if (list_ != nullptr) list_->ShowChildren(nullptr);
     emit updateTotals(1);
     return;
   }
