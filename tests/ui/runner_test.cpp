@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "engine/volume/engine_state.h"
+#include "platform/thread_priority.h"
 #include "tests/ui/support/fake_engine.h"
 #include "tests/ui/support/scripted_boxes.h"
 #include "tests/ui/support/ui_test.h"
@@ -76,8 +77,18 @@ class RunnerTest : public QObject {
     op->onWorker = [&] { OnUi([&] { phase = frame->progressDialog().phaseText(); }); };
     frame->runner().currentLogEntry = Entry(QStringLiteral("Selected sdb1 (SAMPLE)"),
                                             QStringLiteral("Processing Mode: Deleted File Recovery"));
+    int workerNice = 0;
+    EngineEntryPoints calls = FakeEntryPoints(*op);
+    calls.scanVolume = [&](int scanFlag) {
+      workerNice = platform::CurrentThreadNiceValue();
+      op->lastScanFlag = scanFlag;
+      return op->Run();
+    };
+    frame->runner().SetEngineEntryPoints(calls);
     QCOMPARE(frame->RunOperation(OP_FAST_FILE_SEARCH), 0);
     QCOMPARE(op->lastScanFlag.load(), 0);
+    QCOMPARE(workerNice, 19);  // the worker gives way to everything else
+    QVERIFY(platform::CurrentThreadNiceValue() != 19);  // the window's thread does not
     QCOMPARE(phase, QStringLiteral("Processing phase 1 of 1"));
     CQVProcessList& list = frame->processList();
     QCOMPARE(list.rowCount(), 2);

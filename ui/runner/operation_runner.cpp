@@ -5,6 +5,7 @@
 
 #include "engine/volume/engine_state.h"
 #include "engine/volume/window_messages.h"
+#include "platform/thread_priority.h"
 #include "ui/mainframe/message_box_service.h"
 #include "ui/runner/thread_controller_dialog.h"
 #include "ui/runner/workers.h"
@@ -68,6 +69,7 @@ int OperationRunner::RunOperation(int kind) {
   context.imagePath = imagePath;
   const WorkerBody body = WorkerOf(kind);
   QThread* thread = QThread::create([this, body, context]() mutable {
+    platform::LowerCurrentThreadPriority();
     try {
       body(context);
     } catch (const std::exception& failure) {
@@ -80,7 +82,7 @@ int OperationRunner::RunOperation(int kind) {
   });
   workerThread_ = thread;
   frame_.OperationStateChanged();
-  thread->start(QThread::LowestPriority);
+  thread->start();
   dialog_.exec();
   thread->wait();
   delete thread;
