@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DRETROVA_BUILD_TESTS=OFF >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DRETROVA_BUILD_TESTS=OFF \
+  -DRETROVA_SANITIZE=OFF -DRETROVA_BUILD_GUI=ON >/dev/null
 cmake --build build
 sample=$(scripts/make-sample.sh)
 echo "Sample volume with deleted files: $sample"

@@ -1,0 +1,434 @@
+// The operation runner and its progress dialog, driven through the real main
+// window with a scripted engine entry point.
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "engine/volume/engine_state.h"
+#include "platform/thread_priority.h"
+#include "tests/ui/support/fake_engine.h"
+#include "tests/ui/support/scripted_boxes.h"
+#include "tests/ui/support/ui_test.h"
+#include "ui/mainframe/commands.h"
+#include "ui/mainframe/main_frame.h"
+#include "ui/mainframe/process_list.h"
+#include "ui/runner/thread_controller_dialog.h"
+
+namespace {
+
+std::unique_ptr<LOGENTRY> Entry(const QString& name, const QString& description) {
+  auto entry = std::make_unique<LOGENTRY>();
+  entry->processName = name;
+  entry->description = description;
+  return entry;
+}
+
+}  // namespace
+
+class RunnerTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<ScriptedMessageBoxes> boxes;
+  std::unique_ptr<FakeOperation> op;
+  std::unique_ptr<CMainFrame> frame;
+  int rebuilds = 0;
+
+  void MakeFrame() {
+    FrameHooks hooks;
+    hooks.rebuildFolderTree = [this] { ++rebuilds; };
+    frame = std::make_unique<CMainFrame>(hooks, FakeEntryPoints(*op));
+    frame->show();
+  }
+
+  QString RowText(int row) const { return frame->processList().item(row, 0)->text(); }
+  QString RowDescription(int row) const { return frame->processList().item(row, 1)->text(); }
+
+  // Runs work on the user-interface thread from the fake engine's worker.
+  void OnUi(const std::function<void()>& work) { frame->runner().OnUiThread(work); }
+
+  void ClickStopSoon() {
+    QTimer::singleShot(30, frame.get(), [this] {
+      frame->progressDialog().findChild<QPushButton*>(QStringLiteral("stopButton"))->click();
+    });
+  }
+
+ private slots:
+  void init() {
+    boxes = std::make_unique<ScriptedMessageBoxes>();
+    op = std::make_unique<FakeOperation>();
+    rebuilds = 0;
+    MakeFrame();
+  }
+
+  void cleanup() {
+    frame.reset();
+    op.reset();
+    boxes.reset();
+    engine.runFlag.store(0);
+  }
+
+  void fastFileSearchLogsRowsAndRebuildsTheTree() {
+    op->reports = {{0, 10}, {5, 10}, {10, 10}};
+    QString phase, subject;
+    op->onWorker = [&] { OnUi([&] { phase = frame->progressDialog().phaseText(); }); };
+    frame->runner().currentLogEntry = Entry(QStringLiteral("Selected sdb1 (SAMPLE)"),
+                                            QStringLiteral("Processing Mode: Deleted File Recovery"));
+    int workerNice = 0;
+    EngineEntryPoints calls = FakeEntryPoints(*op);
+    calls.scanVolume = [&](int scanFlag) {
+      workerNice = platform::CurrentThreadNiceValue();
+      op->lastScanFlag = scanFlag;
+      return op->Run();
+    };
+    frame->runner().SetEngineEntryPoints(calls);
+    QCOMPARE(frame->RunOperation(OP_FAST_FILE_SEARCH), 0);
+    QCOMPARE(op->lastScanFlag.load(), 0);
+    QCOMPARE(workerNice, 19);  // the worker gives way to everything else
+    QVERIFY(platform::CurrentThreadNiceValue() != 19);  // the window's thread does not
+    QCOMPARE(phase, QStringLiteral("Processing phase 1 of 1"));
+    CQVProcessList& list = frame->processList();
+    QCOMPARE(list.rowCount(), 2);
+    QCOMPARE(RowText(0), QStringLiteral("Processing directory structure for sdb1 (SAMPLE)"));
+    QCOMPARE(RowText(1), QStringLiteral("Completed Processing directory structure for sdb1 (SAMPLE)"));
+    QCOMPARE(RowDescription(1), QStringLiteral("Processing Mode: Deleted File Recovery"));
+    QCOMPARE(frame->runner().currentLogEntry->status, std::uint8_t{LOG_COMPLETED});
+    QCOMPARE(rebuilds, 1);
+    QVERIFY(boxes->shown.empty());
+    QCOMPARE(engine.runFlag.load(), 0);
+    QVERIFY(!frame->progressDialog().isVisible());
+    QCOMPARE(frame->totalsText(1), QStringLiteral("Total 0 Byte(s) in 0 Folder(s) in 0 File(s)"));
+  }
+
+  void stopAnsweredYesEndsTheScanAsAborted() {
+    op->untilStopped = true;
+    boxes->answers = {BoxAnswer::Yes};
+    frame->runner().currentLogEntry = Entry(QStringLiteral("Selected sdc1"), QStringLiteral("Processing Mode: Deleted File Recovery"));
+    ClickStopSoon();
+    QCOMPARE(frame->RunOperation(OP_FAST_FILE_SEARCH), 0);
+    QCOMPARE(boxes->shown.size(), std::size_t{1});
+    QCOMPARE(boxes->shown[0].text, QStringLiteral("Do you want to stop process?"));
+    QCOMPARE(boxes->shown[0].caption, QStringLiteral("Confirm"));
+    QCOMPARE(boxes->shown[0].icon, platform::MessageIcon::Question);
+    QCOMPARE(boxes->shown[0].buttons, BoxButtons::YesNo);
+    QCOMPARE(RowText(1), QStringLiteral("Aborted Processing directory structure for sdc1"));
+    QCOMPARE(frame->runner().currentLogEntry->status, std::uint8_t{LOG_ABORTED});
+    QCOMPARE(rebuilds, 1);  // a stopped scan still shows what it found
+  }
+
+  void theWorkerWaitsWhileTheQuestionIsOpen() {
+    op->untilStopped = true;
+    int reportsBefore = -1, reportsAfter = -1;
+    bool timerRanDuringQuestion = true;
+    boxes->whileAsking = [&] {
+      reportsBefore = op->handledReports.load();
+      QTest::qWait(150);  // the event loop runs, as under a real box
+      reportsAfter = op->handledReports.load();
+      timerRanDuringQuestion = frame->progressDialog().isTimerRunning();
+    };
+    boxes->answers = {BoxAnswer::Yes};
+    frame->runner().currentLogEntry = Entry(QStringLiteral("Selected sdc1"), QString());
+    ClickStopSoon();
+    frame->RunOperation(OP_FAST_FILE_SEARCH);
+    QVERIFY(reportsBefore >= 0);
+    QVERIFY(reportsAfter <= reportsBefore + 1);  // at most the report already on its way
+    QVERIFY(!timerRanDuringQuestion);
+  }
+
+  void stopAnsweredNoGoesOnAndRestartsTheTimer() {
+    op->untilStopped = true;
+    boxes->answers = {BoxAnswer::No, BoxAnswer::Yes};
+    bool timerAfterNo = false, animationAfterNo = false;
+    int reportsAfterNo = 0;
+    QTimer secondStop;
+    QTimer::singleShot(30, frame.get(), [&] {
+      CThreadControllerDialog& dialog = frame->progressDialog();
+      dialog.OnStop();
+      timerAfterNo = dialog.isTimerRunning();
+      animationAfterNo = dialog.isAnimationPlaying();
+      reportsAfterNo = op->handledReports.load();
+      // Stop for good once the scan has visibly gone on after No.
+      connect(&secondStop, &QTimer::timeout, &dialog, [&] {
+        if (op->handledReports.load() <= reportsAfterNo + 2) return;
+        secondStop.stop();
+        dialog.OnStop();
+      });
+      secondStop.start(5);
+    });
+    frame->runner().currentLogEntry = Entry(QStringLiteral("Selected sdd1"), QString());
+    frame->RunOperation(OP_FAST_FILE_SEARCH);
+    QVERIFY(timerAfterNo);
+    QVERIFY(animationAfterNo);
+    QVERIFY(op->handledReports.load() > reportsAfterNo + 2);
+    QCOMPARE(boxes->shown.size(), std::size_t{2});
+    QVERIFY(RowText(1).startsWith(QStringLiteral("Aborted ")));
+  }
+
+  void stopAfterYesAsksNothingAndRestartsTheTimer() {
+    CThreadControllerDialog& dialog = frame->progressDialog();
+    engine.runFlag.store(0);  // Yes was answered; the worker is still stopping
+    dialog.show();
+    dialog.OnStop();
+    QVERIFY(boxes->shown.empty());
+    QVERIFY(dialog.isTimerRunning());
+    QVERIFY(dialog.isAnimationPlaying());
+    dialog.CloseProgress();
+  }
+
+  void lostFileSearchShowsItsPhases_data() {
+    QTest::addColumn<bool>("physical");
+    QTest::addColumn<QStringList>("phases");
+    QTest::newRow("format recovery") << false << QStringList{"Processing phase 1 of 2", "Processing phase 2 of 2"};
+    QTest::newRow("advanced recovery") << true << QStringList{"Processing phase 1 of 1", "Processing phase 1 of 1"};
+  }
+
+  void lostFileSearchShowsItsPhases() {
+    QFETCH(bool, physical);
+    QFETCH(QStringList, phases);
+    QStringList seen;
+    op->reports = {{1, 4}, {2, 4}, {1, 4}, {4, 4}};
+    op->announceSecondPhase = !physical;
+    // Reports 0 and 2 fall into the two phases; look at the dialog after each.
+    op->onWorker = [&] { OnUi([&] { seen << frame->progressDialog().phaseText(); }); };
+    frame->runner().currentLogEntry = Entry(QStringLiteral("Selected sdb"), QStringLiteral("Processing Mode: Format Recovery"));
+    frame->runner().physicalDriveFlag.store(physical);
+    EngineEntryPoints calls = FakeEntryPoints(*op);
+    calls.scanVolume = [&](int scanFlag) {
+      op->lastScanFlag = scanFlag;
+      const int result = op->Run();
+      OnUi([&] { seen << frame->progressDialog().phaseText(); });
+      return result;
+    };
+    frame->runner().SetEngineEntryPoints(calls);
+    QCOMPARE(frame->RunOperation(OP_LOST_FILE_SEARCH), 0);
+    QCOMPARE(op->lastScanFlag.load(), 1);
+    QCOMPARE(seen, phases);
+    QCOMPARE(RowText(0), QStringLiteral("Searching for known file type(s)"));
+    QCOMPARE(RowDescription(0), QString(28, QLatin1Char('-')));
+    QCOMPARE(RowText(1), QStringLiteral("Completed searching for known file type(s)"));
+    QVERIFY(!frame->runner().physicalDriveFlag.load());
+  }
+
+  void saveEndsWithItsRowAndBox_data() {
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("completed") << false << "Processing Completed" << int{LOG_STARTED} << "Saving of data completed."
+                               << int(platform::MessageIcon::Information);
+    QTest::newRow("aborted") << true << "Processing Aborted" << int{LOG_ABORTED} << "Saving of data aborted."
+                             << int(platform::MessageIcon::Error);
+  }
+
+  void saveEndsWithItsRowAndBox() {
+    QFETCH(bool, stop);
+    QFETCH(QString, description);
+    QFETCH(int, status);
+    QFETCH(QString, box);
+    QFETCH(int, icon);
+    op->reports = {{1, 2}, {2, 2}};
+    op->untilStopped = stop;
+    if (stop) boxes->answers = {BoxAnswer::Yes};
+    QString subject;
+    op->onWorker = [&] {
+      OnUi([&] {
+        CThreadControllerDialog& dialog = frame->progressDialog();
+        subject = dialog.findChild<QLabel*>("subject")->text();
+        if (stop) QTimer::singleShot(0, &dialog, &CThreadControllerDialog::OnStop);
+      });
+    };
+    engine.destinationRoot = "/media/backup";
+    frame->runner().currentLogEntry = Entry(QStringLiteral("Saving selected data."), QStringLiteral("Process started"));
+    LOGENTRY& entry = *frame->runner().currentLogEntry;
+    frame->AppendLogRow(entry);  // the save command's own row
+    QCOMPARE(frame->RunOperation(OP_SAVE_DATA), 0);
+    QCOMPARE(subject, QStringLiteral("Saving data to /media/backup"));
+    QCOMPARE(frame->processList().rowCount(), 2);
+    QCOMPARE(RowText(1), QStringLiteral("Saving selected data."));
+    QCOMPARE(RowDescription(1), description);
+    QCOMPARE(int{entry.status}, status);
+    const ShownBox& last = boxes->shown.back();
+    QCOMPARE(last.text, box);
+    QCOMPARE(last.caption, QStringLiteral("Information"));
+    QCOMPARE(int(last.icon), icon);
+    QCOMPARE(rebuilds, 0);
+  }
+
+  void createImageEndsWithItsBoxAndDropsAStoppedImage_data() {
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("completed") << false << "Completed Imaging Disk :sdb1,  Serial:1234"
+                               << "Imaging of logical drive completed." << "Information";
+    QTest::newRow("aborted") << true << "Aborted Imaging Disk :sdb1,  Serial:1234" << "Imaging of logical drive aborted."
+                             << "Error";
+  }
+
+  void createImageEndsWithItsBoxAndDropsAStoppedImage() {
+    QFETCH(bool, stop);
+    QFETCH(QString, row);
+    QFETCH(QString, box);
+    QFETCH(QString, caption);
+    QTemporaryDir folder;
+    const QString imagePath = folder.filePath(QStringLiteral("drive.qvi"));
+    EngineEntryPoints calls = FakeEntryPoints(*op);
+    calls.createDriveImage = [&](const std::u16string& path) {
+      QFile image(QString::fromStdU16String(path));
+      image.open(QIODevice::WriteOnly);
+      image.write("partial");
+      image.close();
+      return op->Run();
+    };
+    frame->runner().SetEngineEntryPoints(calls);
+    op->untilStopped = stop;
+    if (stop) {
+      boxes->answers = {BoxAnswer::Yes};
+      ClickStopSoon();
+    }
+    frame->runner().currentLogEntry = Entry(QStringLiteral("Imaging Disk :sdb1,  Serial:1234"), QStringLiteral("To Location /tmp"));
+    frame->runner().imagePath = imagePath.toStdU16String();
+    QCOMPARE(frame->RunOperation(OP_CREATE_IMAGE), 0);
+    QCOMPARE(RowText(0), QStringLiteral("Imaging Disk :sdb1,  Serial:1234"));
+    QCOMPARE(RowText(1), row);
+    QCOMPARE(boxes->shown.back().text, box);
+    QCOMPARE(boxes->shown.back().caption, caption);
+    QCOMPARE(QFile::exists(imagePath), !stop);
+    QCOMPARE(rebuilds, 0);
+  }
+
+  void aFailedImageNeverDeletesAFileThatWasThereBefore() {
+    QTemporaryDir folder;
+    const QString imagePath = folder.filePath(QStringLiteral("holiday.qvi"));
+    QFile earlier(imagePath);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an image made last week");
+    earlier.close();
+    EngineEntryPoints calls = FakeEntryPoints(*op);
+    calls.createDriveImage = [](const std::u16string&) { return 0; };  // refuses to overwrite
+    frame->runner().SetEngineEntryPoints(calls);
+    frame->runner().currentLogEntry = Entry(QStringLiteral("Imaging Disk :sdb1,  Serial:1"), QString());
+    frame->runner().imagePath = imagePath.toStdU16String();
+    frame->RunOperation(OP_CREATE_IMAGE);
+    QCOMPARE(boxes->shown.back().text, QStringLiteral("Imaging of logical drive aborted."));
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("an image made last week"));
+  }
+
+  void aSecondRunStartsAtZeroAndShowsItsFirstPercentage() {
+    op->reports = {{1, 2}};
+    frame->runner().currentLogEntry = Entry(QStringLiteral("Selected a"), QString());
+    CThreadControllerDialog& dialog = frame->progressDialog();
+    for (int tick = 0; tick < 75; ++tick) dialog.OnTimer();  // the first run took 00:01:15
+    frame->RunOperation(OP_FAST_FILE_SEARCH);
+    QString elapsed, percentage;
+    op->onWorker = [&] { OnUi([&] { elapsed = dialog.elapsedText(); percentage = dialog.percentageText(); }); };
+    frame->RunOperation(OP_FAST_FILE_SEARCH);
+    QCOMPARE(elapsed, QStringLiteral("00:00:00"));
+    QCOMPARE(percentage, QStringLiteral("50%"));
+  }
+
+  void percentagesAboveHundredAndHugeTotals_data() {
+    QTest::addColumn<quint64>("done");
+    QTest::addColumn<quint64>("total");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("bar");
+    QTest::newRow("5 of 3") << quint64{5} << quint64{3} << "166%" << 100;
+    QTest::newRow("total above 2^31") << quint64{3000000000u} << quint64{4000000000u} << "75%" << 75;
+    QTest::newRow("sectors of a 4 TiB disk") << quint64{4294967295u} << quint64{8589934590u} << "50%" << 50;
+    QTest::newRow("total 0") << quint64{7} << quint64{0} << "0%" << 0;
+  }
+
+  void percentagesAboveHundredAndHugeTotals() {
+    QFETCH(quint64, done);
+    QFETCH(quint64, total);
+    QFETCH(QString, text);
+    QFETCH(int, bar);
+    op->reports = {{1, 1000}, {done, total}};
+    QString shown;
+    int barValue = -1;
+    EngineEntryPoints calls = FakeEntryPoints(*op);
+    calls.scanVolume = [&](int) {
+      const int result = op->Run();
+      OnUi([&] { shown = frame->progressDialog().percentageText(); barValue = frame->progressDialog().barValue(); });
+      return result;
+    };
+    frame->runner().SetEngineEntryPoints(calls);
+    frame->runner().currentLogEntry = Entry(QStringLiteral("Selected a"), QString());
+    frame->RunOperation(OP_FAST_FILE_SEARCH);
+    QCOMPARE(shown, text);
+    QCOMPARE(barValue, bar);
+  }
+
+  void findIsDisabledWhileAnOperationRuns() {
+    FrameHooks hooks;
+    hooks.find = [](CMainFrame&) {};
+    hooks.findNext = [](CMainFrame&) {};
+    hooks.folderTreeHasItems = [] { return true; };
+    frame = std::make_unique<CMainFrame>(hooks, FakeEntryPoints(*op));
+    frame->findCursor = 3;
+    frame->RefreshCommandStates();
+    QVERIFY(frame->Action(ID_FIND)->isEnabled());
+    QVERIFY(frame->Action(ID_FIND_NEXT)->isEnabled());
+    bool findDuring = true, findNextDuring = true;
+    op->reports = {{1, 2}};
+    op->onWorker = [&] {
+      OnUi([&] {
+        findDuring = frame->Action(ID_FIND)->isEnabled();
+        findNextDuring = frame->Action(ID_FIND_NEXT)->isEnabled();
+      });
+    };
+    frame->runner().currentLogEntry = Entry(QStringLiteral("Selected a"), QString());
+    frame->RunOperation(OP_FAST_FILE_SEARCH);
+    QVERIFY(!findDuring);
+    QVERIFY(!findNextDuring);
+    QVERIFY(frame->Action(ID_FIND)->isEnabled());
+  }
+
+  void engineBoxesAndRenameQuestionsGoThroughTheService() {
+    std::optional<std::u16string> answer;
+    op->reports = {{1, 2}};
+    op->onWorker = [&] {
+      Host().ShowMessage("Error Num :5", "Error", platform::MessageIcon::Error);
+      answer = Host().AskNewName(u"a very long name.jpg");
+    };
+    boxes->newNames = {std::u16string(u"short.jpg")};
+    frame->runner().currentLogEntry = Entry(QStringLiteral("Selected a"), QString());
+    frame->RunOperation(OP_FAST_FILE_SEARCH);
+    QCOMPARE(boxes->shown.size(), std::size_t{1});
+    QCOMPARE(boxes->shown[0].text, QStringLiteral("Error Num :5"));
+    QCOMPARE(boxes->renameQuestions.size(), std::size_t{1});
+    QVERIFY(answer == std::u16string(u"short.jpg"));
+    // The engine also runs on the user-interface thread (opening a source);
+    // its boxes then appear at once instead of waiting on that same thread.
+    Host().ShowMessage("Cannot read /dev/sdz", "Error", platform::MessageIcon::Error);
+    QCOMPARE(boxes->shown.back().text, QStringLiteral("Cannot read /dev/sdz"));
+  }
+
+  void imageFileFlagKeepsTheNameOnceOnly() {
+    frame->runner().imageFileFlag.store(true);
+    frame->runner().currentLogEntry = Entry(QStringLiteral("Processing Image file :/tmp/a.qvi"), QString(28, '-'));
+    frame->RunOperation(OP_FAST_FILE_SEARCH);
+    QCOMPARE(RowText(1), QStringLiteral("Completed Processing Image file :/tmp/a.qvi"));
+    QVERIFY(!frame->runner().imageFileFlag.load());
+    frame->runner().currentLogEntry = Entry(QStringLiteral("Selected sdb1"), QString());
+    frame->RunOperation(OP_FAST_FILE_SEARCH);
+    QCOMPARE(RowText(3), QStringLiteral("Completed Processing directory structure for sdb1"));
+  }
+
+  void anOperationWithoutItsEngineEntryIsRefused() {
+    frame->runner().SetEngineEntryPoints(EngineEntryPoints{});
+    frame->runner().currentLogEntry = Entry(QStringLiteral("Selected a"), QString());
+    QCOMPARE(frame->RunOperation(OP_FAST_FILE_SEARCH), -1);
+    QCOMPARE(frame->RunOperation(7), -1);
+    QCOMPARE(engine.runFlag.load(), 0);
+    QCOMPARE(frame->processList().rowCount(), 0);
+  }
+};
+
+REGISTER_UI_TEST(RunnerTest);
+#include "runner_test.moc"

@@ -1,0 +1,34 @@
+#include "tests/ui/support/fake_engine.h"
+
+#include <QThread>
+
+#include "engine/volume/engine_state.h"
+#include "engine/volume/window_messages.h"
+
+int FakeOperation::Run() {
+  ++calls;
+  const std::size_t half = reports.size() / 2;
+  for (std::size_t index = 0; index < reports.size() && Running(); ++index) {
+    if (announceSecondPhase && index == half) Host().Notify(WM_PHASE, 2, 2);
+    Host().Notify(WM_PROGRESS, reports[index].first, reports[index].second);
+    ++handledReports;
+    if (index == 0 && onWorker) onWorker();
+  }
+  for (std::uint64_t done = 0; untilStopped && Running(); ++done) {
+    Host().Notify(WM_PROGRESS, done % 1000, 1000);
+    ++handledReports;
+    QThread::msleep(1);
+  }
+  return engine.runFlag.load();
+}
+
+EngineEntryPoints FakeEntryPoints(FakeOperation& op) {
+  EngineEntryPoints calls;
+  calls.scanVolume = [&op](int scanFlag) {
+    op.lastScanFlag = scanFlag;
+    return op.Run();
+  };
+  calls.saveRecoveredItems = [&op] { return op.Run(); };
+  calls.createDriveImage = [&op](const std::u16string&) { return op.Run(); };
+  return calls;
+}

@@ -1,0 +1,31 @@
+#include "tests/ui/support/scripted_boxes.h"
+
+BoxAnswer ScriptedMessageBoxes::Show(QWidget*, const QString& text, const QString& caption, platform::MessageIcon icon,
+                                     BoxButtons buttons) {
+  shown.push_back({text, caption, icon, buttons});
+  if (buttons == BoxButtons::Ok) return BoxAnswer::Ok;
+  if (whileAsking) whileAsking();
+  if (answers.empty()) {
+    ++unscriptedQuestions;
+    return BoxAnswer::Cancel;
+  }
+  const BoxAnswer answer = answers.front();
+  answers.pop_front();
+  return answer;
+}
+
+std::optional<std::u16string> ScriptedMessageBoxes::AskNewName(QWidget*, const std::u16string& oldName) {
+  renameQuestions.push_back(oldName);
+  if (newNames.empty()) return std::nullopt;
+  std::optional<std::u16string> name = newNames.front();
+  newNames.pop_front();
+  return name;
+}
+
+QString ScriptedMessageBoxes::AskSaveFileName(QWidget*, const QString&, const QString& proposedName, const QString&) {
+  lastProposedName = proposedName;
+  if (saveFileNames.empty()) return {};
+  const QString name = saveFileNames.front();
+  saveFileNames.pop_front();
+  return name;
+}

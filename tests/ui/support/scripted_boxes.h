@@ -1,0 +1,37 @@
+#pragma once
+// A message-box service that answers from a script and records every box,
+// so no test ever waits on a dialog.
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "ui/mainframe/message_box_service.h"
+
+struct ShownBox {
+  QString text;
+  QString caption;
+  platform::MessageIcon icon;
+  BoxButtons buttons;
+};
+
+class ScriptedMessageBoxes final : public MessageBoxService {
+ public:
+  ScriptedMessageBoxes() { SetMessageBoxService(this); }
+  ~ScriptedMessageBoxes() override { SetMessageBoxService(nullptr); }
+
+  BoxAnswer Show(QWidget* owner, const QString& text, const QString& caption, platform::MessageIcon icon,
+                 BoxButtons buttons) override;
+  std::optional<std::u16string> AskNewName(QWidget* owner, const std::u16string& oldName) override;
+  QString AskSaveFileName(QWidget* owner, const QString& filter, const QString& proposedName,
+                          const QString& defaultSuffix) override;
+
+  std::deque<BoxAnswer> answers;  // for boxes with a question; an unscripted question is answered Cancel
+  std::deque<QString> saveFileNames;
+  std::deque<std::optional<std::u16string>> newNames;
+  std::vector<ShownBox> shown;
+  std::vector<std::u16string> renameQuestions;
+  QString lastProposedName;
+  // Runs while a question is open, as a real box would run its own event loop.
+  std::function<void()> whileAsking;
+  int unscriptedQuestions = 0;
+};

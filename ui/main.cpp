@@ -1,0 +1,18 @@
+// retrova: the desktop application.
+#include <QApplication>
+
+#include "ui/mainframe/frame_hooks.h"
+#include "ui/mainframe/icons.h"
+#include "ui/mainframe/retrova_app.h"
+#include "ui/runner/operations.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Quorvel Retrova"));
+  QApplication::setApplicationVersion(QStringLiteral("1.0.1"));
+  QApplication::setDesktopFileName(QStringLiteral("retrova"));
+  QApplication::setWindowIcon(AppIcon("retrova"));
+  CQuorvelUndeleteApp retrova(InstalledFrameHooks(), RealEngineEntryPoints());
+  if (!retrova.InitInstance()) return 1;
+  return QApplication::exec();
+}

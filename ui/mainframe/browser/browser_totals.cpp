@@ -1,0 +1,4 @@
+#include "ui/mainframe/browser/browser_totals.h"
+
+TREETOTALS treeTotals;
+SELECTIONTOTALS selectionTotals;

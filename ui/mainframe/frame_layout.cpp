@@ -1,0 +1,104 @@
+// The frame's client area, status bar and "Process Log" pane.
+#include <QDockWidget>
+#include <QLabel>
+#include <QSplitter>
+#include <QStatusBar>
+
+#include "ui/mainframe/browser/status_text.h"
+#include "ui/mainframe/main_frame.h"
+#include "ui/mainframe/process_list.h"
+
+namespace {
+
+const QString kEmptyTotals = QStringLiteral("Total 0 Byte(s) in 0 File(s) in 0 Folder(s)");
+const QString kClearedTotals = QStringLiteral("Total 0 Byte(s) in 0 Folder(s) in 0 File(s)");
+
+}  // namespace
+
+void CMainFrame::CreateClient() {
+  splitter_ = new QSplitter(Qt::Horizontal, this);
+  splitter_->setObjectName(QStringLiteral("splitter"));
+  folderTreeView_ = new CTXtndTreeView(splitter_);
+  contentsListView_ = new CTXtndListView(splitter_);
+  folderTreeView_->treeCtrl().SetListView(contentsListView_);
+  contentsListView_->SetTreeCtrl(&folderTreeView_->treeCtrl());
+  splitter_->addWidget(folderTreeView_);
+  splitter_->addWidget(contentsListView_);
+  splitter_->setStretchFactor(0, 0);
+  splitter_->setStretchFactor(1, 1);
+  splitter_->setSizes({260, 760});
+  splitter_->setChildrenCollapsible(false);
+  setCentralWidget(splitter_);
+  connect(&folderTreeView_->treeCtrl(), &CTXtndTreeCtrl::updateTotals, this, &CMainFrame::UpdateTotals);
+  // The caption bar's button hides the tree exactly like Folder Bar.
+  connect(folderTreeView_, &CTXtndTreeView::hideRequested, this, &CMainFrame::ToggleFolderBar);
+}
+
+void CMainFrame::InstallBrowserHooks() {
+  CTXtndTreeCtrl& tree = folderTreeView_->treeCtrl();
+  if (!hooks_.folderTreeHasItems) hooks_.folderTreeHasItems = [&tree] { return tree.HasItems(); };
+  if (!hooks_.rootCheckState) hooks_.rootCheckState = [&tree] { return tree.RootCheckState(); };
+  if (!hooks_.rebuildFolderTree) hooks_.rebuildFolderTree = [&tree] { tree.Rebuild(); };
+  if (!hooks_.clearResultViews) hooks_.clearResultViews = [&tree] { tree.Clear(); };
+  if (!hooks_.gotoParentFolder) hooks_.gotoParentFolder = [](CMainFrame& frame) { frame.folderTree().GotoParent(); };
+}
+
+void CMainFrame::UpdateTotals(int pane) {
+  if (pane == 1) {
+    SetTotalsText(1, QString::fromStdString(TreeTotalsText()));
+  } else if (pane == 2) {
+    SetTotalsText(2, QString::fromStdString(SelectionTotalsText()));
+  }
+  RefreshCommandStates();
+}
+
+void CMainFrame::CreateStatusBar() {
+  for (int pane = 0; pane < 2; ++pane) {
+    totals_[pane] = new QLabel(this);
+    totals_[pane]->setObjectName(QStringLiteral("totalsPane%1").arg(pane + 1));
+    totals_[pane]->setFixedWidth(310);
+    totals_[pane]->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    totals_[pane]->setContentsMargins(4, 0, 4, 0);
+    statusBar()->addPermanentWidget(totals_[pane]);
+  }
+  totals_[0]->setText(kEmptyTotals);
+  statusBar()->showMessage(QStringLiteral("Ready"));
+}
+
+void CMainFrame::CreateLogPane() {
+  logPane_ = new QDockWidget(QStringLiteral("Process Log"), this);
+  logPane_->setObjectName(QStringLiteral("processLogPane"));
+  // The log is always docked at the bottom; it can be hidden but not floated.
+  logPane_->setFeatures(QDockWidget::DockWidgetClosable);
+  logPane_->setAllowedAreas(Qt::BottomDockWidgetArea);
+  processList_ = new CQVProcessList(logPane_);
+  logPane_->setWidget(processList_);
+  addDockWidget(Qt::BottomDockWidgetArea, logPane_);
+  resizeDocks({logPane_}, {170}, Qt::Vertical);
+  connect(processList_, &CQVProcessList::rowsChanged, this, &CMainFrame::RefreshCommandStates);
+  connect(logPane_, &QDockWidget::visibilityChanged, this, &CMainFrame::RefreshCommandStates);
+}
+
+QString CMainFrame::totalsText(int pane) const {
+  return pane == 1 || pane == 2 ? totals_[pane - 1]->text() : QString();
+}
+
+void CMainFrame::SetTotalsText(int pane, const QString& text) {
+  if (pane == 1 || pane == 2) totals_[pane - 1]->setText(text);
+}
+
+void CMainFrame::ClearResultViews() {
+  if (hooks_.clearResultViews) hooks_.clearResultViews();
+  totals_[0]->setText(kClearedTotals);
+  totals_[1]->clear();
+  RefreshCommandStates();
+}
+
+void CMainFrame::RebuildFolderTree() {
+  if (hooks_.rebuildFolderTree) hooks_.rebuildFolderTree();
+  RefreshCommandStates();
+}
+
+bool CMainFrame::FolderTreeHasItems() const {
+  return hooks_.folderTreeHasItems();
+}

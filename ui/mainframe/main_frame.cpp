@@ -1,0 +1,140 @@
+#include "ui/mainframe/main_frame.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include "engine/volume/engine_state.h"
+#include "engine/volume/sector_source.h"
+#include "ui/mainframe/commands.h"
+#include "ui/mainframe/icons.h"
+#include "ui/mainframe/message_box_service.h"
+#include "ui/mainframe/process_list.h"
+#include "ui/mainframe/settings.h"
+#include "ui/mainframe/themes.h"
+#include "ui/runner/gui_engine_host.h"
+#include "ui/runner/thread_controller_dialog.h"
+
+CMainFrame::CMainFrame(FrameHooks hooks, EngineEntryPoints engineCalls, QWidget* parent)
+    : QMainWindow(parent), hooks_(std::move(hooks)) {
+  setObjectName(QStringLiteral("CMainFrame"));
+  setWindowTitle(QStringLiteral("Quorvel Retrova 1.0.1"));
+  setWindowIcon(AppIcon("retrova"));
+  openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  progressDialog_ = new CThreadControllerDialog(this);
+  runner_ = std::make_unique<OperationRunner>(*this, *progressDialog_, std::move(engineCalls));
+  host_ = std::make_unique<GuiEngineHost>(*runner_);
+  engine.host = host_.get();
+  CreateClient();
+  InstallBrowserHooks();
+  CreateStatusBar();
+  CreateCommands();
+  CreateMenus();
+  CreateToolBar();
+  CreateLogPane();
+  ConnectCommands();
+  ApplyToolbarSize(0);
+  ApplyToolbarSize(2);
+  ApplyThemeCommand(ID_THEME_FIRST + kDefaultTheme);
+  SetViewMode(viewMode_);
+  resize(1024, 700);
+  RefreshCommandStates();
+}
+
+CMainFrame::~CMainFrame() {
+  // Children announce their hiding while the window is taken apart; by then
+  // there are no command states left to refresh.
+  for (QObject* sender : std::initializer_list<QObject*>{processList_, logPane_, toolBar_}) disconnect(sender, nullptr, this, nullptr);
+  for (QMenu* menu : menuBar()->findChildren<QMenu*>()) disconnect(menu, nullptr, this, nullptr);
+  if (engine.host == host_.get()) engine.host = nullptr;
+}
+
+int CMainFrame::RunOperation(int kind) { return runner_->RunOperation(kind); }
+
+void CMainFrame::SetScanInfoDirty(bool dirty) {
+  scanInfoDirty_ = dirty;
+  RefreshCommandStates();
+}
+
+void CMainFrame::OnRunWizard() {
+  if (!hooks_.runWizard) return;
+  std::optional<WizardOutcome> outcome = hooks_.runWizard(*this);
+  if (outcome && outcome->logEntry) {
+    runner_->physicalDriveFlag.store(false);
+    runner_->currentLogEntry = std::move(outcome->logEntry);
+    SetScanInfoDirty(true);
+    switch (outcome->mode) {
+      case MODE_DELETED_FILE_RECOVERY: RunOperation(OP_FAST_FILE_SEARCH); break;
+      case MODE_FORMAT_RECOVERY: RunOperation(OP_LOST_FILE_SEARCH); break;
+      case MODE_ADVANCED_FILE_RECOVERY:
+        runner_->physicalDriveFlag.store(true);
+        RunOperation(OP_LOST_FILE_SEARCH);
+        break;
+      case MODE_CREATE_IMAGE:
+        // An image alone gives nothing to save; an earlier scan stays unsaved.
+        if (engine.itemRoot == nullptr) SetScanInfoDirty(false);
+        runner_->imagePath = (outcome->imageFolder + QLatin1Char('/') + outcome->imageFileName).toStdU16String();
+        RunOperation(OP_CREATE_IMAGE);
+        break;
+      default: break;
+    }
+  }
+  if (!FolderTreeHasItems()) findCursor = -1;
+  RefreshCommandStates();
+}
+
+void CMainFrame::ShowLogEntry(LOGENTRY& entry) {
+  logPane_->show();
+  logPane_->raise();
+  AppendLogRow(entry);
+}
+
+void CMainFrame::AppendLogRow(LOGENTRY& entry) { processList_->AppendEntry(entry); }
+
+// After an operation the window's theme is applied again. It is the theme the
+// user chose, not the start-up one, so a chosen theme survives every scan.
+void CMainFrame::ReapplyTheme() { ApplyThemeCommand(ID_THEME_FIRST + themeIndex_); }
+
+bool CMainFrame::AskToSaveScanInfo() {
+  if (!scanInfoDirty_) return true;
+  const BoxAnswer answer = MessageBoxes().Show(this, QStringLiteral("Do you want to save scan information?"),
+                                               QStringLiteral("Confirm"), platform::MessageIcon::Question,
+                                               BoxButtons::YesNoCancel);
+  if (answer == BoxAnswer::Cancel) return false;
+  if (answer == BoxAnswer::Yes) {
+    // A save that did not happen (cancelled or failed) keeps the window open,
+    // so the scan is not lost by accident.
+    if (!hooks_.saveScanInfo || !hooks_.saveScanInfo(*this)) return false;
+    SetScanInfoDirty(false);
+  }
+  return true;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (runner_->IsRunning() || !AskToSaveScanInfo()) {
+    event->ignore();
+    return;
+  }
+  // The views point into the item tree, so they let go of it first.
+  ClearResultViews();
+  if (engine.itemRoot != nullptr) ResetEngine();
+  StoreSettings();
+  event->accept();
+}
+
+void CMainFrame::StoreSettings() {
+  QSettings& settings = AppSettings();
+  settings.setValue(QStringLiteral("WindowPlacement"), saveGeometry());
+  settings.setValue(QStringLiteral("CommandBars"), saveState());
+  settings.sync();
+}
+
+void CMainFrame::RestoreSettings() {
+  QSettings& settings = AppSettings();
+  restoreGeometry(settings.value(QStringLiteral("WindowPlacement")).toByteArray());
+  restoreState(settings.value(QStringLiteral("CommandBars")).toByteArray());
+  ApplyToolbarSize(2);
+  RefreshCommandStates();
+}

@@ -1,0 +1,163 @@
+#include "ui/runner/operation_runner.h"
+
+#include <QThread>
+#include <exception>
+
+#include "engine/volume/engine_state.h"
+#include "engine/volume/window_messages.h"
+#include "platform/thread_priority.h"
+#include "ui/mainframe/message_box_service.h"
+#include "ui/runner/thread_controller_dialog.h"
+#include "ui/runner/workers.h"
+
+QString ProgressMessage(int kind) {
+  const char* doing = "doing fast file search";
+  if (kind == OP_SAVE_DATA) doing = "saving data";
+  if (kind == OP_LOST_FILE_SEARCH) doing = "doing lost file search";
+  if (kind == OP_CREATE_IMAGE) doing = "creating drive image";
+  return QStringLiteral("Please wait while Retrova is %1.\nThis process may take several minutes.")
+      .arg(QString::fromLatin1(doing));
+}
+
+OperationRunner::OperationRunner(RunnerFrame& frame, CThreadControllerDialog& dialog, EngineEntryPoints engineCalls)
+    : frame_(frame), dialog_(dialog), engineCalls_(std::move(engineCalls)) {
+  dialog_.SetWorkerControl([this] { gate_.Close(); }, [this] { gate_.Open(); });
+}
+
+OperationRunner::~OperationRunner() = default;
+
+bool OperationRunner::CanRun(int kind) const {
+  switch (kind) {
+    case OP_FAST_FILE_SEARCH:
+    case OP_LOST_FILE_SEARCH: return static_cast<bool>(engineCalls_.scanVolume);
+    case OP_SAVE_DATA: return static_cast<bool>(engineCalls_.saveRecoveredItems);
+    case OP_CREATE_IMAGE: return static_cast<bool>(engineCalls_.createDriveImage);
+    default: return false;
+  }
+}
+
+void OperationRunner::PrepareDialog(int kind) {
+  QString subject = currentLogEntry->processName;
+  if (kind == OP_SAVE_DATA) {
+    subject = engine.destinationDrive != 0
+                  ? QStringLiteral("Saving data to %1:\\").arg(QChar(engine.destinationDrive))
+                  : QStringLiteral("Saving data to %1").arg(QString::fromStdString(engine.destinationRoot));
+  }
+  if (kind == OP_FAST_FILE_SEARCH || kind == OP_LOST_FILE_SEARCH) frame_.ClearResultViews();
+  if (kind == OP_FAST_FILE_SEARCH) {
+    engine.doneCount = 0;
+    engine.totalCount = 0;
+  }
+  dialog_.SetTexts(ProgressMessage(kind), subject);
+  dialog_.SetProgressUnit(kind == OP_CREATE_IMAGE ? ProgressUnit::Sectors : ProgressUnit::Items,
+                          engine.volumeInfo.bytesPerSector);
+}
+
+int OperationRunner::RunOperation(int kind) {
+  if (IsRunning() || !CanRun(kind) || !currentLogEntry) return -1;
+  engine.runFlag.store(1);
+  kind_ = kind;
+  PrepareDialog(kind);
+  WorkerContext context;
+  context.send = [this](std::uint32_t message, std::uint64_t wParam, std::uint64_t lParam) {
+    Send(message, wParam, lParam);
+  };
+  context.entry = currentLogEntry.get();
+  context.engineCalls = engineCalls_;
+  context.imageFileFlag = &imageFileFlag;
+  context.physicalDriveFlag = &physicalDriveFlag;
+  context.imagePath = imagePath;
+  const WorkerBody body = WorkerOf(kind);
+  QThread* thread = QThread::create([this, body, context]() mutable {
+    platform::LowerCurrentThreadPriority();
+    try {
+      body(context);
+    } catch (const std::exception& failure) {
+      // The engine catches its own failures; this is the last resort so the
+      // dialog never waits for a worker that is gone.
+      const QString text = QStringLiteral("The operation ended unexpectedly: %1").arg(QString::fromUtf8(failure.what()));
+      OnUiThread([this, text] { ShowBox(BoxOwner(), text, QStringLiteral("Error"), platform::MessageIcon::Error); });
+      Send(WM_OPERATION_DONE, 0, FINISH_NONE);
+    }
+  });
+  workerThread_ = thread;
+  frame_.OperationStateChanged();
+  thread->start();
+  dialog_.exec();
+  thread->wait();
+  delete thread;
+  frame_.OperationStateChanged();
+  return 0;
+}
+
+void OperationRunner::Send(std::uint32_t message, std::uint64_t wParam, std::uint64_t lParam) {
+  OnUiThread([this, message, wParam, lParam] { HandleMessage(message, wParam, lParam); });
+}
+
+void OperationRunner::OnUiThread(const std::function<void()>& work) {
+  if (QThread::currentThread() == thread()) {
+    work();
+    return;
+  }
+  gate_.Pass();
+  QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
+}
+
+QWidget* OperationRunner::BoxOwner() const {
+  return dialog_.isVisible() ? static_cast<QWidget*>(&dialog_) : frame_.FrameWindow();
+}
+
+void OperationRunner::HandleMessage(std::uint32_t message, std::uint64_t wParam, std::uint64_t lParam) {
+  switch (message) {
+    case WM_LOG_ENTRY: frame_.ShowLogEntry(*reinterpret_cast<LOGENTRY*>(static_cast<std::uintptr_t>(wParam))); break;
+    case WM_LOG_APPEND: frame_.AppendLogRow(*reinterpret_cast<LOGENTRY*>(static_cast<std::uintptr_t>(wParam))); break;
+    case WM_PROGRESS:
+      if (dialog_.isVisible()) dialog_.SetProgress(wParam, lParam);
+      break;
+    case WM_PHASE:
+      if (dialog_.isVisible()) SetPhase(static_cast<int>(wParam), static_cast<int>(lParam));
+      break;
+    case WM_TREE_REBUILD: frame_.RebuildFolderTree(); break;
+    case WM_OPERATION_DONE: Finish(static_cast<int>(lParam)); break;
+    default: break;
+  }
+}
+
+void OperationRunner::SetPhase(int phase, int phases) {
+  // The signature search and the imaging count sectors; the directory scans
+  // count records or files.
+  const bool sectors = kind_ == OP_CREATE_IMAGE || (kind_ == OP_LOST_FILE_SEARCH && (phase == 2 || phases == 1));
+  dialog_.SetProgressUnit(sectors ? ProgressUnit::Sectors : ProgressUnit::Items, engine.volumeInfo.bytesPerSector);
+  dialog_.SetPhase(phase, phases);
+}
+
+void OperationRunner::Finish(int finishCode) {
+  engine.runFlag.store(0);
+  if (dialog_.isVisible()) dialog_.CloseProgress();
+  frame_.ReapplyTheme();
+  workerThread_ = nullptr;
+  frame_.OperationStateChanged();
+  LOGENTRY& entry = *currentLogEntry;
+  QWidget* owner = frame_.FrameWindow();
+  const QString information = QStringLiteral("Information");
+  switch (finishCode) {
+    case FINISH_SAVE_COMPLETED:
+      entry.description = QStringLiteral("Processing Completed");
+      frame_.AppendLogRow(entry);
+      ShowBox(owner, QStringLiteral("Saving of data completed."), information, platform::MessageIcon::Information);
+      break;
+    case FINISH_IMAGE_COMPLETED:
+      ShowBox(owner, QStringLiteral("Imaging of logical drive completed."), information, platform::MessageIcon::Information);
+      break;
+    case FINISH_IMAGE_ABORTED:
+      ShowBox(owner, QStringLiteral("Imaging of logical drive aborted."), QStringLiteral("Error"), platform::MessageIcon::Error);
+      break;
+    case FINISH_SAVE_ABORTED:
+      entry.status = LOG_ABORTED;
+      entry.description = QStringLiteral("Processing Aborted");
+      frame_.AppendLogRow(entry);
+      ShowBox(owner, QStringLiteral("Saving of data aborted."), information, platform::MessageIcon::Error);
+      break;
+    default: break;
+  }
+}

@@ -1,0 +1,237 @@
+#include "ui/runner/thread_controller_dialog.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <limits>
+
+#include "engine/volume/engine_state.h"
+#include "ui/runner/busy_animation.h"
+#include "ui/mainframe/controls.h"
+#include "ui/mainframe/icons.h"
+#include "ui/mainframe/message_box_service.h"
+
+namespace {
+
+const QColor kLabelColour(9, 11, 105);
+
+CTXtndStatic* BoldLabel(const QString& text, QWidget* parent) {
+  auto* label = new CTXtndStatic(parent);
+  label->SetLabelText(text);
+  label->SetLabelBold(true);
+  label->SetLabelTextColour(kLabelColour);
+  return label;
+}
+
+QString Clock(std::uint32_t seconds) {
+  return QString::asprintf("%02u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+}
+
+}  // namespace
+
+std::uint32_t ProgressPercentage(std::uint64_t done, std::uint64_t total) {
+  if (total == 0) return 0;
+  const unsigned __int128 percent = static_cast<unsigned __int128>(done) * 100 / total;
+  return percent > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
+                                                              : static_cast<std::uint32_t>(percent);
+}
+
+CThreadControllerDialog::CThreadControllerDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("CThreadControllerDialog"));
+  setWindowTitle(QStringLiteral("Task Progress"));
+  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+  BuildLayout();
+  connect(&timer_, &QTimer::timeout, this, &CThreadControllerDialog::OnTimer);
+  connect(stop_, &QPushButton::clicked, this, &CThreadControllerDialog::OnStop);
+}
+
+void CThreadControllerDialog::BuildLayout() {
+  banner_ = new QLabel(this);
+  banner_->setPixmap(AppPicture("banner", QSize(480, 64)));
+  banner_->setFixedSize(480, 64);
+  message_ = new CTXtndStatic(this);
+  message_->setObjectName(QStringLiteral("message"));
+  subject_ = new QLabel(this);
+  subject_->setObjectName(QStringLiteral("subject"));
+  subject_->setTextFormat(Qt::PlainText);
+  subject_->setWordWrap(true);
+  phase_ = new QLabel(this);
+  phase_->setObjectName(QStringLiteral("phase"));
+  bar_ = new QProgressBar(this);
+  bar_->setRange(0, 100);
+  bar_->setTextVisible(false);
+  percentage_ = new QLabel(QStringLiteral("0%"), this);
+  percentage_->setObjectName(QStringLiteral("percentage"));
+  percentage_->setMinimumWidth(48);
+  rate_ = new QLabel(this);
+  rate_->setObjectName(QStringLiteral("rate"));
+  elapsed_ = new CTXtndStatic(this);
+  elapsed_->setObjectName(QStringLiteral("elapsed"));
+  animation_ = new CBusyAnimation(this);
+  stop_ = new QPushButton(AppIcon("stop"), QStringLiteral("&Stop"), this);
+  stop_->setObjectName(QStringLiteral("stopButton"));
+  stop_->setIconSize(QSize(16, 16));
+  stop_->setMinimumWidth(96);
+  stop_->setAutoDefault(false);
+
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(10);
+  grid->setVerticalSpacing(6);
+  grid->addWidget(BoldLabel(QStringLiteral("Status"), this), 0, 0, Qt::AlignTop);
+  grid->addWidget(subject_, 0, 1, 1, 2);
+  grid->addWidget(phase_, 1, 1, 1, 2);
+  grid->addWidget(BoldLabel(QStringLiteral("Progress"), this), 2, 0);
+  grid->addWidget(bar_, 2, 1);
+  grid->addWidget(percentage_, 2, 2);
+  grid->addWidget(rate_, 3, 1, 1, 2);
+  grid->addWidget(BoldLabel(QStringLiteral("Elapsed Time"), this), 4, 0);
+  grid->addWidget(elapsed_, 4, 1, 1, 2);
+  grid->setColumnStretch(1, 1);
+
+  auto* body = new QHBoxLayout;
+  body->addWidget(animation_, 0, Qt::AlignTop);
+  body->addSpacing(8);
+  auto* texts = new QVBoxLayout;
+  texts->addWidget(message_);
+  texts->addSpacing(6);
+  texts->addLayout(grid);
+  body->addLayout(texts, 1);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(stop_);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 12);
+  layout->addWidget(banner_);
+  auto* inner = new QVBoxLayout;
+  inner->setContentsMargins(16, 8, 16, 0);
+  inner->addLayout(body);
+  inner->addSpacing(8);
+  inner->addLayout(buttons);
+  layout->addLayout(inner);
+  setFixedWidth(480);
+}
+
+void CThreadControllerDialog::SetTexts(const QString& message, const QString& subject) {
+  messageText_ = message;
+  subjectText_ = subject;
+}
+
+void CThreadControllerDialog::SetWorkerControl(std::function<void()> pause, std::function<void()> resume) {
+  pauseWorker_ = std::move(pause);
+  resumeWorker_ = std::move(resume);
+}
+
+void CThreadControllerDialog::SetProgressUnit(ProgressUnit unit, std::uint32_t bytesPerSector) {
+  unit_ = unit;
+  bytesPerSector_ = bytesPerSector != 0 ? bytesPerSector : 512;
+}
+
+int CThreadControllerDialog::exec() {
+  elapsed_->SetLabelText(QStringLiteral("00:00:00"));
+  message_->SetLabelText(messageText_);
+  subject_->setText(subjectText_);
+  phase_->clear();
+  rate_->setText(QStringLiteral(" "));
+  bar_->setValue(0);
+  percentage_->setText(QStringLiteral("0%"));
+  seconds_ = minutes_ = hours_ = 0;
+  ticks_ = 0;
+  done_ = total_ = phaseStartDone_ = 0;
+  phaseStartTick_ = 0;
+  lastPercentage_ = -1;
+  adjustSize();
+  timer_.start(1000);
+  animation_->Play();
+  return QDialog::exec();
+}
+
+void CThreadControllerDialog::SetProgress(std::uint64_t done, std::uint64_t total) {
+  done_ = done;
+  total_ = total;
+  const std::uint32_t percentage = ProgressPercentage(done, total);
+  if (percentage == lastPercentage_) return;
+  bar_->setValue(static_cast<int>(std::min<std::uint32_t>(percentage, 100)));
+  lastPercentage_ = percentage;
+  percentage_->setText(QString::asprintf("%-u%%", percentage));
+}
+
+void CThreadControllerDialog::SetPhase(int phase, int phases) {
+  phase_->setText(QString::asprintf("Processing phase %d of %d", phase, phases));
+  phaseStartDone_ = 0;
+  phaseStartTick_ = ticks_;
+  done_ = total_ = 0;
+  rate_->setText(QStringLiteral(" "));
+}
+
+void CThreadControllerDialog::CloseProgress() {
+  timer_.stop();
+  animation_->Stop();
+  done(-1);
+}
+
+void CThreadControllerDialog::OnTimer() {
+  ++ticks_;
+  if (++seconds_ == 60) {
+    seconds_ = 0;
+    if (++minutes_ == 60) {
+      minutes_ = 0;
+      ++hours_;
+    }
+  }
+  elapsed_->SetLabelText(QString::asprintf("%02u:%02u:%02u", unsigned{hours_}, unsigned{minutes_}, unsigned{seconds_}));
+  UpdateRateLine();
+}
+
+void CThreadControllerDialog::UpdateRateLine() {
+  const std::uint32_t seconds = ticks_ - phaseStartTick_;
+  if (seconds < 2 || total_ == 0 || done_ <= phaseStartDone_) return;
+  const double perSecond = static_cast<double>(done_ - phaseStartDone_) / seconds;
+  QString rate = unit_ == ProgressUnit::Sectors
+                     ? QString::asprintf("%.1f MB/s", perSecond * bytesPerSector_ / 1e6)
+                     : QString::asprintf("%.0f items/s", perSecond);
+  QString left = QStringLiteral("--:--:--");
+  if (done_ < total_) {
+    const double remaining = static_cast<double>(total_ - done_) / perSecond;
+    if (remaining < 360000) left = Clock(static_cast<std::uint32_t>(remaining + 0.5));
+  } else {
+    left = Clock(0);
+  }
+  rate_->setText(QStringLiteral("Rate: %1    Time left: about %2").arg(rate, left));
+}
+
+void CThreadControllerDialog::OnStop() {
+  if (pauseWorker_) pauseWorker_();
+  animation_->Stop();
+  timer_.stop();
+  bool resume = true;
+  if (engine.runFlag.load() == 1) {
+    const BoxAnswer answer = MessageBoxes().Show(this, QStringLiteral("Do you want to stop process?"),
+                                                 QStringLiteral("Confirm"), platform::MessageIcon::Question,
+                                                 BoxButtons::YesNo);
+    if (answer == BoxAnswer::Yes) {
+      engine.runFlag.store(0);
+      resume = false;
+    }
+  }
+  // The operation may have ended while the question was open.
+  if (resume && isVisible()) {
+    animation_->Play();
+    timer_.start(1000);
+  }
+  if (resumeWorker_) resumeWorker_();
+}
+
+void CThreadControllerDialog::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+QString CThreadControllerDialog::elapsedText() const { return elapsed_->text(); }
+QString CThreadControllerDialog::percentageText() const { return percentage_->text(); }
+QString CThreadControllerDialog::phaseText() const { return phase_->text(); }
+QString CThreadControllerDialog::rateText() const { return rate_->text(); }
+int CThreadControllerDialog::barValue() const { return bar_->value(); }
+bool CThreadControllerDialog::isAnimationPlaying() const { return animation_->isPlaying(); }

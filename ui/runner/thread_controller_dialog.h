@@ -1,0 +1,83 @@
+#pragma once
+// CThreadControllerDialog: the modal dialog shown while an operation runs on
+// the worker thread. It shows what is done, the phase, a progress bar with a
+// whole-number percentage, the rate and the time left, the elapsed time and
+// an animation; Stop is the only way to end an operation early.
+#include <QDialog>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+
+class CBusyAnimation;
+class CTXtndStatic;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// What the engine counts in its progress reports, for the rate line.
+enum class ProgressUnit { Items, Sectors };
+
+class CThreadControllerDialog : public QDialog {
+  Q_OBJECT
+ public:
+  explicit CThreadControllerDialog(QWidget* parent = nullptr);
+
+  // The progress message and the subject line of the next run.
+  void SetTexts(const QString& message, const QString& subject);
+  // How to hold and release the worker while the Stop question is open.
+  void SetWorkerControl(std::function<void()> pause, std::function<void()> resume);
+  void SetProgressUnit(ProgressUnit unit, std::uint32_t bytesPerSector);
+
+  // Runs one operation's dialog: every counter starts from zero.
+  int exec() override;
+  void SetProgress(std::uint64_t done, std::uint64_t total);  // WM_SET_PROGRESS
+  void SetPhase(int phase, int phases);                        // WM_SET_PHASE
+  void CloseProgress();                                        // WM_CLOSE_PROGRESS
+  void OnTimer();  // one second of elapsed time
+  void OnStop();
+
+  // Escape and the close box do nothing while an operation runs.
+  void reject() override {}
+
+  QString elapsedText() const;
+  QString percentageText() const;
+  QString phaseText() const;
+  QString rateText() const;
+  int barValue() const;
+  bool isTimerRunning() const { return timer_.isActive(); }
+  bool isAnimationPlaying() const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildLayout();
+  void UpdateRateLine();
+  std::uint32_t ActiveSeconds() const;
+
+  QLabel* banner_ = nullptr;
+  CTXtndStatic* message_ = nullptr;
+  QLabel* subject_ = nullptr;
+  QLabel* phase_ = nullptr;
+  QProgressBar* bar_ = nullptr;
+  QLabel* percentage_ = nullptr;
+  QLabel* rate_ = nullptr;
+  CTXtndStatic* elapsed_ = nullptr;
+  CBusyAnimation* animation_ = nullptr;
+  QPushButton* stop_ = nullptr;
+  QTimer timer_;
+
+  QString messageText_, subjectText_;
+  std::function<void()> pauseWorker_, resumeWorker_;
+  std::int64_t lastPercentage_ = -1;
+  std::uint8_t seconds_ = 0, minutes_ = 0, hours_ = 0;  // hours wrap after 255
+  std::uint32_t ticks_ = 0;                             // active seconds of this run
+  std::uint64_t done_ = 0, total_ = 0;
+  std::uint64_t phaseStartDone_ = 0;
+  std::uint32_t phaseStartTick_ = 0;
+  ProgressUnit unit_ = ProgressUnit::Items;
+  std::uint32_t bytesPerSector_ = 512;
+};
+
+// The whole percentage of done in total (0 when total is 0); may exceed 100.
+std::uint32_t ProgressPercentage(std::uint64_t done, std::uint64_t total);
