@@ -15,4 +15,5 @@ using Arguments = std::vector<std::string>;
 
 int RunInfo(const Arguments& args);
 int RunScan(const Arguments& args);
+int RunTypes(const Arguments& args);
 int RunDrives(const Arguments& args);

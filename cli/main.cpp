@@ -19,6 +19,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"info", RunInfo},
     {"scan", RunScan},
+    {"types", RunTypes},
     {"drives", RunDrives},
 };
 
@@ -27,6 +28,7 @@ constexpr const char* kUsage =
     "  retrova-cli info SOURCE [--physical] [--json]\n"
     "  retrova-cli scan SOURCE [--mode deleted|format|advanced] [--types EXT,...|--all-types]\n"
     "                  [--file-size N[KB|MB|GB]] [--catalogue FILE] [--physical] [--json] [--quiet]\n"
+    "  retrova-cli types [--catalogue FILE] [--json]\n"
     "  retrova-cli drives [--json]\n";
 
 }  // namespace
