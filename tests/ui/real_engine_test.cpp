@@ -1,4 +1,5 @@
-// The runner with the real scan driver on a small FAT32 image made at test time.
+// The runner with the real scan driver on a small FAT32 image made at test
+// time, holding one deleted file.
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +27,21 @@ class RealEngineTest : public QObject {
                                                          QStringLiteral("SMALL"), image}) != 0) {
       QSKIP("mkfs.vfat is not available");
     }
+    // One deleted file for the scan to find.
+    const QString note = folder.filePath(QStringLiteral("note.txt"));
+    {
+      QFile file(note);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("holiday plans\n");
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MTOOLS_SKIP_CHECK"), QStringLiteral("1"));
+    for (const QStringList& command : {QStringList{"mcopy", "-i", image, note, "::/NOTE.TXT"}, QStringList{"mdel", "-i", image, "::/NOTE.TXT"}}) {
+      QProcess tool;
+      tool.setProcessEnvironment(environment);
+      tool.start(command.first(), command.mid(1));
+      if (!tool.waitForFinished() || tool.exitCode() != 0) QSKIP("mtools is not available");
+    }
     ScriptedMessageBoxes boxes;
     CMainFrame frame(FrameHooks{}, RealEngineEntryPoints());
     QCOMPARE(OpenSource(0, SOURCE_IMAGE_FILE, image.toStdU16String()), 1);
@@ -41,6 +57,13 @@ class RealEngineTest : public QObject {
     QCOMPARE(log.item(0, 0)->text(), QStringLiteral("Processing Image file :") + image);
     QCOMPARE(log.item(1, 0)->text(), QStringLiteral("Completed Processing Image file :") + image);
     QVERIFY(engine.itemRoot != nullptr);  // the driver built a new tree
+    bool found = false;
+    for (const NODE* child = engine.itemRoot->child; child != nullptr; child = child->next) {
+      // A deleted entry has lost the first letter of its short name.
+      found = found || (QString::fromStdU16String(child->name).endsWith(QStringLiteral("OTE.TXT"), Qt::CaseInsensitive) &&
+                        !child->IsLive());
+    }
+    QVERIFY2(found, "the deleted file is in the tree");
     QCOMPARE(engine.runFlag.load(), 0);
     QVERIFY(boxes.shown.empty());
     ResetEngine();

@@ -7,7 +7,7 @@
 QString AppDataFolder() {
   const QDir beside(QCoreApplication::applicationDirPath());
   if (QFileInfo::exists(beside.filePath(QStringLiteral("help/index.htm")))) return beside.absolutePath();
-  const QString installed = beside.absoluteFilePath(QStringLiteral("../share/retrova"));
+  const QString installed = beside.absoluteFilePath(QStringLiteral("../share/quorvel-retrova"));
   if (QFileInfo::exists(installed)) return QDir::cleanPath(installed);
   return beside.absolutePath();
 }

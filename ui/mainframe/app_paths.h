@@ -1,6 +1,6 @@
 #pragma once
 // Where the files that come with the program lie: beside the executable in a
-// build tree, or in share/retrova after installation.
+// build tree, or in share/quorvel-retrova after installation.
 #include <QString>
 
 // The folder holding "stips.txt" and the help pages.
