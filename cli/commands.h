@@ -14,3 +14,4 @@ enum ExitStatus : int {
 using Arguments = std::vector<std::string>;
 
 int RunInfo(const Arguments& args);
+int RunScan(const Arguments& args);

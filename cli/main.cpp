@@ -18,11 +18,14 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"info", RunInfo},
+    {"scan", RunScan},
 };
 
 constexpr const char* kUsage =
     "usage:\n"
-    "  retrova-cli info SOURCE [--physical] [--json]\n";
+    "  retrova-cli info SOURCE [--physical] [--json]\n"
+    "  retrova-cli scan SOURCE [--mode deleted|format|advanced] [--types EXT,...|--all-types]\n"
+    "                  [--file-size N[KB|MB|GB]] [--catalogue FILE] [--physical] [--json] [--quiet]\n";
 
 }  // namespace
 

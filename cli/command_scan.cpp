@@ -1,0 +1,34 @@
+#include <cstdio>
+
+#include "cli/cli_host.h"
+#include "cli/commands.h"
+#include "cli/json_writer.h"
+#include "cli/scan_setup.h"
+#include "cli/tree_output.h"
+#include "cli/volume_output.h"
+#include "engine/volume/engine_state.h"
+#include "engine/volume/sector_source.h"
+
+int RunScan(const Arguments& args) {
+  CommandLine line = ParseCommandLine(args, kScanValueOptions, kScanFlagOptions);
+  if (line.words.size() != 1) throw UsageError("scan takes one SOURCE");
+  CliHost host(line.Has("quiet"));
+  engine.host = &host;
+  int status = OpenAndScan(line, line.words[0]);
+  host.FinishProgress();
+  if (status == EXIT_FAILED) return status;
+  if (line.Has("json")) {
+    JsonWriter json;
+    json.BeginObject();
+    json.Key("source");
+    json.String(line.words[0]);
+    WriteVolumeJson(json, engine.volumeInfo);
+    WriteTreeJson(json, engine.itemRoot);
+    json.EndObject();
+    std::printf("%s\n", json.Text().c_str());
+  } else {
+    std::printf("%s", TreeText(engine.itemRoot).c_str());
+  }
+  ResetEngine();
+  return status;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Opening a source and running a scan from the command line, shared by the
+// scan and recover commands.
+#include <string>
+#include <vector>
+
+#include "cli/cli_host.h"
+#include "cli/options.h"
+
+// Options every scanning command takes.
+extern const std::vector<std::string> kScanValueOptions;
+extern const std::vector<std::string> kScanFlagOptions;
+
+// Opens line's source as the scan options say and scans it; the tree is left
+// in engine.itemRoot. Returns an exit status: done, failed, or stopped.
+int OpenAndScan(const CommandLine& line, const std::string& source);

@@ -1,0 +1,138 @@
+#include "cli/tree_output.h"
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "engine/volume/wide_text.h"
+
+namespace {
+
+struct Visit {
+  const NODE* node;
+  std::string path;
+};
+
+// Calls visit for every node below root in pre-order with its path from the
+// root ("." joined with "/"); iterative, so no tree is too deep to print.
+void WalkTree(const NODE* root, const std::function<void(const Visit&)>& visit) {
+  std::vector<Visit> pending;
+  auto pushChildren = [&pending](const NODE* folder, const std::string& path) {
+    std::vector<const NODE*> children;
+    for (const NODE* c = folder->child; c != nullptr; c = c->next) children.push_back(c);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+      pending.push_back({*it, path + "/" + Utf16ToUtf8((*it)->name)});
+    }
+  };
+  pushChildren(root, ".");
+  while (!pending.empty()) {
+    Visit current = std::move(pending.back());
+    pending.pop_back();
+    visit(current);
+    pushChildren(current.node, current.path);
+  }
+}
+
+void WriteDate(JsonWriter& json, std::uint16_t date) {
+  std::string text = DosDateText(date);
+  if (text.empty()) {
+    json.Null();
+  } else {
+    json.String(text);
+  }
+}
+
+void WriteItem(JsonWriter& json, const Visit& visit) {
+  const NODE& n = *visit.node;
+  json.BeginObject();
+  json.Key("path");
+  json.String(visit.path);
+  json.Key("name");
+  json.String(Utf16ToUtf8(n.name));
+  json.Key("size");
+  json.Number(n.size);
+  json.Key("folder");
+  json.Bool(n.IsFolder());
+  json.Key("deleted");
+  json.Bool(!n.IsLive());
+  json.Key("flags");
+  json.Number(n.flags);
+  json.Key("id");
+  json.Number(n.id);
+  json.Key("parentId");
+  json.Number(n.parentId);
+  json.Key("creationDate");
+  WriteDate(json, n.creationDate);
+  json.Key("accessDate");
+  WriteDate(json, n.accessDate);
+  json.Key("carvedOrigin");
+  json.Number(n.carvedOrigin);
+  json.Key("locations");
+  json.BeginArray();
+  for (const LOCATION* l = n.locations; l != nullptr; l = l->next) {
+    json.BeginObject();
+    json.Key("firstSector");
+    json.Number(l->firstSector);
+    json.Key("attributeOffset");
+    json.Number(l->attributeOffset);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+}
+
+}  // namespace
+
+std::string DosDateText(std::uint16_t dosDate) {
+  if (dosDate == 0) return {};
+  char text[16];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u", 1980u + (dosDate >> 9), (dosDate >> 5) & 0x0Fu, dosDate & 0x1Fu);
+  return text;
+}
+
+TreeTotals CountTree(const NODE* root) {
+  TreeTotals totals;
+  if (root == nullptr) return totals;
+  WalkTree(root, [&totals](const Visit& v) {
+    if (v.node->IsFolder()) {
+      ++totals.folders;
+    } else {
+      ++totals.files;
+      totals.bytes += v.node->size;
+    }
+  });
+  return totals;
+}
+
+void WriteTreeJson(JsonWriter& json, const NODE* root) {
+  json.Key("items");
+  json.BeginArray();
+  if (root != nullptr) WalkTree(root, [&json](const Visit& v) { WriteItem(json, v); });
+  json.EndArray();
+  TreeTotals totals = CountTree(root);
+  json.Key("totals");
+  json.BeginObject();
+  json.Key("files");
+  json.Number(totals.files);
+  json.Key("folders");
+  json.Number(totals.folders);
+  json.Key("bytes");
+  json.Number(totals.bytes);
+  json.EndObject();
+}
+
+std::string TreeText(const NODE* root) {
+  std::string text;
+  if (root != nullptr) {
+    WalkTree(root, [&text](const Visit& v) {
+      char columns[64];
+      std::snprintf(columns, sizeof columns, "%-6s %-7s %14llu  ", v.node->IsFolder() ? "folder" : "file",
+                    v.node->IsLive() ? "live" : "deleted", static_cast<unsigned long long>(v.node->size));
+      text += columns + v.path + "\n";
+    });
+  }
+  TreeTotals totals = CountTree(root);
+  text += std::to_string(totals.files) + " files, " + std::to_string(totals.folders) + " folders, " +
+          std::to_string(totals.bytes) + " bytes\n";
+  return text;
+}
