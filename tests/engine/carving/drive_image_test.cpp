@@ -1,0 +1,189 @@
+// Create Image over in-memory sources, a fault-injecting source, real volumes
+// made by the formatting tools, and a destination the kernel refuses to grow.
+#include "engine/carving/drive_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "engine/volume/boot_sector.h"
+#include "engine/volume/engine_state.h"
+#include "engine/volume/sector_source.h"
+#include "engine/volume/window_messages.h"
+#include "platform/faulty_source.h"
+#include "platform/memory_source.h"
+#include "platform/system_error.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tools.h"
+
+namespace {
+
+constexpr std::size_t kSector = 512;
+
+class DriveImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetEngine();
+    engine.host = &host;
+    engine.runFlag.store(1);
+  }
+  void TearDown() override {
+    ResetEngine();
+    engine.runFlag.store(0);
+    engine.host = nullptr;
+  }
+  // Opens bytes as the source with totalSectors taken from their length.
+  void OpenBytes(const std::vector<std::uint8_t>& bytes) { OpenDevice(std::make_unique<platform::MemorySource>(bytes)); }
+  void OpenDevice(std::unique_ptr<platform::SourceDevice> device) {
+    engine.volumeInfo.totalSectors = device->SizeInBytes() / kSector;
+    engine.volumeInfo.bytesPerSector = kSector;
+    engine.hSource = std::move(device);
+  }
+  TempDir dir;
+  std::filesystem::path image = dir / "out.qvi";
+  RecordingHost host;
+};
+
+TEST_F(DriveImageTest, LengthIsWholeChunksWithZerosAfterTheVolume) {
+  struct Case {
+    std::size_t sectors;
+    std::size_t imageSectors;
+  };
+  for (Case c : {Case{1000, 1008}, Case{63 * 20, 63 * 20}, Case{1, 63}}) {
+    SCOPED_TRACE(c.sectors);
+    std::filesystem::remove(image);
+    std::vector<std::uint8_t> bytes = SeededBytes(c.sectors * kSector, 7);
+    OpenBytes(bytes);
+    IMAGERESULT result;
+    ASSERT_EQ(CreateDriveImage(image.string(), &result), 1);
+    std::vector<std::uint8_t> copy = ReadWholeFile(image);
+    ASSERT_EQ(copy.size(), c.imageSectors * kSector);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), copy.begin()));
+    EXPECT_TRUE(std::all_of(copy.begin() + static_cast<std::ptrdiff_t>(bytes.size()), copy.end(),
+                            [](std::uint8_t b) { return b == 0; }));
+    EXPECT_EQ(result.sectorsWritten, c.imageSectors);
+    EXPECT_EQ(result.unreadableSectors, 0u);
+    EXPECT_EQ(ImageSectorCount(c.sectors), c.imageSectors);
+  }
+  EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(DriveImageTest, ProgressBeforeEveryChunk) {
+  OpenBytes(std::vector<std::uint8_t>(1000 * kSector, 1));
+  ASSERT_EQ(CreateDriveImage(image.string()), 1);
+  ASSERT_EQ(host.notifications.size(), 16u);
+  for (std::size_t i = 0; i < host.notifications.size(); ++i) {
+    EXPECT_EQ(host.notifications[i].message, WM_PROGRESS);
+    EXPECT_EQ(host.notifications[i].wParam, i * 63);
+    EXPECT_EQ(host.notifications[i].lParam, 1000u);
+  }
+}
+
+TEST_F(DriveImageTest, StopAfterTheFirstChunkReturnsZeroAndLeavesNoFile) {
+  OpenBytes(std::vector<std::uint8_t>(1000 * kSector, 1));
+  host.onNotify = [](const Notification&) { engine.runFlag.store(0); };
+  IMAGERESULT result;
+  EXPECT_EQ(CreateDriveImage(image.string(), &result), 0);
+  EXPECT_EQ(result.sectorsWritten, 63u);
+  EXPECT_EQ(result.error, 0);
+  EXPECT_FALSE(std::filesystem::exists(image));
+}
+
+TEST_F(DriveImageTest, UnreadableSectorsBecomeZerosInTheirPlace) {
+  std::vector<std::uint8_t> bytes = SeededBytes(1000 * kSector, 3);
+  for (auto& b : bytes) b |= 1;  // no zero byte anywhere, so every zero in the copy is a filled gap
+  const std::vector<std::uint64_t> bad = {5, 70, 71, 999};
+  std::vector<platform::ByteRange> ranges;
+  for (std::uint64_t sector : bad) ranges.push_back({sector * kSector, kSector});
+  OpenDevice(std::make_unique<platform::FaultySource>(std::make_unique<platform::MemorySource>(bytes), ranges));
+  IMAGERESULT result;
+  ASSERT_EQ(CreateDriveImage(image.string(), &result), 1);
+  std::vector<std::uint8_t> copy = ReadWholeFile(image);
+  ASSERT_EQ(copy.size(), 1008 * kSector);
+  for (std::size_t sector = 0; sector < 1000; ++sector) {
+    bool isBad = std::find(bad.begin(), bad.end(), sector) != bad.end();
+    std::vector<std::uint8_t> expected(kSector, 0);
+    if (!isBad) expected.assign(bytes.begin() + sector * kSector, bytes.begin() + (sector + 1) * kSector);
+    ASSERT_TRUE(std::equal(expected.begin(), expected.end(), copy.begin() + sector * kSector)) << "sector " << sector;
+  }
+  EXPECT_EQ(result.unreadableSectors, bad.size());
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].find("4 sectors could not be read"), std::string::npos) << host.messages[0];
+  EXPECT_NE(host.messages[0].find(platform::SystemErrorText(EIO)), std::string::npos);
+}
+
+TEST_F(DriveImageTest, FailedWriteIsReportedAndRemovesThePartialImage) {
+  OpenBytes(std::vector<std::uint8_t>(1000 * kSector, 1));
+  IMAGERESULT result;
+  {
+    FileSizeLimit limit(100 * 1024);
+    EXPECT_EQ(CreateDriveImage(image.string(), &result), 0);
+  }
+  EXPECT_EQ(result.error, EFBIG);
+  EXPECT_NE(result.errorText.find(platform::SystemErrorText(EFBIG)), std::string::npos) << result.errorText;
+  EXPECT_NE(result.errorText.find(image.string()), std::string::npos);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0], "Error: " + result.errorText);
+  EXPECT_FALSE(std::filesystem::exists(image));
+}
+
+TEST_F(DriveImageTest, ExistingDestinationIsNeverReplaced) {
+  WriteWholeFile(image, {1, 2, 3});
+  OpenBytes(std::vector<std::uint8_t>(100 * kSector, 9));
+  IMAGERESULT result;
+  EXPECT_EQ(CreateDriveImage(image.string(), &result), 0);
+  EXPECT_EQ(result.error, EEXIST);
+  EXPECT_EQ(ReadWholeFile(image), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+TEST_F(DriveImageTest, NoSourceIsAFailureNotACopy) {
+  IMAGERESULT result;
+  EXPECT_EQ(CreateDriveImage(image.string(), &result), 0);
+  EXPECT_NE(result.error, 0);
+  EXPECT_FALSE(std::filesystem::exists(image));
+}
+
+// Real volumes: the image opens as an image source and is recognised exactly like the volume.
+class RealImageTest : public DriveImageTest {
+ protected:
+  VOLUMEINFO Recognise(const std::filesystem::path& file) {
+    ResetEngine();
+    platform::OpenResult opened = platform::OpenSourceDevice(file.string());
+    EXPECT_NE(opened.device, nullptr);
+    engine.hSource = std::move(opened.device);
+    EXPECT_EQ(RecogniseVolume(), 1);
+    return engine.volumeInfo;
+  }
+  void ImageAndCompare(const std::filesystem::path& volume) {
+    VOLUMEINFO original = Recognise(volume);
+    ASSERT_EQ(CreateDriveImage(image.string()), 1);
+    VOLUMEINFO copied = Recognise(image);
+    EXPECT_EQ(std::memcmp(&original, &copied, sizeof(VOLUMEINFO)), 0);
+    ASSERT_GE(std::filesystem::file_size(image), original.totalSectors * kSector);
+    MustRun({"cmp", "-n", std::to_string(original.totalSectors * kSector), volume.string(), image.string()});
+  }
+};
+
+TEST_F(RealImageTest, FatVolumeAndItsImageAreRecognisedAlike) {
+  if (!HaveTool("mkfs.vfat") || !HaveTool("mcopy")) GTEST_SKIP() << "needs dosfstools and mtools";
+  auto volume = dir / "fat16.img";
+  MakeSparseFile(volume, 32 << 20);
+  MustRun({"mkfs.vfat", "-F", "16", volume.string()});
+  WriteWholeFile(dir / "photo.jpg", SeededBytes(300000, 11));
+  MustRun({"mcopy", "-i", volume.string(), (dir / "photo.jpg").string(), "::photo.jpg"});
+  ImageAndCompare(volume);
+}
+
+TEST_F(RealImageTest, NtfsVolumeAndItsImageAreRecognisedAlike) {
+  if (!HaveTool("mkntfs")) GTEST_SKIP() << "needs ntfs-3g (mkntfs)";
+  auto volume = dir / "ntfs.img";
+  MakeSparseFile(volume, 16 << 20);
+  MustRun({"mkntfs", "-F", "-q", "-f", volume.string()});
+  ImageAndCompare(volume);
+}
+
+}  // namespace
