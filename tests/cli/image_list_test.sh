@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# retrova-cli image, scan --save-scan and list as a user meets them.
+set -u
+cli=$(realpath "$1")
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+failures=0
+check() {  # description, then a command that must succeed
+  local what=$1; shift
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+
+truncate -s 32M "$dir/fat16.img" && mkfs.vfat -F 16 "$dir/fat16.img" >/dev/null
+head -c 1048576 /dev/urandom >"$dir/noise.img"
+sectors=65536
+chunks=$(( (sectors + 62) / 63 ))
+
+"$cli" image "$dir/fat16.img" "$dir/copy.qvi" 2>"$dir/err"; status=$?
+check "image exits 0" test $status -eq 0
+check "image holds whole 63-sector chunks" test "$(stat -c %s "$dir/copy.qvi")" -eq $((chunks * 63 * 512))
+check "image starts with the volume" cmp -n $((sectors * 512)) "$dir/fat16.img" "$dir/copy.qvi"
+check "image of the image is recognised alike" \
+  test "$("$cli" info "$dir/copy.qvi" --json | sed 's/"source":"[^"]*"//')" = \
+       "$("$cli" info "$dir/fat16.img" --json | sed 's/"source":"[^"]*"//')"
+
+echo keep >"$dir/taken.qvi"
+err=$("$cli" image "$dir/fat16.img" "$dir/taken.qvi" 2>&1 >/dev/null); status=$?
+check "existing destination exits 1" test $status -eq 1
+check "existing destination says why" grep -q 'File exists' <<<"$err"
+check "existing destination untouched" test "$(cat "$dir/taken.qvi")" = keep
+
+err=$(ulimit -f 1000; "$cli" image "$dir/fat16.img" "$dir/short.qvi" 2>&1 >/dev/null); status=$?
+check "failing write exits 1" test $status -eq 1
+check "failing write gives the system's text" grep -q 'File too large' <<<"$err"
+check "failing write leaves no image" test ! -e "$dir/short.qvi"
+
+"$cli" image "$dir/noise.img" "$dir/noise.qvi" >/dev/null 2>&1; status=$?
+check "unrecognised source exits 1 and writes nothing" test $status -eq 1 -a ! -e "$dir/noise.qvi"
+"$cli" image "$dir/fat16.img" >/dev/null 2>&1; status=$?
+check "image without OUT exits 2" test $status -eq 2
+
+(cd "$dir" && "$cli" scan fat16.img --save-scan scan.qvs --quiet >"$dir/scan.txt"); status=$?
+check "scan --save-scan exits 0" test $status -eq 0
+out=$("$cli" list "$dir/scan.qvs"); status=$?
+check "list exits 0" test $status -eq 0
+check "list names the source by its full path" grep -qx "source: $dir/fat16.img" <<<"$out"
+check "list prints the tree the scan printed" test "$(tail -n +2 <<<"$out")" = "$(cat "$dir/scan.txt")"
+out=$("$cli" list "$dir/scan.qvs" --json)
+check "list --json names FAT16" grep -q '"fileSystem":"FAT16"' <<<"$out"
+check "list --json holds items and totals" grep -q '"items":\[.*"totals":{' <<<"$out"
+
+err=$("$cli" list "$dir/noise.img" 2>&1 >/dev/null); status=$?
+check "list of another file exits 1" test $status -eq 1
+check "list of another file says so" grep -q 'Scan Information file is not valid or corrupted.' <<<"$err"
+head -c 100 "$dir/scan.qvs" >"$dir/cut.qvs"
+"$cli" list "$dir/cut.qvs" >/dev/null 2>&1; status=$?
+check "list of a cut file exits 1" test $status -eq 1
+"$cli" list >/dev/null 2>&1; status=$?
+check "list without FILE exits 2" test $status -eq 2
+
+[ $failures -eq 0 ]
