@@ -1,7 +1,9 @@
 // Writing a scan-information file. The tree is walked with an explicit stack in
 // the file's group order, and the bytes go out through one buffer, so a tree of
 // millions of nodes costs neither deep recursion nor a copy of itself in memory.
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <span>
 #include <vector>
 
@@ -25,8 +27,10 @@ class ScanInfoWriter {
     if (pending_.size() >= kFlushSize) Flush();
   }
   void U16(std::uint16_t value) { Bytes(std::array<std::uint8_t, 2>{Low(value), Low(value >> 8)}); }
-  // The name's length in characters, then its UTF-16LE code units.
-  void Name(const std::u16string& name) {
+  // The name's length in characters, then its UTF-16LE code units. Node names
+  // are cut where the reader would refuse them; a path fits its 16-bit count.
+  void Name(std::u16string_view name, std::size_t limit = MAX_NAME_LENGTH) {
+    name = name.substr(0, limit);
     U16(static_cast<std::uint16_t>(name.size()));
     for (char16_t unit : name) U16(unit);
   }
@@ -42,7 +46,7 @@ class ScanInfoWriter {
     put(offsetof(NODERECORD, creationDate), node.creationDate);
     put(offsetof(NODERECORD, accessDate), node.accessDate);
     put(offsetof(NODERECORD, flags), node.flags);
-    put(offsetof(NODERECORD, nameLength), node.nameLength());
+    put(offsetof(NODERECORD, nameLength), static_cast<std::uint8_t>(std::min(node.name.size(), MAX_NAME_LENGTH)));
     put(offsetof(NODERECORD, checked), node.checked);
     put(offsetof(NODERECORD, carvedOrigin), node.carvedOrigin);
     Bytes(record);
@@ -73,7 +77,7 @@ class ScanInfoWriter {
 
 void WriteHeader(ScanInfoWriter& out, const NODE& root) {
   out.Bytes(SCANINFO_HEADER);
-  out.Name(engine.sourceName);
+  out.Name(engine.sourceName, 0xFFFF);
   std::array<std::uint8_t, sizeof(VOLUMEINFO)> volume{};
   std::memcpy(volume.data(), &engine.volumeInfo, sizeof(VOLUMEINFO));
   out.Bytes(volume);

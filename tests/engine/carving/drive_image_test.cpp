@@ -53,7 +53,7 @@ TEST_F(DriveImageTest, LengthIsWholeChunksWithZerosAfterTheVolume) {
     std::size_t sectors;
     std::size_t imageSectors;
   };
-  for (Case c : {Case{1000, 1008}, Case{63 * 20, 63 * 20}, Case{1, 63}}) {
+  for (Case c : {Case{1000, 1008}, Case{63 * 20, 63 * 20}, Case{1, 63}, Case{5000, 5040}}) {
     SCOPED_TRACE(c.sectors);
     std::filesystem::remove(image);
     std::vector<std::uint8_t> bytes = SeededBytes(c.sectors * kSector, 7);
@@ -83,28 +83,34 @@ TEST_F(DriveImageTest, ProgressBeforeEveryChunk) {
   }
 }
 
-TEST_F(DriveImageTest, StopAfterTheFirstChunkReturnsZeroAndLeavesNoFile) {
-  OpenBytes(std::vector<std::uint8_t>(1000 * kSector, 1));
-  host.onNotify = [](const Notification&) { engine.runFlag.store(0); };
-  IMAGERESULT result;
-  EXPECT_EQ(CreateDriveImage(image.string(), &result), 0);
-  EXPECT_EQ(result.sectorsWritten, 63u);
-  EXPECT_EQ(result.error, 0);
-  EXPECT_FALSE(std::filesystem::exists(image));
+TEST_F(DriveImageTest, StopReturnsZeroAndLeavesNoFile) {
+  OpenBytes(std::vector<std::uint8_t>(5000 * kSector, 1));
+  for (std::uint64_t stopAt : {0u, 40u}) {  // the first chunk, and one in the middle of a later batch
+    SCOPED_TRACE(stopAt);
+    engine.runFlag.store(1);
+    host.onNotify = [stopAt](const Notification& n) {
+      if (n.wParam == stopAt * 63) engine.runFlag.store(0);
+    };
+    IMAGERESULT result;
+    EXPECT_EQ(CreateDriveImage(image.string(), &result), 0);
+    EXPECT_EQ(result.sectorsWritten, (stopAt + 1) * 63);
+    EXPECT_EQ(result.error, 0);
+    EXPECT_FALSE(std::filesystem::exists(image));
+  }
 }
 
 TEST_F(DriveImageTest, UnreadableSectorsBecomeZerosInTheirPlace) {
-  std::vector<std::uint8_t> bytes = SeededBytes(1000 * kSector, 3);
+  std::vector<std::uint8_t> bytes = SeededBytes(5000 * kSector, 3);
   for (auto& b : bytes) b |= 1;  // no zero byte anywhere, so every zero in the copy is a filled gap
-  const std::vector<std::uint64_t> bad = {5, 70, 71, 999};
+  const std::vector<std::uint64_t> bad = {5, 70, 71, 999, 2016, 4999};  // 2016 begins the second batch
   std::vector<platform::ByteRange> ranges;
   for (std::uint64_t sector : bad) ranges.push_back({sector * kSector, kSector});
   OpenDevice(std::make_unique<platform::FaultySource>(std::make_unique<platform::MemorySource>(bytes), ranges));
   IMAGERESULT result;
   ASSERT_EQ(CreateDriveImage(image.string(), &result), 1);
   std::vector<std::uint8_t> copy = ReadWholeFile(image);
-  ASSERT_EQ(copy.size(), 1008 * kSector);
-  for (std::size_t sector = 0; sector < 1000; ++sector) {
+  ASSERT_EQ(copy.size(), 5040 * kSector);
+  for (std::size_t sector = 0; sector < 5000; ++sector) {
     bool isBad = std::find(bad.begin(), bad.end(), sector) != bad.end();
     std::vector<std::uint8_t> expected(kSector, 0);
     if (!isBad) expected.assign(bytes.begin() + sector * kSector, bytes.begin() + (sector + 1) * kSector);
@@ -112,7 +118,7 @@ TEST_F(DriveImageTest, UnreadableSectorsBecomeZerosInTheirPlace) {
   }
   EXPECT_EQ(result.unreadableSectors, bad.size());
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_NE(host.messages[0].find("4 sectors could not be read"), std::string::npos) << host.messages[0];
+  EXPECT_NE(host.messages[0].find("6 sectors could not be read"), std::string::npos) << host.messages[0];
   EXPECT_NE(host.messages[0].find(platform::SystemErrorText(EIO)), std::string::npos);
 }
 

@@ -97,6 +97,18 @@ TEST_F(ScanInfoSaveTest, FailedWriteKeepsTheEarlierFileAndLeavesNothingElse) {
   EXPECT_EQ(ReadWholeFile(path), fixture.expected);
 }
 
+TEST_F(ScanInfoSaveTest, OverlongNameIsCutSoTheFileStaysLoadable) {
+  ScanFixture fixture = RootOnlyFixture();
+  NODE* file = AppendChild(fixture.root, u"x", 0, 9);
+  file->name.assign(300, u'n');  // past what SetNodeName allows
+  Install(fixture);
+  auto path = (dir / "long.qvs").string();
+  ASSERT_EQ(SaveScanInfo(path), 1);
+  std::string failure;
+  ASSERT_EQ(LoadScanInfo(path, &failure), 1) << failure;
+  EXPECT_EQ(engine.itemRoot->child->name, std::u16string(MAX_NAME_LENGTH, u'n'));
+}
+
 TEST_F(ScanInfoSaveTest, NothingToSave) {
   std::string failure;
   EXPECT_EQ(SaveScanInfo((dir / "empty.qvs").string(), &failure), 0);
