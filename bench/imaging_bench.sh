@@ -45,6 +45,7 @@ for ((i = 0; i < rounds; i++)); do
   rm -f "$out/copy.qvi"
 done
 for name in dd ddsync image; do
+  echo "$name runs (s):" ${times[$name]}
   m=$(printf '%s' "${times[$name]}" | median)
   printf '%-8s median %6.2f s  %7.1f MiB/s\n' "$name" "$m" "$(echo "$bytes / 1048576 / $m" | bc -l)"
   eval "median_$name=$m"
