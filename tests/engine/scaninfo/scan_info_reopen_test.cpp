@@ -6,6 +6,7 @@
 
 #include "engine/scaninfo/scan_info_file.h"
 #include "engine/volume/boot_sector.h"
+#include "engine/volume/drive_discovery.h"
 #include "engine/volume/engine_state.h"
 #include "engine/volume/item_tree.h"
 #include "engine/volume/sector_source.h"
@@ -51,7 +52,8 @@ TEST_F(ScanInfoReopenTest, WindowsNamesFailCleanlyWithTheTreeLoaded) {
     std::u16string name;
     const char* message;
   };
-  for (const Case& c : {Case{u"C:", "drive C:"}, Case{u"0", "physical disk 0"}}) {
+  if (PhysicalDiskPath(9).has_value()) GTEST_SKIP() << "this machine has a tenth disk";
+  for (const Case& c : {Case{u"C:", "drive C:"}, Case{u"9", "physical disk 9, which is not attached"}}) {
     host.messages.clear();
     engine.sourceName = c.name;
     engine.volumeInfo.fileSystemKind = FS_NTFS;
@@ -61,6 +63,21 @@ TEST_F(ScanInfoReopenTest, WindowsNamesFailCleanlyWithTheTreeLoaded) {
     EXPECT_EQ(engine.volumeInfo.fileSystemKind, FS_NTFS);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].find(c.message), std::string::npos) << host.messages[0];
+  }
+}
+
+TEST_F(ScanInfoReopenTest, DigitNamesTheDiskDriveDiscoveryListsAtThatPlace) {
+  std::optional<std::string> disk = PhysicalDiskPath(0);
+  if (!disk.has_value()) GTEST_SKIP() << "drive discovery finds no disk on this machine";
+  engine.sourceName = u"0";
+  engine.volumeInfo.fileSystemKind = FS_NONE;
+  SaveResetLoad();
+  EXPECT_EQ(engine.sourceName, Utf8ToUtf16(*disk));
+  if (engine.hSource == nullptr) {  // without the rights to read disks: told so, with the advice
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find(kPermissionAdvice), std::string::npos) << host.messages[0];
+  } else {
+    EXPECT_EQ(engine.volumeInfo.totalSectors * engine.volumeInfo.bytesPerSector, engine.hSource->SizeInBytes());
   }
 }
 
