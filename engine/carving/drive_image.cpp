@@ -29,9 +29,9 @@ int ReadQuietly(std::uint8_t* buffer, std::size_t byteCount, std::uint64_t first
   return engine.hSource->ReadAt(offset, buffer, byteCount).error;
 }
 
-// Chunks are read and written this many at a time (about 1 MiB with 512-byte
+// Chunks are read and written about 1 MiB at a time (32 chunks of 512-byte
 // sectors): the image is the same, with a thirty-second of the system calls.
-constexpr std::uint64_t kBatchChunks = 32;
+constexpr std::size_t kBatchBytes = 1 << 20;
 
 class ImageCopy {
  public:
@@ -39,8 +39,11 @@ class ImageCopy {
       : file_(file),
         sectorSize_(sectorSize),
         chunkBytes_(std::size_t{IMAGE_CHUNK_SECTORS} * sectorSize),
-        buffer_(kBatchChunks * chunkBytes_),
+        batchChunks_(std::max<std::size_t>(1, kBatchBytes / chunkBytes_)),
+        buffer_(batchChunks_ * chunkBytes_),
         result_(result) {}
+
+  std::uint64_t BatchChunks() const { return batchChunks_; }
 
   // Copies count chunks from firstChunk on; false when writing them failed.
   bool CopyChunks(std::uint64_t firstChunk, std::uint64_t count) {
@@ -76,6 +79,7 @@ class ImageCopy {
   platform::DestinationFile& file_;
   std::uint32_t sectorSize_;
   std::size_t chunkBytes_;
+  std::size_t batchChunks_;
   std::vector<std::uint8_t> buffer_;
   IMAGERESULT& result_;
   int firstReadError_ = 0;
@@ -100,7 +104,7 @@ int CopyAllChunks(ImageCopy& copy, std::uint64_t totalSectors) {
   std::uint64_t chunkCount = ImageSectorCount(totalSectors) / IMAGE_CHUNK_SECTORS;
   std::uint64_t chunk = 0;
   while (chunk < chunkCount) {
-    std::uint64_t wanted = std::min(kBatchChunks, chunkCount - chunk);
+    std::uint64_t wanted = std::min(copy.BatchChunks(), chunkCount - chunk);
     std::uint64_t started = 0;
     for (; started < wanted && Running(); ++started) {
       std::uint64_t firstSector = (chunk + started) * IMAGE_CHUNK_SECTORS;

@@ -52,16 +52,20 @@ TEST_F(DriveImageTest, LengthIsWholeChunksWithZerosAfterTheVolume) {
   struct Case {
     std::size_t sectors;
     std::size_t imageSectors;
+    std::size_t sectorSize;
   };
-  for (Case c : {Case{1000, 1008}, Case{63 * 20, 63 * 20}, Case{1, 63}, Case{5000, 5040}}) {
-    SCOPED_TRACE(c.sectors);
+  for (Case c : {Case{1000, 1008, 512}, Case{63 * 20, 63 * 20, 512}, Case{1, 63, 512}, Case{5000, 5040, 512},
+                 Case{1000, 1008, 4096}}) {
+    SCOPED_TRACE(std::to_string(c.sectors) + " sectors of " + std::to_string(c.sectorSize));
     std::filesystem::remove(image);
-    std::vector<std::uint8_t> bytes = SeededBytes(c.sectors * kSector, 7);
+    std::vector<std::uint8_t> bytes = SeededBytes(c.sectors * c.sectorSize, 7);
     OpenBytes(bytes);
+    engine.volumeInfo.bytesPerSector = static_cast<std::uint16_t>(c.sectorSize);
+    engine.volumeInfo.totalSectors = c.sectors;
     IMAGERESULT result;
     ASSERT_EQ(CreateDriveImage(image.string(), &result), 1);
     std::vector<std::uint8_t> copy = ReadWholeFile(image);
-    ASSERT_EQ(copy.size(), c.imageSectors * kSector);
+    ASSERT_EQ(copy.size(), c.imageSectors * c.sectorSize);
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), copy.begin()));
     EXPECT_TRUE(std::all_of(copy.begin() + static_cast<std::ptrdiff_t>(bytes.size()), copy.end(),
                             [](std::uint8_t b) { return b == 0; }));
