@@ -8,6 +8,9 @@
 namespace platform {
 namespace {
 
+// A NUL inside a path would end it early, and the call would act on some other file.
+bool HoldsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
 class PosixDestinationFile final : public DestinationFile {
  public:
   explicit PosixDestinationFile(int fd) : fd_(fd) {}
@@ -52,6 +55,10 @@ class PosixDestinationFile final : public DestinationFile {
 
 CreateResult CreateDestinationFile(const std::string& path) {
   CreateResult result;
+  if (HoldsNul(path)) {
+    result.error = EINVAL;
+    return result;
+  }
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
     result.error = errno;
@@ -61,9 +68,13 @@ CreateResult CreateDestinationFile(const std::string& path) {
   return result;
 }
 
-int RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+int RemoveFile(const std::string& path) {
+  if (HoldsNul(path)) return EINVAL;
+  return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
 
 int ReplaceFile(const std::string& from, const std::string& to) {
+  if (HoldsNul(from) || HoldsNul(to)) return EINVAL;
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 

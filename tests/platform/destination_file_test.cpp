@@ -27,6 +27,7 @@ TEST(DestinationFileTest, WritesANewFileAndNeverOpensAnExistingOne) {
   EXPECT_EQ(ReadWholeFile(path), bytes);
   EXPECT_EQ(platform::CreateDestinationFile("/dev/null").error, EEXIST);
   EXPECT_EQ(platform::CreateDestinationFile((dir / "no/such/folder").string()).error, ENOENT);
+  EXPECT_EQ(platform::CreateDestinationFile(path + std::string(1, '\0') + "x").error, EINVAL);
 }
 
 TEST(DestinationFileTest, WriteFailureComesBackAsErrno) {
@@ -47,6 +48,8 @@ TEST(DestinationFileTest, ReplaceAndRemove) {
   EXPECT_EQ(platform::ReplaceFile(from, to), 0);
   EXPECT_EQ(ReadWholeFile(to), std::vector<std::uint8_t>{1});
   EXPECT_FALSE(std::filesystem::exists(from));
+  EXPECT_EQ(platform::RemoveFile(to + std::string(1, '\0') + "x"), EINVAL);
+  EXPECT_TRUE(std::filesystem::exists(to));
   EXPECT_EQ(platform::RemoveFile(to), 0);
   EXPECT_EQ(platform::RemoveFile(to), ENOENT);
 }

@@ -116,6 +116,16 @@ TEST_F(ScanInfoReopenTest, RawScanReopensAsAWholeDisk) {
   EXPECT_TRUE(host.messages.empty());
 }
 
+TEST_F(ScanInfoReopenTest, NameWithANulOpensNothing) {
+  auto real = dir / "real.img";
+  WriteWholeFile(real, std::vector<std::uint8_t>(300 * 512, 1));
+  engine.sourceName = Utf8ToUtf16(real.string()) + u'\0' + u"junk";  // cut at the NUL, it would name real.img
+  engine.volumeInfo.fileSystemKind = FS_NONE;
+  SaveResetLoad();
+  EXPECT_EQ(engine.hSource, nullptr);
+  EXPECT_EQ(host.messages.size(), 1u);
+}
+
 TEST_F(ScanInfoReopenTest, MissingSourceStillLoadsTheTree) {
   engine.sourceName = Utf8ToUtf16((dir / "gone.img").string());
   engine.volumeInfo.fileSystemKind = FS_FAT32;
