@@ -11,6 +11,7 @@
 #include "engine/scaninfo/scan_info_format.h"
 #include "engine/volume/byte_reader.h"
 #include "engine/volume/engine_state.h"
+#include "engine/volume/wide_text.h"
 #include "platform/destination_file.h"
 #include "platform/system_error.h"
 
@@ -115,6 +116,11 @@ int Fail(std::string* failure, const std::string& path, int error) {
 int SaveScanInfo(const std::string& path, std::string* failure) {
   if (engine.itemRoot == nullptr) {
     if (failure != nullptr) *failure = "There is no scan to save.";
+    return 0;
+  }
+  // The new file takes the place of whatever path names; never of the source.
+  if (platform::IsSameFile(path, Utf16ToUtf8(engine.sourceName))) {
+    if (failure != nullptr) *failure = "Cannot write " + path + ": it is the source of the scan.";
     return 0;
   }
   const std::string partial = path + ".partial";

@@ -41,6 +41,11 @@ check "image without OUT exits 2" test $status -eq 2
 
 (cd "$dir" && "$cli" scan fat16.img --save-scan scan.qvs --quiet >"$dir/scan.txt"); status=$?
 check "scan --save-scan exits 0" test $status -eq 0
+sum=$(md5sum <"$dir/fat16.img")
+err=$("$cli" scan "$dir/fat16.img" --save-scan "$dir/fat16.img" --quiet 2>&1 >/dev/null); status=$?
+check "saving over the source exits 1" test $status -eq 1
+check "saving over the source says why" grep -q 'it is the source of the scan' <<<"$err"
+check "saving over the source leaves it alone" test "$sum" = "$(md5sum <"$dir/fat16.img")"
 out=$("$cli" list "$dir/scan.qvs"); status=$?
 check "list exits 0" test $status -eq 0
 check "list names the source by its full path" grep -qx "source: $dir/fat16.img" <<<"$out"

@@ -8,6 +8,7 @@
 #include "engine/volume/engine_state.h"
 #include "engine/volume/item_tree.h"
 #include "engine/volume/sector_source.h"
+#include "engine/volume/wide_text.h"
 #include "tests/engine/scaninfo/scan_info_fixtures.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/recording_host.h"
@@ -107,6 +108,22 @@ TEST_F(ScanInfoSaveTest, OverlongNameIsCutSoTheFileStaysLoadable) {
   std::string failure;
   ASSERT_EQ(LoadScanInfo(path, &failure), 1) << failure;
   EXPECT_EQ(engine.itemRoot->child->name, std::u16string(MAX_NAME_LENGTH, u'n'));
+}
+
+TEST_F(ScanInfoSaveTest, NeverReplacesTheSource) {
+  auto source = dir / "card.img";
+  std::vector<std::uint8_t> bytes = SeededBytes(4096, 5);
+  WriteWholeFile(source, bytes);
+  std::filesystem::create_hard_link(source, dir / "link.img");
+  ScanFixture fixture = CarvedFixture();
+  fixture.sourceName = Utf8ToUtf16(source.string());
+  Install(fixture);
+  for (const auto& path : {source, dir / "link.img", dir / "." / "card.img"}) {
+    std::string failure;
+    EXPECT_EQ(SaveScanInfo(path.string(), &failure), 0) << path;
+    EXPECT_NE(failure.find("source"), std::string::npos) << failure;
+  }
+  EXPECT_EQ(ReadWholeFile(source), bytes);
 }
 
 TEST_F(ScanInfoSaveTest, NothingToSave) {
