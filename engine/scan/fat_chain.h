@@ -1,0 +1,28 @@
+#pragma once
+// Cluster arithmetic of FAT16 and FAT32 volumes and the walk along a FAT
+// chain. The scan reads directories with it; the extraction reads files.
+#include <cstdint>
+
+inline constexpr std::uint32_t FAT_FIRST_CLUSTER = 2;
+inline constexpr std::uint32_t FAT16_ROOT_ENTRIES = 512;  // the fixed root directory every FAT16 volume has here
+inline constexpr std::uint32_t FAT_ENTRY_BYTES = 32;       // one directory entry
+
+// Sectors of the fixed FAT16 root directory (512 entries of 32 bytes in
+// sectors of the volume's size, rounded up); 0 on FAT32, whose root is a chain.
+std::uint32_t FatRootDirectorySectors();
+// Absolute sector where cluster (>= 2) begins.
+std::uint64_t FatClusterToSector(std::uint32_t cluster);
+// Bytes in one cluster.
+std::uint32_t FatClusterBytes();
+// One past the highest cluster number that exists on the volume: bounded both
+// by the entries of one FAT and by the clusters that fit between the data
+// area and the volume's end. Every valid cluster c has 2 <= c < this.
+std::uint32_t FatClusterLimit();
+
+// Empties engine.clusterChain and fills it with the chain that starts at
+// firstCluster, in chain order. The chain ends at the first value that is
+// not a valid cluster (0, 1, the end and bad-cluster marks, anything at or
+// beyond FatClusterLimit), and before any cluster already in it, so a loop
+// in a damaged FAT is cut wherever it leads back to. An invalid firstCluster
+// (the FAT16 root's id 1 among them) leaves the chain empty. Returns 1.
+int BuildClusterChain(std::uint32_t firstCluster);

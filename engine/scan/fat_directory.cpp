@@ -1,0 +1,140 @@
+// Directory entries are read in disk order. A run of long-name entries is
+// collected piece by piece, each new piece in front (the entries are stored
+// last piece first), and names the short entry that follows it, also when
+// the run crosses into the directory's next cluster. Nothing in a
+// directory is trusted: every entry must pass the checks below, an entry that
+// cannot be a directory entry ends the directory, and names are cut to the
+// longest a tree node holds.
+#include "engine/scan/fat_directory.h"
+
+#include "engine/scan/fat_chain.h"
+#include "engine/scan/fat_names.h"
+#include "engine/volume/engine_state.h"
+#include "engine/volume/item_tree.h"
+
+namespace {
+
+constexpr std::uint8_t kAttrVolumeLabel = 0x08;
+constexpr std::uint8_t kAttrDirectory = 0x10;
+constexpr std::uint8_t kAttrLongName = 0x0F;
+constexpr std::uint8_t kDeletedMark = 0xE5;
+
+ByteSpan EntryAt(ByteSpan buffer, std::size_t position) { return buffer.subspan(position, FAT_ENTRY_BYTES); }
+
+// Bytes that cannot start or describe a directory entry: the end marker, and
+// attribute values no writer produces.
+bool EndsDirectory(ByteSpan entry) {
+  const std::uint8_t attributes = entry[11];
+  return entry[0] == 0 || attributes > 0x30 || attributes == 0x18;
+}
+
+bool PassesEntryChecks(ByteSpan entry, std::uint32_t cluster, const NODE* folder) {
+  const std::uint8_t attributes = entry[11];
+  const std::uint8_t caseFlags = entry[12];
+  const bool clusterOk = engine.volumeInfo.fatKind < cluster && cluster < FatClusterLimit() && cluster != folder->id;
+  const bool attributesOk = attributes != 0 && attributes != 0x18 && attributes <= 0x38;
+  const bool caseOk = (caseFlags & ~(FAT_CASE_LOWER_BASE | FAT_CASE_LOWER_EXTENSION)) == 0;
+  return clusterOk && attributesOk && caseOk;
+}
+
+NODE* NewItem(ByteSpan entry, std::uint32_t cluster, const std::u16string& longName, const NODE* folder) {
+  const bool isFolder = (entry[11] & kAttrDirectory) != 0;
+  const bool deleted = entry[0] == kDeletedMark;
+  NODE* item = NewNode();
+  SetNodeName(*item, longName.empty() ? ShortEntryName(entry) : longName);
+  item->creationDate = Le16(entry, 0x10);
+  item->accessDate = Le16(entry, 0x12);
+  item->size = isFolder ? 0 : Le32(entry, 0x1C);
+  item->id = cluster;
+  item->parentId = folder->id;
+  item->flags = static_cast<std::uint8_t>((isFolder ? NODE_FOLDER : 0) | (deleted ? 0 : NODE_LIVE));
+  // Everything inside a deleted folder is deleted.
+  if (folder->flags == NODE_FOLDER) item->flags &= static_cast<std::uint8_t>(~NODE_LIVE);
+  return item;
+}
+
+// A folder whose first cluster a sibling already names. A deleted folder met
+// first takes the later entry's name, date and state (its cluster was handed
+// on to that entry) unless it is the newer of the two. A deleted folder met
+// after a live one is dropped: the cluster is the live folder's now, and
+// reading it again would show the live folder's files as deleted.
+void AddFolder(NODE* folder, NODE* item, DIRECTORYPARSE& parse) {
+  auto [known, added] = parse.folders.emplace(item->id, item);
+  if (added) {
+    LinkChild(folder, item);
+    return;
+  }
+  NODE* twin = known->second;
+  if (twin->flags == NODE_FOLDER && twin->creationDate <= item->creationDate) {
+    twin->creationDate = item->creationDate;
+    twin->flags = item->flags;
+    twin->name = item->name;
+  }
+  FreeNode(item);
+}
+
+void AddEntry(ByteSpan entry, NODE* folder, DIRECTORYPARSE& parse) {
+  const std::uint32_t cluster = EntryFirstCluster(entry);
+  if (!PassesEntryChecks(entry, cluster, folder)) return;
+  NODE* item = NewItem(entry, cluster, parse.longName, folder);
+  if (item->IsFolder()) {
+    AddFolder(folder, item, parse);
+  } else if (item->IsLive()) {
+    FreeNode(item);
+  } else {
+    LinkChild(folder, item);
+  }
+}
+
+// Collects long-name entries from position on into parse.longName and moves
+// position past them. False when the buffer ends inside the run.
+bool CollectLongName(ByteSpan buffer, std::size_t& position, DIRECTORYPARSE& parse) {
+  std::u16string& name = parse.longName;
+  while (position + FAT_ENTRY_BYTES <= buffer.size() && buffer[position + 11] == kAttrLongName) {
+    name.insert(0, LongNamePiece(EntryAt(buffer, position)));
+    // Only the first MAX_NAME_LENGTH characters survive, and pieces only
+    // ever go in front, so the tail can be cut at once.
+    if (name.size() > MAX_NAME_LENGTH) name.resize(MAX_NAME_LENGTH);
+    position += FAT_ENTRY_BYTES;
+  }
+  parse.longNameOpen = position + FAT_ENTRY_BYTES > buffer.size();
+  return !parse.longNameOpen;
+}
+
+void DropLongName(DIRECTORYPARSE& parse) {
+  parse.longName.clear();
+  parse.longNameOpen = false;
+}
+
+}  // namespace
+
+std::uint32_t EntryFirstCluster(ByteSpan entry) {
+  return (static_cast<std::uint32_t>(Le16(entry, 0x14)) << 16) | Le16(entry, 0x1A);
+}
+
+int ParseDirectoryEntries(ByteSpan buffer, NODE* folder, DIRECTORYPARSE& parse) {
+  if (buffer.size() < FAT_ENTRY_BYTES) return 1;
+  std::size_t position = buffer[11] == kAttrVolumeLabel ? FAT_ENTRY_BYTES : 0;
+  if (buffer.size() >= 2 * FAT_ENTRY_BYTES && HasDotName(EntryAt(buffer, 0), ".") &&
+      HasDotName(EntryAt(buffer, FAT_ENTRY_BYTES), "..")) {
+    // The start of a subdirectory: it must be the start of this one.
+    if (EntryFirstCluster(EntryAt(buffer, 0)) != folder->id) return 1;
+    position += 2 * FAT_ENTRY_BYTES;
+    DropLongName(parse);
+  }
+  while (position + FAT_ENTRY_BYTES <= buffer.size()) {
+    ByteSpan entry = EntryAt(buffer, position);
+    if (EndsDirectory(entry)) return 1;
+    // A run starts with a type byte of 0; one the last buffer cut off goes on
+    // with whatever long-name entries open this one.
+    if (entry[11] == kAttrLongName && (entry[12] == 0 || parse.longNameOpen)) {
+      if (!parse.longNameOpen) parse.longName.clear();
+      if (!CollectLongName(buffer, position, parse)) return 0;
+      continue;  // the entry after the run is checked like any other
+    }
+    AddEntry(entry, folder, parse);
+    DropLongName(parse);
+    position += FAT_ENTRY_BYTES;
+  }
+  return 0;
+}

@@ -1,0 +1,139 @@
+// The walk over a FAT volume's folders. It runs depth first from the root,
+// visiting each folder's children in chain order, with its own stack rather
+// than the call stack, so a folder tree however deep cannot exhaust it. Each
+// directory (named by its first cluster) is read once: a folder that leads
+// back to one already read, as damage can make a directory do, is left empty,
+// and a chain that runs into another directory's clusters stops there, so
+// cycles end and no cluster is read as a directory twice, however the FAT and
+// the directories are damaged.
+#include "engine/scan/fat_scan.h"
+
+#include <vector>
+
+#include "engine/scan/fat_chain.h"
+#include "engine/scan/fat_directory.h"
+#include "engine/scan/fat_names.h"
+#include "engine/volume/engine_state.h"
+#include "engine/volume/item_tree.h"
+#include "engine/volume/sector_source.h"
+#include "engine/volume/window_messages.h"
+
+namespace {
+
+// FAT directories hold at most 65,536 entries; a chain that runs on beyond
+// that is damage, and reading it would only add garbage.
+constexpr std::uint64_t kMaxDirectoryBytes = 65536ULL * FAT_ENTRY_BYTES;
+
+bool IsFixedRoot(const NODE* folder) {
+  return engine.volumeInfo.fileSystemKind == FS_FAT16 && folder->id == engine.volumeInfo.fatKind;
+}
+
+bool IsRoot(const NODE* folder) { return folder->id == engine.volumeInfo.fatKind; }
+
+void ReadFixedRoot(NODE* folder) {
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(FatRootDirectorySectors()) *
+                                   engine.volumeInfo.bytesPerSector);
+  ReadSectors(buffer.data(), static_cast<std::uint32_t>(buffer.size()), engine.volumeInfo.dataSector);
+  DIRECTORYPARSE parse;
+  ParseDirectoryEntries(buffer, folder, parse);
+}
+
+// A subdirectory's first cluster opens with its "." and ".." entries; a
+// cluster that does not is no longer this folder's. A deleted folder's
+// cluster may since have become the first cluster of a folder elsewhere (or
+// the folder was moved, leaving its old entry deleted behind): then ".."
+// names another parent, and reading it would list that live folder's files
+// as deleted ones here.
+bool IsOwnFirstCluster(ByteSpan cluster, const NODE* folder) {
+  if (!Fits(cluster, 0, 2 * FAT_ENTRY_BYTES)) return false;
+  ByteSpan dot = cluster.subspan(0, FAT_ENTRY_BYTES);
+  ByteSpan dotDot = cluster.subspan(FAT_ENTRY_BYTES, FAT_ENTRY_BYTES);
+  if (!HasDotName(dot, ".") || !HasDotName(dotDot, "..")) return false;
+  if (folder->IsLive()) return true;
+  const std::uint32_t parent = EntryFirstCluster(dotDot);
+  // Folders in the root name cluster 0 as their parent.
+  return parent == folder->parentId || (parent == 0 && folder->parentId == engine.volumeInfo.fatKind);
+}
+
+void ReadChainedDirectory(NODE* folder, std::unordered_set<std::uint32_t>& readClusters) {
+  BuildClusterChain(folder->id);
+  std::vector<std::uint8_t> buffer(FatClusterBytes());
+  std::uint64_t bytesRead = 0;
+  DIRECTORYPARSE parse;
+  for (std::size_t i = 0; i < engine.clusterChain.size() && bytesRead < kMaxDirectoryBytes; ++i) {
+    const std::uint32_t cluster = engine.clusterChain[i];
+    if (readClusters.count(cluster) != 0) break;
+    ReadSectors(buffer.data(), static_cast<std::uint32_t>(buffer.size()), FatClusterToSector(cluster));
+    bytesRead += buffer.size();
+    if (i == 0 && !IsRoot(folder) && !IsOwnFirstCluster(buffer, folder)) break;
+    // Claimed only once it is known to be this directory's.
+    readClusters.insert(cluster);
+    if (ParseDirectoryEntries(buffer, folder, parse) == 1) break;
+  }
+}
+
+struct WalkFrame {
+  NODE* folder;
+  NODE* nextChild;  // the child to visit next, in chain order
+};
+
+class FolderWalk {
+ public:
+  // Reads folder (unless its first cluster was read already) and puts it on the stack.
+  void Enter(NODE* folder) {
+    if (readClusters_.count(folder->id) == 0) ReadFatDirectory(folder, readClusters_);
+    for (NODE* c = folder->child; c != nullptr; c = c->next) {
+      if (!c->IsFolder()) ++engine.totalCount;
+    }
+    stack_.push_back({folder, folder->child});
+  }
+
+  // Visits children until the tree is done or the run flag is cleared.
+  void Run() {
+    while (!stack_.empty()) {
+      NODE* child = stack_.back().nextChild;
+      if (child == nullptr) {
+        stack_.pop_back();
+        continue;
+      }
+      stack_.back().nextChild = child->next;
+      Host().Notify(WM_PROGRESS, engine.doneCount, engine.totalCount & 0xFFFFFFFFULL);
+      if (!Running()) return;
+      if (child->IsFolder()) {
+        Enter(child);
+      } else {
+        ++engine.doneCount;
+      }
+    }
+  }
+
+ private:
+  std::vector<WalkFrame> stack_;
+  std::unordered_set<std::uint32_t> readClusters_;  // clusters read as directory contents
+};
+
+}  // namespace
+
+int ReadFatDirectory(NODE* folder, std::unordered_set<std::uint32_t>& readClusters) {
+  engine.clusterChain.clear();
+  if (folder->id == LOST_ID) return 1;
+  try {
+    if (IsFixedRoot(folder)) {
+      ReadFixedRoot(folder);
+    } else {
+      ReadChainedDirectory(folder, readClusters);
+    }
+  } catch (...) {
+    engine.clusterChain.clear();
+    throw;
+  }
+  engine.clusterChain.clear();
+  return 1;
+}
+
+int ScanFatFolder(NODE* folder) {
+  FolderWalk walk;
+  walk.Enter(folder);
+  walk.Run();
+  return engine.runFlag.load();
+}
