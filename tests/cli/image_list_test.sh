@@ -11,6 +11,9 @@ check() {  # description, then a command that must succeed
 }
 
 truncate -s 32M "$dir/fat16.img" && mkfs.vfat -F 16 "$dir/fat16.img" >/dev/null
+head -c 70000 /dev/urandom >"$dir/photo.jpg"
+mmd -i "$dir/fat16.img" ::DCIM && mcopy -i "$dir/fat16.img" "$dir/photo.jpg" ::DCIM/PHOTO1.JPG &&
+  mcopy -i "$dir/fat16.img" "$dir/photo.jpg" ::DCIM/PHOTO2.JPG && mdel -i "$dir/fat16.img" ::DCIM/PHOTO1.JPG
 head -c 1048576 /dev/urandom >"$dir/noise.img"
 sectors=65536
 chunks=$(( (sectors + 62) / 63 ))
@@ -49,6 +52,7 @@ check "saving over the source leaves it alone" test "$sum" = "$(md5sum <"$dir/fa
 out=$("$cli" list "$dir/scan.qvs"); status=$?
 check "list exits 0" test $status -eq 0
 check "list names the source by its full path" grep -qx "source: $dir/fat16.img" <<<"$out"
+check "the scan found the deleted photo" grep -q 'HOTO1.JPG' "$dir/scan.txt"
 check "list prints the tree the scan printed" test "$(tail -n +2 <<<"$out")" = "$(cat "$dir/scan.txt")"
 out=$("$cli" list "$dir/scan.qvs" --json)
 check "list --json names FAT16" grep -q '"fileSystem":"FAT16"' <<<"$out"

@@ -48,7 +48,7 @@ class ScanInfoRealScanTest : public ::testing::Test {
     ScanVolume(SCAN_FILE_SYSTEM);
     engine.runFlag.store(0);
     ASSERT_NE(engine.itemRoot, nullptr);
-    if (CountFiles(engine.itemRoot) == 0) GTEST_SKIP() << "the scan finds no deleted file in this build";
+    ASSERT_GT(CountFiles(engine.itemRoot), 0u) << "the scan found none of the deleted files";
     engine.itemRoot->child->checked = 1;
     std::string scanned = DumpTree(engine.itemRoot);
     VOLUMEINFO volumeInfo = engine.volumeInfo;
@@ -97,8 +97,6 @@ TEST_F(ScanInfoRealScanTest, NtfsScanSurvivesTheRoundTrip) {
   std::filesystem::remove(mountPoint / "Documents" / "report1.doc");
   std::filesystem::remove(mountPoint / "Documents" / "report2.doc");
   MustRun({"umount", mountPoint.string()});
-  if (!OpenSource(0, SOURCE_IMAGE_FILE, Utf8ToUtf16(volume.string()))) GTEST_SKIP() << "NTFS volumes do not open in this build";
-  ResetEngine();
   ScanSaveLoad(volume);
 }
 
