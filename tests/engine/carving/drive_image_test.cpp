@@ -8,13 +8,16 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/volume/boot_sector.h"
+#include "engine/scan/scan_driver.h"
 #include "engine/volume/engine_state.h"
 #include "engine/volume/sector_source.h"
 #include "engine/volume/window_messages.h"
 #include "platform/faulty_source.h"
 #include "platform/memory_source.h"
+#include "engine/volume/wide_text.h"
 #include "platform/system_error.h"
+#include "tests/engine/scaninfo/scan_info_fixtures.h"
+#include "tests/support/deleted_files_volume.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_dir.h"
@@ -157,42 +160,44 @@ TEST_F(DriveImageTest, NoSourceIsAFailureNotACopy) {
   EXPECT_FALSE(std::filesystem::exists(image));
 }
 
-// Real volumes: the image opens as an image source and is recognised exactly like the volume.
+// Real volumes: the image opens as an image source, is recognised exactly like
+// the volume, and its scan lists the same items.
 class RealImageTest : public DriveImageTest {
  protected:
-  VOLUMEINFO Recognise(const std::filesystem::path& file) {
+  // Opens file as an image source, scans it, and returns the listing.
+  std::string OpenAndScan(const std::filesystem::path& file, VOLUMEINFO& volumeInfo) {
     ResetEngine();
-    platform::OpenResult opened = platform::OpenSourceDevice(file.string());
-    EXPECT_NE(opened.device, nullptr);
-    engine.hSource = std::move(opened.device);
-    EXPECT_EQ(RecogniseVolume(), 1);
-    return engine.volumeInfo;
+    EXPECT_EQ(OpenSource(0, SOURCE_IMAGE_FILE, Utf8ToUtf16(file.string())), 1);
+    volumeInfo = engine.volumeInfo;
+    engine.runFlag.store(1);
+    ScanVolume(SCAN_FILE_SYSTEM);
+    std::string listing = DumpTree(engine.itemRoot);
+    EXPECT_GT(CountFiles(engine.itemRoot), 0u) << "the scan found none of the deleted files";
+    return listing;
   }
   void ImageAndCompare(const std::filesystem::path& volume) {
-    VOLUMEINFO original = Recognise(volume);
+    VOLUMEINFO original{};
+    std::string scanned = OpenAndScan(volume, original);
     ASSERT_EQ(CreateDriveImage(image.string()), 1);
-    VOLUMEINFO copied = Recognise(image);
+    VOLUMEINFO copied{};
+    EXPECT_EQ(OpenAndScan(image, copied), scanned);
     EXPECT_EQ(std::memcmp(&original, &copied, sizeof(VOLUMEINFO)), 0);
     ASSERT_GE(std::filesystem::file_size(image), original.totalSectors * kSector);
     MustRun({"cmp", "-n", std::to_string(original.totalSectors * kSector), volume.string(), image.string()});
   }
 };
 
-TEST_F(RealImageTest, FatVolumeAndItsImageAreRecognisedAlike) {
+TEST_F(RealImageTest, FatImageScansLikeTheVolume) {
   if (!HaveTool("mkfs.vfat") || !HaveTool("mcopy")) GTEST_SKIP() << "needs dosfstools and mtools";
   auto volume = dir / "fat16.img";
-  MakeSparseFile(volume, 32 << 20);
-  MustRun({"mkfs.vfat", "-F", "16", volume.string()});
-  WriteWholeFile(dir / "photo.jpg", SeededBytes(300000, 11));
-  MustRun({"mcopy", "-i", volume.string(), (dir / "photo.jpg").string(), "::photo.jpg"});
+  MakeFatWithDeletedFiles(volume, dir.path());
   ImageAndCompare(volume);
 }
 
-TEST_F(RealImageTest, NtfsVolumeAndItsImageAreRecognisedAlike) {
-  if (!HaveTool("mkntfs")) GTEST_SKIP() << "needs ntfs-3g (mkntfs)";
+TEST_F(RealImageTest, NtfsImageScansLikeTheVolume) {
   auto volume = dir / "ntfs.img";
-  MakeSparseFile(volume, 16 << 20);
-  MustRun({"mkntfs", "-F", "-q", "-f", volume.string()});
+  std::string why = MakeNtfsWithDeletedFiles(volume, dir.path());
+  if (!why.empty()) GTEST_SKIP() << why;
   ImageAndCompare(volume);
 }
 

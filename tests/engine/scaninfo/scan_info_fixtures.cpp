@@ -208,3 +208,17 @@ std::string DumpTree(const NODE* root, bool withLocations) {
   }
   return out.str();
 }
+
+std::size_t CountFiles(const NODE* folder) {
+  std::size_t files = 0;
+  std::vector<const NODE*> pending{folder};
+  while (!pending.empty()) {
+    const NODE* node = pending.back();
+    pending.pop_back();
+    for (const NODE* c = node->child; c != nullptr; c = c->next) {
+      if (!c->IsFolder()) ++files;
+      pending.push_back(c);
+    }
+  }
+  return files;
+}

@@ -65,5 +65,8 @@ ScanFixture FatFixture();
 ScanFixture NtfsFixture(std::uint32_t markerValue = 1);
 ScanFixture CarvedFixture();
 
+// Files (not folders) below folder.
+std::size_t CountFiles(const NODE* folder);
+
 // Every field of every node in pre-order, locations included: equal dumps mean equal trees.
 std::string DumpTree(const NODE* root, bool withLocations = true);
