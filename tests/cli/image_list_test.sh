@@ -58,6 +58,23 @@ out=$("$cli" list "$dir/scan.qvs" --json)
 check "list --json names FAT16" grep -q '"fileSystem":"FAT16"' <<<"$out"
 check "list --json holds items and totals" grep -q '"items":\[.*"totals":{' <<<"$out"
 
+# A carved tree from a whole-disk image: locations are kept, and the disk reopens as physical.
+if command -v convert >/dev/null; then
+  convert -seed 3 -size 120x80 plasma:fractal -quality 80 "$dir/a.jpg"
+  truncate -s 4M "$dir/disk.img"
+  dd if="$dir/a.jpg" of="$dir/disk.img" bs=512 seek=100 conv=notrunc status=none
+  "$cli" scan "$dir/disk.img" --mode advanced --all-types --save-scan "$dir/carved.qvs" --quiet >"$dir/carved.txt"
+  check "advanced scan --save-scan exits 0" test $? -eq 0
+  out=$("$cli" list "$dir/carved.qvs" 2>"$dir/err")
+  check "list of a carved scan prints the tree the scan printed" test "$(tail -n +2 <<<"$out")" = "$(cat "$dir/carved.txt")"
+  check "list of a carved scan reopens the disk without complaint" test ! -s "$dir/err"
+  out=$("$cli" list "$dir/carved.qvs" --json)
+  check "list --json of a carved scan has no file system" grep -q '"fileSystem":"none"' <<<"$out"
+  check "list --json keeps the carved file's location" grep -q '"locations":\[{"firstSector":100,"attributeOffset":0}\]' <<<"$out"
+else
+  echo "skipped: carved scan (ImageMagick's convert is not installed)"
+fi
+
 err=$("$cli" list "$dir/noise.img" 2>&1 >/dev/null); status=$?
 check "list of another file exits 1" test $status -eq 1
 check "list of another file says so" grep -q 'Scan Information file is not valid or corrupted.' <<<"$err"
