@@ -15,5 +15,7 @@ using Arguments = std::vector<std::string>;
 
 int RunInfo(const Arguments& args);
 int RunScan(const Arguments& args);
+int RunList(const Arguments& args);
+int RunImage(const Arguments& args);
 int RunTypes(const Arguments& args);
 int RunDrives(const Arguments& args);

@@ -19,6 +19,8 @@ struct Command {
 constexpr Command kCommands[] = {
     {"info", RunInfo},
     {"scan", RunScan},
+    {"list", RunList},
+    {"image", RunImage},
     {"types", RunTypes},
     {"drives", RunDrives},
 };
@@ -27,7 +29,10 @@ constexpr const char* kUsage =
     "usage:\n"
     "  retrova-cli info SOURCE [--physical] [--json]\n"
     "  retrova-cli scan SOURCE [--mode deleted|format|advanced] [--types EXT,...|--all-types]\n"
-    "                  [--file-size N[KB|MB|GB]] [--catalogue FILE] [--physical] [--json] [--quiet]\n"
+    "                  [--file-size N[KB|MB|GB]] [--catalogue FILE] [--physical]\n"
+    "                  [--save-scan FILE.qvs] [--json] [--quiet]\n"
+    "  retrova-cli list FILE.qvs [--json]\n"
+    "  retrova-cli image SOURCE OUT.qvi [--physical] [--quiet]\n"
     "  retrova-cli types [--catalogue FILE] [--json]\n"
     "  retrova-cli drives [--json]\n";
 
