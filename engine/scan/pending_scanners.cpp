@@ -1,8 +1,6 @@
 // Entry points whose scanners are still being built; each is replaced by its
 // real implementation when that lands.
 #include "engine/carving/carving_loop.h"
-#include "engine/scan/ntfs_scan.h"
 #include "engine/volume/engine_state.h"
 
-int ScanNtfs() { return engine.runFlag.load(); }
 int CarveSignatures() { return engine.runFlag.load(); }

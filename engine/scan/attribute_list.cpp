@@ -1,0 +1,76 @@
+#include "engine/scan/attribute_list.h"
+
+#include <algorithm>
+
+#include "engine/scan/run_list.h"
+#include "engine/volume/engine_state.h"
+#include "engine/volume/sector_source.h"
+
+namespace {
+
+// An attribute list never exceeds 256 KiB on a real volume; a damaged run list
+// must not make the scan read gigabytes for one record.
+constexpr std::uint64_t kMaxListBytes = 1u << 20;
+
+void ReadRun(const RUN& run, std::vector<std::uint8_t>& stream, std::vector<std::uint8_t>& cluster) {
+  const VOLUMEINFO& v = engine.volumeInfo;
+  for (std::uint32_t i = 0; i < run.clusterCount && stream.size() < kMaxListBytes; ++i) {
+    if (run.lcn == 0) {
+      std::fill(cluster.begin(), cluster.end(), std::uint8_t{0});  // sparse: nothing stored
+    } else {
+      const std::uint64_t sector =
+          v.volumeStartSector + (static_cast<std::uint64_t>(run.lcn) + i) * v.sectorsPerCluster;
+      ReadSectors(cluster.data(), static_cast<std::uint32_t>(cluster.size()), sector);
+    }
+    stream.insert(stream.end(), cluster.begin(), cluster.end());
+  }
+}
+
+std::vector<std::uint8_t> ReadNonResidentList(const ATTRIBUTEVIEW& list) {
+  std::vector<std::uint8_t> stream;
+  std::optional<std::size_t> runs = RunListOffset(list);
+  const std::size_t clusterBytes = std::size_t{engine.volumeInfo.bytesPerSector} * engine.volumeInfo.sectorsPerCluster;
+  if (!runs || clusterBytes == 0) return stream;
+  RUN* head = nullptr;
+  DecodeRunList(list.bytes, *runs, &head);
+  std::vector<std::uint8_t> cluster(clusterBytes);
+  try {
+    for (RUN* run = head; run != nullptr && stream.size() < kMaxListBytes; run = run->next) ReadRun(*run, stream, cluster);
+  } catch (...) {
+    FreeRunList(&head);
+    throw;
+  }
+  FreeRunList(&head);
+  stream.resize(std::min<std::uint64_t>(stream.size(), RealSize(list)));
+  return stream;
+}
+
+}  // namespace
+
+std::vector<LISTENTRY> ReadDataEntries(ByteSpan listBytes) {
+  std::vector<LISTENTRY> entries;
+  std::size_t offset = 0;
+  while (Fits(listBytes, offset, sizeof(ATTRIBUTELISTENTRY))) {
+    ByteSpan rest = listBytes.subspan(offset);
+    const std::uint32_t type = Le32(rest, offsetof(ATTRIBUTELISTENTRY, type));
+    const std::uint16_t length = Le16(rest, offsetof(ATTRIBUTELISTENTRY, entryLength));
+    if (!IsKnownAttributeType(type) || type > ATTR_DATA) break;
+    if (length < sizeof(ATTRIBUTELISTENTRY) || length > rest.size()) break;
+    if (type == ATTR_DATA) {
+      entries.push_back({type, Le64(rest, offsetof(ATTRIBUTELISTENTRY, startingVcn)),
+                         static_cast<std::uint32_t>(Le64(rest, offsetof(ATTRIBUTELISTENTRY, recordReference))),
+                         Le16(rest, offsetof(ATTRIBUTELISTENTRY, attributeId))});
+    }
+    offset += length;
+  }
+  return entries;
+}
+
+std::vector<LISTENTRY> ReadListedDataEntries(const ATTRIBUTEVIEW& list) {
+  if (!IsNonResident(list)) {
+    std::optional<ByteSpan> value = ResidentValue(list);
+    return value ? ReadDataEntries(*value) : std::vector<LISTENTRY>{};
+  }
+  std::vector<std::uint8_t> stream = ReadNonResidentList(list);
+  return ReadDataEntries(stream);
+}

@@ -1,0 +1,228 @@
+#include "engine/scan/ntfs_scan.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/scan/attribute_list.h"
+#include "engine/scan/attribute_walk.h"
+#include "engine/scan/ntfs_record.h"
+#include "engine/volume/engine_state.h"
+#include "engine/volume/id_index.h"
+#include "engine/volume/item_tree.h"
+#include "engine/volume/sector_source.h"
+#include "engine/volume/window_messages.h"
+
+namespace {
+
+constexpr std::uint32_t kBatchRecords = 128;
+// One read never asks for more than this, whatever record size a damaged boot
+// sector claims (the read size is a 32-bit number).
+constexpr std::size_t kMaxBatchBytes = 4u << 20;
+// Records 0-10 are the volume's own system files.
+constexpr std::uint32_t kFirstUserRecord = 11;
+
+struct StreamChainDeleter {
+  void operator()(NODE* node) const { FreeStreamChain(node); }
+};
+using OwnedStreams = std::unique_ptr<NODE, StreamChainDeleter>;
+
+std::uint64_t RecordsInRun(const RUN& run) {
+  const VOLUMEINFO& v = engine.volumeInfo;
+  return std::uint64_t{run.clusterCount} * v.sectorsPerCluster / v.sectorsPerFileRecord;
+}
+
+std::uint64_t RunStartSector(const RUN& run) {
+  const VOLUMEINFO& v = engine.volumeInfo;
+  return v.volumeStartSector + static_cast<std::uint64_t>(run.lcn) * v.sectorsPerCluster;
+}
+
+void NameAfterRecord(NODE& first, std::uint32_t recordNumber) {
+  std::string text = "_" + std::to_string(recordNumber);
+  for (NODE* n = &first; n != nullptr; n = n->next) n->name.assign(text.begin(), text.end());
+}
+
+void AddFile(ByteSpan record, std::uint32_t recordNumber, std::uint64_t sector) {
+  OwnedStreams node(NewNode());
+  node->id = recordNumber;
+  if (ReadNameAndDates(record, *node) == 0) {
+    ReadDataStreams(record, *node, sector);
+  } else {
+    ReadListedStreams(record, *node);
+  }
+  if (node->size == 0) return;
+  if (node->name.empty()) {
+    for (NODE* n = node.get(); n != nullptr; n = n->next) n->flags = 0;
+    NameAfterRecord(*node, recordNumber);
+  }
+  AttachToParent(node.release());
+}
+
+// A folder record takes over the placeholder made for children met before it.
+void MergeIntoPlaceholder(NODE& placeholder, NODE& record) {
+  placeholder.accessDate = record.accessDate;
+  placeholder.creationDate = record.creationDate;
+  if (!record.name.empty()) {
+    placeholder.id = record.id;
+    placeholder.flags = record.flags;
+    placeholder.name = std::move(record.name);
+  }
+  if (record.parentId != 0) placeholder.parentId = record.parentId;
+}
+
+void AddFolder(ByteSpan record, std::uint32_t recordNumber) {
+  OwnedStreams node(NewNode());
+  node->id = recordNumber;
+  ReadNameAndDates(record, *node);
+  NODE* folder = IndexInsertOrGet(node.get());
+  if (folder == node.get()) {
+    node.release();
+    if (folder->name.empty()) {
+      folder->flags = NODE_FOLDER;
+      NameAfterRecord(*folder, recordNumber);
+    }
+  } else {
+    MergeIntoPlaceholder(*folder, *node);
+  }
+  if (folder->parentId != PARENT_UNKNOWN) AttachToParent(folder);
+}
+
+void HandleRecord(std::span<std::uint8_t> record, std::uint32_t recordNumber, std::uint64_t sector) {
+  if (recordNumber < kFirstUserRecord || BaseRecordReference(record) != 0) return;
+  if (!CheckFileRecord(record)) return;
+  if (RecordFlags(record) & RECORD_DIRECTORY) {
+    AddFolder(record, recordNumber);
+  } else {
+    AddFile(record, recordNumber, sector);
+  }
+}
+
+// Runs past the end of the source hold nothing to read; they are cut there, so
+// a damaged run list cannot keep the scan reading zeros for hours.
+std::uint64_t RecordsOnSource(const RUN& run) {
+  const VOLUMEINFO& v = engine.volumeInfo;
+  const std::uint64_t sourceSectors = engine.hSource ? engine.hSource->SizeInBytes() / v.bytesPerSector : 0;
+  const std::uint64_t start = RunStartSector(run);
+  if (run.lcn < 0 || start >= sourceSectors) return 0;
+  return std::min(RecordsInRun(run), (sourceSectors - start + v.sectorsPerFileRecord - 1) / v.sectorsPerFileRecord);
+}
+
+// Scans one run of the table; recordNumber moves on by every record of it.
+void ScanRun(const RUN& run, std::uint64_t& recordNumber, std::vector<std::uint8_t>& buffer) {
+  const VOLUMEINFO& v = engine.volumeInfo;
+  const std::size_t recordBytes = FileRecordBytes();
+  const std::uint32_t batchLimit = static_cast<std::uint32_t>(
+      std::clamp<std::size_t>(kMaxBatchBytes / recordBytes, 1, kBatchRecords));
+  const std::uint64_t runEnd = recordNumber + RecordsInRun(run);
+  std::uint64_t sector = RunStartSector(run);
+  std::uint64_t left = RecordsOnSource(run);
+  while (left > 0 && Running() && recordNumber <= std::numeric_limits<std::uint32_t>::max()) {
+    const auto batch = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, batchLimit));
+    buffer.resize(std::size_t{batch} * recordBytes);
+    ReadSectors(buffer.data(), static_cast<std::uint32_t>(buffer.size()), sector);
+    Host().Notify(WM_PROGRESS, recordNumber, engine.mftRecordCount);
+    for (std::uint32_t i = 0; i < batch && recordNumber <= std::numeric_limits<std::uint32_t>::max(); ++i) {
+      std::span<std::uint8_t> record(buffer.data() + std::size_t{i} * recordBytes, recordBytes);
+      HandleRecord(record, static_cast<std::uint32_t>(recordNumber), sector);
+      sector += v.sectorsPerFileRecord;
+      ++recordNumber;
+    }
+    left -= batch;
+  }
+  recordNumber = runEnd;  // the part past the source's end holds no records
+}
+
+// Fills node from the data attribute an entry points at. True when node got
+// its data from it.
+bool ReadListedEntry(const LISTENTRY& entry, NODE& node, std::vector<std::uint8_t>& record) {
+  std::optional<std::uint64_t> sector = LocateRecord(entry.recordNumber);
+  if (!sector) return false;
+  ReadSectors(record.data(), static_cast<std::uint32_t>(record.size()), *sector);
+  if (!CheckFileRecord(record)) return false;
+  AttributeWalk walk(record);
+  while (std::optional<ATTRIBUTEVIEW> attribute = walk.Next()) {
+    // The entry names its attribute by id; the piece must also start where the entry says.
+    if (attribute->type != ATTR_DATA || AttributeId(*attribute) != entry.attributeId) continue;
+    const auto offset = static_cast<std::uint16_t>(attribute->offset);
+    if (!IsNonResident(*attribute)) {
+      node.size += ResidentValueLength(*attribute);
+      if (ResidentValueLength(*attribute) == 0) return false;
+      AddLocation(&node, *sector, offset);
+      return true;
+    }
+    if (StartingVcn(*attribute) != entry.startingVcn || LastVcn(*attribute) == VCN_NONE) return false;
+    if (RealSize(*attribute) == 0) return false;
+    node.size = RealSize(*attribute);
+    AddLocation(&node, *sector, offset);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int ReadListedStreams(ByteSpan record, NODE& node) {
+  AttributeWalk walk(record);
+  std::optional<ATTRIBUTEVIEW> list;
+  while ((list = walk.Next()) && list->type != ATTR_ATTRIBUTE_LIST) {
+  }
+  if (!list) return 1;
+  std::vector<std::uint8_t> extension(FileRecordBytes());
+  NODE* filled = nullptr;  // the stream node filled last
+  for (const LISTENTRY& entry : ReadListedDataEntries(*list)) {
+    // Later pieces of a stream only continue its first piece, whose location
+    // the extraction follows; they add nothing and the list goes on, so named
+    // streams listed after a fragmented one are still found.
+    if (entry.startingVcn != 0) continue;
+    NODE* target = filled ? AddStreamNode(node, *filled) : &node;
+    if (ReadListedEntry(entry, *target, extension)) filled = target;
+  }
+  DropEmptyStreams(node);
+  return 1;
+}
+
+std::size_t FileRecordBytes() {
+  return std::size_t{engine.volumeInfo.bytesPerSector} * engine.volumeInfo.sectorsPerFileRecord;
+}
+
+std::uint32_t RecordsInClusters(std::uint64_t clusters) {
+  const VOLUMEINFO& v = engine.volumeInfo;
+  if (v.sectorsPerFileRecord == 0) return 0;
+  const std::uint64_t limit = std::numeric_limits<std::uint32_t>::max();
+  if (clusters > limit * std::uint64_t{v.sectorsPerFileRecord}) return static_cast<std::uint32_t>(limit);
+  return static_cast<std::uint32_t>(std::min(limit, clusters * v.sectorsPerCluster / v.sectorsPerFileRecord));
+}
+
+std::optional<std::uint64_t> LocateRecord(std::uint32_t recordNumber) {
+  if (engine.volumeInfo.sectorsPerFileRecord == 0) return std::nullopt;
+  std::uint64_t before = 0;
+  for (const RUN* run = engine.mftRunList; run != nullptr; run = run->next) {
+    const std::uint64_t inRun = RecordsInRun(*run);
+    if (recordNumber < before + inRun) {
+      return RunStartSector(*run) + (recordNumber - before) * engine.volumeInfo.sectorsPerFileRecord;
+    }
+    before += inRun;
+  }
+  return std::nullopt;
+}
+
+int ScanNtfs() {
+  std::vector<std::uint8_t> buffer;
+  try {
+    if (FileRecordBytes() != 0 && engine.volumeInfo.sectorsPerCluster != 0) {
+      std::uint64_t recordNumber = 0;
+      for (const RUN* run = engine.mftRunList; run != nullptr && Running(); run = run->next) {
+        ScanRun(*run, recordNumber, buffer);
+      }
+    }
+  } catch (const ReadFailure&) {
+    // The host has been told; what was found so far stays.
+  } catch (const std::bad_alloc&) {
+    // Out of memory ends the scan the same way.
+  }
+  FreeRunList(&engine.mftRunList);
+  return engine.runFlag.load();
+}
