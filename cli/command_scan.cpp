@@ -6,6 +6,7 @@
 #include "cli/scan_setup.h"
 #include "cli/tree_output.h"
 #include "cli/volume_output.h"
+#include "engine/scaninfo/scan_info_file.h"
 #include "engine/volume/engine_state.h"
 #include "engine/volume/sector_source.h"
 
@@ -17,6 +18,14 @@ int RunScan(const Arguments& args) {
   int status = OpenAndScan(line, line.words[0]);
   host.FinishProgress();
   if (status == EXIT_FAILED) return status;
+  // A stopped scan is saved too: what it found is worth keeping.
+  if (auto saveTo = line.Value("save-scan")) {
+    std::string failure;
+    if (!SaveScanInfo(*saveTo, &failure)) {
+      std::fprintf(stderr, "Error: %s\n", failure.c_str());
+      status = EXIT_FAILED;
+    }
+  }
   if (line.Has("json")) {
     JsonWriter json;
     json.BeginObject();

@@ -15,3 +15,5 @@ using Arguments = std::vector<std::string>;
 
 int RunInfo(const Arguments& args);
 int RunScan(const Arguments& args);
+int RunList(const Arguments& args);
+int RunImage(const Arguments& args);

@@ -19,13 +19,18 @@ struct Command {
 constexpr Command kCommands[] = {
     {"info", RunInfo},
     {"scan", RunScan},
+    {"list", RunList},
+    {"image", RunImage},
 };
 
 constexpr const char* kUsage =
     "usage:\n"
     "  retrova-cli info SOURCE [--physical] [--json]\n"
     "  retrova-cli scan SOURCE [--mode deleted|format|advanced] [--types EXT,...|--all-types]\n"
-    "                  [--file-size N[KB|MB|GB]] [--catalogue FILE] [--physical] [--json] [--quiet]\n";
+    "                  [--file-size N[KB|MB|GB]] [--catalogue FILE] [--physical]\n"
+    "                  [--save-scan FILE.qvs] [--json] [--quiet]\n"
+    "  retrova-cli list FILE.qvs [--json]\n"
+    "  retrova-cli image SOURCE OUT.qvi [--physical] [--quiet]\n";
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "cli/scan_setup.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "cli/commands.h"
 #include "engine/scan/scan_driver.h"
@@ -26,7 +27,9 @@ Mode ParseMode(const CommandLine& line) {
 bool OpenFor(Mode mode, const CommandLine& line, const std::string& source) {
   bool physical = mode == Mode::Advanced || line.Has("physical");
   int kind = physical ? SOURCE_PHYSICAL_DRIVE : SOURCE_IMAGE_FILE;
-  if (OpenSource(0, kind, Utf8ToUtf16(source))) return true;
+  // The absolute path is what a saved scan records, so it reopens from any folder.
+  std::string path = std::filesystem::absolute(source).lexically_normal().string();
+  if (OpenSource(0, kind, Utf8ToUtf16(path))) return true;
   if (engine.hSource != nullptr) std::fprintf(stderr, "Error: %s holds no FAT16, FAT32 or NTFS volume\n", source.c_str());
   return false;
 }

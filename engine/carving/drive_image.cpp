@@ -1,0 +1,126 @@
+// Design note: the copy reads the source directly rather than through
+// ReadSectors, because ReadSectors tells the user about every failed read and
+// ends the operation, while a damaged drive can have thousands of bad sectors
+// and everything readable after them is what recovery needs. A chunk that fails
+// is read again one sector at a time; what still fails becomes zeros at its own
+// offset, so every readable sector keeps its place in the image.
+#include "engine/carving/drive_image.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "engine/volume/engine_state.h"
+#include "engine/volume/window_messages.h"
+#include "platform/destination_file.h"
+#include "platform/system_error.h"
+
+namespace {
+
+// Reads byteCount bytes at firstSector into buffer, cleared first, so whatever
+// lies past the end of the source reads as zeros. 0 or the errno of the failure.
+int ReadQuietly(std::uint8_t* buffer, std::size_t byteCount, std::uint64_t firstSector, std::uint32_t sectorSize) {
+  std::memset(buffer, 0, byteCount);
+  std::uint64_t offset = 0;
+  if (__builtin_mul_overflow(firstSector, sectorSize, &offset)) return 0;
+  if (offset >= engine.hSource->SizeInBytes()) return 0;
+  return engine.hSource->ReadAt(offset, buffer, byteCount).error;
+}
+
+class ImageCopy {
+ public:
+  ImageCopy(platform::DestinationFile& file, std::uint32_t sectorSize, IMAGERESULT& result)
+      : file_(file), sectorSize_(sectorSize), buffer_(std::size_t{IMAGE_CHUNK_SECTORS} * sectorSize), result_(result) {}
+
+  // Copies the chunk starting at firstSector; false when writing it failed.
+  bool CopyChunk(std::uint64_t firstSector) {
+    if (ReadQuietly(buffer_.data(), buffer_.size(), firstSector, sectorSize_) != 0) ReadSectorBySector(firstSector);
+    int error = file_.WriteAll(buffer_.data(), buffer_.size());
+    if (error != 0) {
+      result_.error = error;
+      return false;
+    }
+    result_.sectorsWritten += IMAGE_CHUNK_SECTORS;
+    return true;
+  }
+
+  int FirstReadError() const { return firstReadError_; }
+
+ private:
+  void ReadSectorBySector(std::uint64_t firstSector) {
+    for (std::uint32_t i = 0; i < IMAGE_CHUNK_SECTORS; ++i) {
+      std::uint8_t* sector = buffer_.data() + std::size_t{i} * sectorSize_;
+      int error = ReadQuietly(sector, sectorSize_, firstSector + i, sectorSize_);
+      if (error == 0) continue;
+      std::memset(sector, 0, sectorSize_);  // a read that failed part way may have left bytes
+      ++result_.unreadableSectors;
+      if (firstReadError_ == 0) firstReadError_ = error;
+    }
+  }
+
+  platform::DestinationFile& file_;
+  std::uint32_t sectorSize_;
+  std::vector<std::uint8_t> buffer_;
+  IMAGERESULT& result_;
+  int firstReadError_ = 0;
+};
+
+void ReportFailure(IMAGERESULT& result, const std::string& what, const std::string& path, int error) {
+  result.error = error;
+  result.errorText = what + " " + path + ": " + platform::SystemErrorText(error);
+  Host().ShowMessage(result.errorText, "Error", platform::MessageIcon::Error);
+}
+
+void ReportUnreadable(const IMAGERESULT& result, int firstError) {
+  if (result.unreadableSectors == 0) return;
+  std::string text = std::to_string(result.unreadableSectors) + " sectors could not be read (" +
+                     platform::SystemErrorText(firstError) + ") and were written as zeros in the image.";
+  Host().ShowMessage(text, "Information", platform::MessageIcon::Warning);
+}
+
+// Runs the chunks; 1 when the last one is written, 0 when stopped or a write failed.
+int CopyAllChunks(ImageCopy& copy, std::uint64_t totalSectors) {
+  std::uint64_t chunkCount = ImageSectorCount(totalSectors) / IMAGE_CHUNK_SECTORS;
+  for (std::uint64_t chunk = 0; chunk < chunkCount; ++chunk) {
+    if (!Running()) return 0;
+    std::uint64_t firstSector = chunk * IMAGE_CHUNK_SECTORS;
+    Host().Notify(WM_PROGRESS, firstSector & 0xFFFFFFFF, totalSectors & 0xFFFFFFFF);
+    if (!copy.CopyChunk(firstSector)) return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+std::uint64_t ImageSectorCount(std::uint64_t totalSectors) {
+  std::uint64_t chunks = totalSectors / IMAGE_CHUNK_SECTORS + (totalSectors % IMAGE_CHUNK_SECTORS != 0 ? 1 : 0);
+  return chunks * IMAGE_CHUNK_SECTORS;
+}
+
+int CreateDriveImage(const std::string& destinationPath, IMAGERESULT* resultOut) {
+  IMAGERESULT ignored;
+  IMAGERESULT& result = resultOut != nullptr ? *resultOut : ignored;
+  result = IMAGERESULT{};
+  std::uint32_t sectorSize = engine.volumeInfo.bytesPerSector;
+  if (engine.hSource == nullptr || sectorSize == 0) {
+    ReportFailure(result, "Cannot read", engine.hSource == nullptr ? "the source" : "a source without sectors", EBADF);
+    return 0;
+  }
+  platform::CreateResult created = platform::CreateDestinationFile(destinationPath);
+  if (created.file == nullptr) {
+    ReportFailure(result, "Cannot create", destinationPath, created.error);
+    return 0;
+  }
+  ImageCopy copy(*created.file, sectorSize, result);
+  int completed = CopyAllChunks(copy, engine.volumeInfo.totalSectors);
+  int finishError = created.file->Finish();
+  if (completed && finishError != 0) {
+    ReportFailure(result, "Cannot write", destinationPath, finishError);
+    completed = 0;
+  } else if (result.error != 0) {
+    ReportFailure(result, "Cannot write", destinationPath, result.error);
+  }
+  if (!completed) platform::RemoveFile(destinationPath);
+  ReportUnreadable(result, copy.FirstReadError());
+  return completed;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Saving the recovered-item tree with its source's name and volume record to a
+// scan-information file (.qvs), and loading it again.
+#include <string>
+
+// The text shown when a file cannot be loaded.
+inline constexpr const char* SCANINFO_INVALID_TEXT = "Scan Information file is not valid or corrupted.";
+
+// Writes sourceName, volumeInfo and the tree under itemRoot to path. The file
+// is written beside path first and put in its place only once all of it has
+// reached the disk, so a failed save leaves an earlier file of that name
+// untouched. Returns 1 when the whole file was written, 0 otherwise, with the
+// path and the system's text in failure (when given).
+int SaveScanInfo(const std::string& path, std::string* failure = nullptr);
+
+// Reads path and, only when all of it is valid, replaces the tree, sourceName
+// and volumeInfo with what it holds and opens the source again (which may fail;
+// the tree is loaded all the same). Returns 1 when the file was loaded, 0 when
+// it could not be read or is damaged, with the reason in failure (when given);
+// the engine state is then untouched.
+int LoadScanInfo(const std::string& path, std::string* failure = nullptr);

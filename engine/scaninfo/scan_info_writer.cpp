@@ -1,0 +1,131 @@
+// Writing a scan-information file. The tree is walked with an explicit stack in
+// the file's group order, and the bytes go out through one buffer, so a tree of
+// millions of nodes costs neither deep recursion nor a copy of itself in memory.
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "engine/scaninfo/scan_info_file.h"
+#include "engine/scaninfo/scan_info_format.h"
+#include "engine/volume/byte_reader.h"
+#include "engine/volume/engine_state.h"
+#include "platform/destination_file.h"
+#include "platform/system_error.h"
+
+namespace {
+
+constexpr std::size_t kFlushSize = 1 << 20;
+
+class ScanInfoWriter {
+ public:
+  explicit ScanInfoWriter(platform::DestinationFile& file) : file_(file) { pending_.reserve(kFlushSize + 1024); }
+
+  void Bytes(std::span<const std::uint8_t> bytes) {
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+    if (pending_.size() >= kFlushSize) Flush();
+  }
+  void U16(std::uint16_t value) { Bytes(std::array<std::uint8_t, 2>{Low(value), Low(value >> 8)}); }
+  // The name's length in characters, then its UTF-16LE code units.
+  void Name(const std::u16string& name) {
+    U16(static_cast<std::uint16_t>(name.size()));
+    for (char16_t unit : name) U16(unit);
+  }
+  void Node(const NODE& node, bool withLocations) {
+    std::array<std::uint8_t, sizeof(NODERECORD)> record{};
+    auto put = [&record](std::size_t offset, auto value) { WriteLe(std::span(record), offset, value); };
+    put(offsetof(NODERECORD, size), node.size);
+    put(offsetof(NODERECORD, nextMarker), Marker(node.next != nullptr));
+    put(offsetof(NODERECORD, childMarker), Marker(node.child != nullptr));
+    put(offsetof(NODERECORD, locationsMarker), Marker(withLocations && node.locations != nullptr));
+    put(offsetof(NODERECORD, id), node.id);
+    put(offsetof(NODERECORD, parentId), node.parentId);
+    put(offsetof(NODERECORD, creationDate), node.creationDate);
+    put(offsetof(NODERECORD, accessDate), node.accessDate);
+    put(offsetof(NODERECORD, flags), node.flags);
+    put(offsetof(NODERECORD, nameLength), node.nameLength());
+    put(offsetof(NODERECORD, checked), node.checked);
+    put(offsetof(NODERECORD, carvedOrigin), node.carvedOrigin);
+    Bytes(record);
+  }
+  void Location(const LOCATION& location) {
+    std::array<std::uint8_t, sizeof(LOCATIONRECORD)> record{};
+    WriteLe(std::span(record), offsetof(LOCATIONRECORD, firstSectorLow), static_cast<std::uint32_t>(location.firstSector));
+    WriteLe(std::span(record), offsetof(LOCATIONRECORD, firstSectorHigh), static_cast<std::uint32_t>(location.firstSector >> 32));
+    WriteLe(std::span(record), offsetof(LOCATIONRECORD, next), Marker(location.next != nullptr));
+    WriteLe(std::span(record), offsetof(LOCATIONRECORD, attributeOffset), location.attributeOffset);
+    Bytes(record);
+  }
+  // Writes what is buffered; 0 or the errno of the first failed write.
+  int Flush() {
+    if (error_ == 0 && !pending_.empty()) error_ = file_.WriteAll(pending_.data(), pending_.size());
+    pending_.clear();
+    return error_;
+  }
+
+ private:
+  static std::uint8_t Low(unsigned value) { return static_cast<std::uint8_t>(value & 0xFF); }
+  static std::uint32_t Marker(bool set) { return set ? MARKER_SET : 0; }
+
+  platform::DestinationFile& file_;
+  std::vector<std::uint8_t> pending_;
+  int error_ = 0;
+};
+
+void WriteHeader(ScanInfoWriter& out, const NODE& root) {
+  out.Bytes(SCANINFO_HEADER);
+  out.Name(engine.sourceName);
+  std::array<std::uint8_t, sizeof(VOLUMEINFO)> volume{};
+  std::memcpy(volume.data(), &engine.volumeInfo, sizeof(VOLUMEINFO));
+  out.Bytes(volume);
+  out.Node(root, false);
+  out.Name(root.name);
+}
+
+// Every folder's group, the root's first, each folder's before its subfolders'.
+void WriteGroups(ScanInfoWriter& out, NODE* root, bool withLocations) {
+  std::vector<const NODE*> folders{root};
+  std::vector<const NODE*> withChildren;
+  while (!folders.empty()) {
+    const NODE* folder = folders.back();
+    folders.pop_back();
+    withChildren.clear();
+    for (const NODE* child = folder->child; child != nullptr; child = child->next) {
+      out.Node(*child, withLocations);
+      out.Name(child->name);
+      if (withLocations) {
+        for (const LOCATION* l = child->locations; l != nullptr; l = l->next) out.Location(*l);
+      }
+      if (child->child != nullptr) withChildren.push_back(child);
+    }
+    folders.insert(folders.end(), withChildren.rbegin(), withChildren.rend());
+  }
+}
+
+int Fail(std::string* failure, const std::string& path, int error) {
+  if (failure != nullptr) *failure = "Cannot write " + path + ": " + platform::SystemErrorText(error);
+  return 0;
+}
+
+}  // namespace
+
+int SaveScanInfo(const std::string& path, std::string* failure) {
+  if (engine.itemRoot == nullptr) {
+    if (failure != nullptr) *failure = "There is no scan to save.";
+    return 0;
+  }
+  const std::string partial = path + ".partial";
+  platform::CreateResult created = platform::CreateDestinationFile(partial);
+  if (created.file == nullptr) return Fail(failure, partial, created.error);
+  ScanInfoWriter out(*created.file);
+  WriteHeader(out, *engine.itemRoot);
+  WriteGroups(out, engine.itemRoot, StoresLocations(engine.volumeInfo.fileSystemKind));
+  int error = out.Flush();
+  int finishError = created.file->Finish();
+  if (error == 0) error = finishError;
+  if (error == 0) error = platform::ReplaceFile(partial, path);
+  if (error != 0) {
+    platform::RemoveFile(partial);
+    return Fail(failure, path, error);
+  }
+  return 1;
+}
