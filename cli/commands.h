@@ -17,3 +17,4 @@ int RunInfo(const Arguments& args);
 int RunScan(const Arguments& args);
 int RunList(const Arguments& args);
 int RunImage(const Arguments& args);
+int RunRecover(const Arguments& args);

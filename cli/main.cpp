@@ -21,6 +21,7 @@ constexpr Command kCommands[] = {
     {"scan", RunScan},
     {"list", RunList},
     {"image", RunImage},
+    {"recover", RunRecover},
 };
 
 constexpr const char* kUsage =
@@ -30,7 +31,8 @@ constexpr const char* kUsage =
     "                  [--file-size N[KB|MB|GB]] [--catalogue FILE] [--physical]\n"
     "                  [--save-scan FILE.qvs] [--json] [--quiet]\n"
     "  retrova-cli list FILE.qvs [--json]\n"
-    "  retrova-cli image SOURCE OUT.qvi [--physical] [--quiet]\n";
+    "  retrova-cli image SOURCE OUT.qvi [--physical] [--quiet]\n"
+    "  retrova-cli recover SOURCE|FILE.qvs --to DIR [scan options] [--select GLOB]... [--json] [--quiet]\n";
 
 }  // namespace
 
