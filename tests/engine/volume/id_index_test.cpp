@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numeric>
 #include <random>
+#include <unordered_set>
 
 #include "engine/volume/engine_state.h"
 #include "engine/volume/item_tree.h"
@@ -55,12 +56,9 @@ TEST_F(IdIndexTest, StaysBalancedUnderOrderedAndRandomInserts) {
   EXPECT_LE(IndexHeight(), static_cast<int>(bound));
   for (std::uint32_t id : ids) ASSERT_NE(IndexFind(id), nullptr) << id;
   // The nodes are not in the tree; free them through the index before it goes.
-  std::vector<NODE*> loose;
-  for (std::uint32_t id = 100; id < 20100; ++id) loose.push_back(IndexFind(id));
-  for (std::uint32_t id : more) {
-    NODE* n = IndexFind(id);
-    if (n && std::find(loose.begin(), loose.end(), n) == loose.end()) loose.push_back(n);
-  }
+  std::unordered_set<NODE*> loose;
+  for (std::uint32_t id = 100; id < 20100; ++id) loose.insert(IndexFind(id));
+  for (std::uint32_t id : more) loose.insert(IndexFind(id));
   FreeIndex();
   for (NODE* n : loose) FreeNode(n);
 }

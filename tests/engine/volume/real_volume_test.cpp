@@ -103,3 +103,49 @@ TEST_F(RealVolumeTest, AnUnformattedImageIsNotRecognised) {
 }
 
 }  // namespace
+
+namespace {
+
+// A loop device over an image, detached again when the test ends.
+class LoopDevice {
+ public:
+  LoopDevice(const std::filesystem::path& image, int sectorSize) {
+    ToolResult result = RunTool({"losetup", "-f", "--show", "-r", "-b", std::to_string(sectorSize), image.string()});
+    if (result.status == 0) device_ = result.output.substr(0, result.output.find('\n'));
+  }
+  ~LoopDevice() {
+    if (!device_.empty()) RunTool({"losetup", "-d", device_});
+  }
+  const std::string& path() const { return device_; }
+
+ private:
+  std::string device_;
+};
+
+TEST_F(RealVolumeTest, DiskSizeAndSectorSizeComeFromTheDevice) {
+  auto image = dir / "disk.img";
+  MakeSparseFile(image, 8 << 20);
+  for (int sectorSize : {512, 4096}) {
+    LoopDevice loop(image, sectorSize);
+    if (loop.path().empty()) GTEST_SKIP() << "no loop device can be set up here (needs root)";
+    ResetEngine();
+    ASSERT_EQ(OpenSource(0, SOURCE_PHYSICAL_DRIVE, std::u16string(loop.path().begin(), loop.path().end())), 1);
+    EXPECT_EQ(+engine.volumeInfo.bytesPerSector, sectorSize);
+    EXPECT_EQ(engine.volumeInfo.totalSectors, (8u << 20) / static_cast<unsigned>(sectorSize));
+    EXPECT_EQ(engine.volumeInfo.fileSystemKind, FS_NONE);
+    ResetEngine();
+  }
+}
+
+TEST_F(RealVolumeTest, AVolumeOnABlockDeviceIsRecognised) {
+  auto image = dir / "fat32.img";
+  MakeSparseFile(image, 64 << 20);
+  MustRun({"mkfs.vfat", "-F", "32", image.string()});
+  LoopDevice loop(image, 512);
+  if (loop.path().empty()) GTEST_SKIP() << "no loop device can be set up here (needs root)";
+  ASSERT_EQ(OpenSource(0, SOURCE_LOGICAL_DRIVE, std::u16string(loop.path().begin(), loop.path().end())), 1);
+  EXPECT_EQ(engine.volumeInfo.fileSystemKind, FS_FAT32);
+  EXPECT_EQ(engine.sourceName, std::u16string(loop.path().begin(), loop.path().end()));
+}
+
+}  // namespace
