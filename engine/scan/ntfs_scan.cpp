@@ -41,8 +41,9 @@ std::uint64_t RunStartSector(const RUN& run) {
 }
 
 void NameAfterRecord(NODE& first, std::uint32_t recordNumber) {
-  std::string text = "_" + std::to_string(recordNumber);
-  for (NODE* n = &first; n != nullptr; n = n->next) n->name.assign(text.begin(), text.end());
+  std::u16string name(1, u'_');
+  for (char digit : std::to_string(recordNumber)) name.push_back(static_cast<char16_t>(digit));
+  for (NODE* n = &first; n != nullptr; n = n->next) n->name = name;
 }
 
 void AddFile(ByteSpan record, std::uint32_t recordNumber, std::uint64_t sector) {
