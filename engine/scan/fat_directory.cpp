@@ -1,6 +1,7 @@
 // Directory entries are read in disk order. A run of long-name entries is
 // collected piece by piece, each new piece in front (the entries are stored
-// last piece first), and names the short entry that follows it. Nothing in a
+// last piece first), and names the short entry that follows it, also when
+// the run crosses into the directory's next cluster. Nothing in a
 // directory is trusted: every entry must pass the checks below, an entry that
 // cannot be a directory entry ends the directory, and names are cut to the
 // longest a tree node holds.
@@ -26,8 +27,6 @@ bool EndsDirectory(ByteSpan entry) {
   const std::uint8_t attributes = entry[11];
   return entry[0] == 0 || attributes > 0x30 || attributes == 0x18;
 }
-
-bool StartsLongName(ByteSpan entry) { return entry[11] == kAttrLongName && entry[12] == 0; }
 
 bool PassesEntryChecks(ByteSpan entry, std::uint32_t cluster, const NODE* folder) {
   const std::uint8_t attributes = entry[11];
@@ -93,19 +92,18 @@ void AddEntry(ByteSpan entry, const std::u16string& longName, NODE* folder) {
   }
 }
 
-// Collects the run of long-name entries at position into name and moves
-// position past it. False when the run reaches the end of the buffer: the
-// short entry it names lies in the next cluster, which is read without it.
-bool CollectLongName(ByteSpan buffer, std::size_t& position, std::u16string& name) {
-  name.clear();
+// Collects long-name entries from position on into run and moves position
+// past them. False when the buffer ends inside the run.
+bool CollectLongName(ByteSpan buffer, std::size_t& position, LONGNAMERUN& run) {
   while (position + FAT_ENTRY_BYTES <= buffer.size() && buffer[position + 11] == kAttrLongName) {
-    name.insert(0, LongNamePiece(EntryAt(buffer, position)));
+    run.name.insert(0, LongNamePiece(EntryAt(buffer, position)));
     // Only the first MAX_NAME_LENGTH characters survive, and pieces only
     // ever go in front, so the tail can be cut at once.
-    if (name.size() > MAX_NAME_LENGTH) name.resize(MAX_NAME_LENGTH);
+    if (run.name.size() > MAX_NAME_LENGTH) run.name.resize(MAX_NAME_LENGTH);
     position += FAT_ENTRY_BYTES;
   }
-  return position + FAT_ENTRY_BYTES <= buffer.size();
+  run.open = position + FAT_ENTRY_BYTES > buffer.size();
+  return !run.open;
 }
 
 }  // namespace
@@ -114,7 +112,7 @@ std::uint32_t EntryFirstCluster(ByteSpan entry) {
   return (static_cast<std::uint32_t>(Le16(entry, 0x14)) << 16) | Le16(entry, 0x1A);
 }
 
-int ParseDirectoryEntries(ByteSpan buffer, NODE* folder) {
+int ParseDirectoryEntries(ByteSpan buffer, NODE* folder, LONGNAMERUN& run) {
   if (buffer.size() < FAT_ENTRY_BYTES) return 1;
   std::size_t position = buffer[11] == kAttrVolumeLabel ? FAT_ENTRY_BYTES : 0;
   if (buffer.size() >= 2 * FAT_ENTRY_BYTES && HasDotName(EntryAt(buffer, 0), ".") &&
@@ -122,17 +120,20 @@ int ParseDirectoryEntries(ByteSpan buffer, NODE* folder) {
     // The start of a subdirectory: it must be the start of this one.
     if (EntryFirstCluster(EntryAt(buffer, 0)) != folder->id) return 1;
     position += 2 * FAT_ENTRY_BYTES;
+    run = {};
   }
-  std::u16string longName;
   while (position + FAT_ENTRY_BYTES <= buffer.size()) {
     ByteSpan entry = EntryAt(buffer, position);
     if (EndsDirectory(entry)) return 1;
-    if (StartsLongName(entry)) {
-      if (!CollectLongName(buffer, position, longName)) return 0;
+    // A run starts with a type byte of 0; one the last buffer cut off goes on
+    // with whatever long-name entries open this one.
+    if (entry[11] == kAttrLongName && (entry[12] == 0 || run.open)) {
+      if (!run.open) run.name.clear();
+      if (!CollectLongName(buffer, position, run)) return 0;
       continue;  // the entry after the run is checked like any other
     }
-    AddEntry(entry, longName, folder);
-    longName.clear();
+    AddEntry(entry, run.name, folder);
+    run = {};
     position += FAT_ENTRY_BYTES;
   }
   return 0;

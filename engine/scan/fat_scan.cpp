@@ -33,7 +33,8 @@ void ReadFixedRoot(NODE* folder) {
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(FatRootDirectorySectors()) *
                                    engine.volumeInfo.bytesPerSector);
   ReadSectors(buffer.data(), static_cast<std::uint32_t>(buffer.size()), engine.volumeInfo.dataSector);
-  ParseDirectoryEntries(buffer, folder);
+  LONGNAMERUN run;
+  ParseDirectoryEntries(buffer, folder, run);
 }
 
 // A subdirectory's first cluster opens with its "." and ".." entries; a
@@ -47,11 +48,12 @@ void ReadChainedDirectory(NODE* folder) {
   BuildClusterChain(folder->id);
   std::vector<std::uint8_t> buffer(FatClusterBytes());
   std::uint64_t bytesRead = 0;
+  LONGNAMERUN run;
   for (std::size_t i = 0; i < engine.clusterChain.size() && bytesRead < kMaxDirectoryBytes; ++i) {
     ReadSectors(buffer.data(), static_cast<std::uint32_t>(buffer.size()), FatClusterToSector(engine.clusterChain[i]));
     bytesRead += buffer.size();
     if (i == 0 && !IsRoot(folder) && !OpensWithDotEntries(buffer)) break;
-    if (ParseDirectoryEntries(buffer, folder) == 1) break;
+    if (ParseDirectoryEntries(buffer, folder, run) == 1) break;
   }
 }
 

@@ -1,0 +1,84 @@
+// The FAT scan over any FAT and directory bytes. The input fills a tiny
+// volume of fixed geometry (one reserved sector, FATs of one sector):
+//   byte 0        bit 0: 0 FAT32, 1 FAT16; bits 1-2: 1, 2, 4 or 8 sectors per cluster
+//   bytes 1-512   the FAT (copied to both FATs)
+//   the rest      FAT32: the data area from cluster 2 (the root) on;
+//                 FAT16: 1 KiB of the fixed root directory, then cluster 2 on.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "engine/scan/scan_driver.h"
+#include "engine/volume/boot_sector.h"
+#include "engine/volume/byte_reader.h"
+#include "engine/volume/engine_state.h"
+#include "engine/volume/sector_source.h"
+#include "platform/memory_source.h"
+
+namespace {
+
+constexpr std::size_t kSector = 512;
+constexpr std::size_t kFat16RootBytes = 512 * 32;
+constexpr std::size_t kFat16RootPart = 1024;
+
+std::vector<std::uint8_t> BootSector(bool fat16, std::uint8_t sectorsPerCluster) {
+  std::vector<std::uint8_t> s(kSector, 0);
+  s[0] = 0xEB;
+  s[1] = 0x58;
+  s[2] = 0x90;
+  WriteLe<std::uint16_t>(s, 0x0B, kSector);
+  s[0x0D] = sectorsPerCluster;
+  WriteLe<std::uint16_t>(s, 0x0E, 1);
+  s[0x10] = 2;
+  if (fat16) {
+    WriteLe<std::uint16_t>(s, 0x11, 512);
+    WriteLe<std::uint16_t>(s, 0x16, 1);
+    WriteLe<std::uint32_t>(s, 0x20, 0x10000);
+    WriteLe<std::uint32_t>(s, 0x39, 0x12345678);
+  } else {
+    WriteLe<std::uint32_t>(s, 0x20, 4096);
+    WriteLe<std::uint32_t>(s, 0x24, 1);
+    WriteLe<std::uint32_t>(s, 0x2C, 2);
+    WriteLe<std::uint16_t>(s, 0x30, 1);
+    WriteLe<std::uint16_t>(s, 0x32, 6);
+  }
+  s[510] = 0x55;
+  s[511] = 0xAA;
+  return s;
+}
+
+std::vector<std::uint8_t> Image(const std::uint8_t* data, std::size_t size) {
+  const bool fat16 = (data[0] & 1) != 0;
+  const std::uint8_t sectorsPerCluster = static_cast<std::uint8_t>(1u << ((data[0] >> 1) & 3));
+  std::vector<std::uint8_t> image = BootSector(fat16, sectorsPerCluster);
+  std::vector<std::uint8_t> fat(kSector, 0);
+  std::copy(data + 1, data + std::min(size, kSector + 1), fat.begin());
+  image.insert(image.end(), fat.begin(), fat.end());
+  image.insert(image.end(), fat.begin(), fat.end());
+  const std::uint8_t* rest = data + std::min(size, kSector + 1);
+  const std::uint8_t* end = data + size;
+  if (fat16) {
+    const std::uint8_t* rootEnd = rest + std::min<std::size_t>(static_cast<std::size_t>(end - rest), kFat16RootPart);
+    std::vector<std::uint8_t> root(kFat16RootBytes, 0);
+    std::copy(rest, rootEnd, root.begin());
+    image.insert(image.end(), root.begin(), root.end());
+    rest = rootEnd;
+  }
+  image.insert(image.end(), rest, end);
+  return image;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  ResetEngine();
+  engine.hSource = std::make_unique<platform::MemorySource>(Image(data, size));
+  if (RecogniseVolume() == 1) {
+    engine.runFlag = 1;
+    ScanVolume(SCAN_FILE_SYSTEM);
+  }
+  ResetEngine();
+  return 0;
+}
