@@ -2,7 +2,7 @@
 # Makes, once, the two recovery benchmark images and prints their paths: a
 # FAT32 and an NTFS volume of 1.25 GiB, each holding 640 MiB of files of
 # seeded random contents that are then deleted (300 files of 2 MiB in ten
-# folders, 2,000 files of 20 KiB in twenty folders, and five folders deleted
+# folders, 2,000 files of 20 KiB in twenty folders, and seven folders deleted
 # whole). The NTFS one needs root for the ntfs-3g mount. Cached outside the
 # repository; rebuilt only when missing or when the layout version changes.
 set -euo pipefail
@@ -13,26 +13,9 @@ ntfs=$cache/recover-ntfs-v$version.img
 mkdir -p "$cache"
 export MTOOLS_SKIP_CHECK=1
 
+here="$(cd "$(dirname "$0")" && pwd)"
 # Writes the file tree into the folder $1.
-write_tree() {
-  python3 - "$1" <<'PY'
-import os, random, sys
-root = sys.argv[1]
-r = random.Random(2026)
-for f in range(10):
-    folder = os.path.join(root, "Large %d" % f)
-    os.makedirs(folder, exist_ok=True)
-    for n in range(30):
-        with open(os.path.join(folder, "video clip %02d.bin" % n), "wb") as out:
-            out.write(r.randbytes(2 << 20))
-for f in range(20):
-    folder = os.path.join(root, "Small %d" % f)
-    os.makedirs(folder, exist_ok=True)
-    for n in range(100):
-        with open(os.path.join(folder, "photo number %03d.jpg" % n), "wb") as out:
-            out.write(r.randbytes(20 << 10))
-PY
-}
+write_tree() { python3 "$here/tree.py" write "$1"; }
 
 if [ ! -f "$fat" ]; then
   work=$(mktemp -d "$cache/build.XXXXXX")
@@ -40,7 +23,7 @@ if [ ! -f "$fat" ]; then
   truncate -s 1280M "$work/image"
   mkfs.vfat -F 32 "$work/image" >/dev/null
   mcopy -s -i "$work/image" "$work/tree"/* ::/
-  # Files deleted one by one, and five folders deleted whole.
+  # Files deleted one by one, and seven folders deleted whole.
   for f in 0 1 2 3 4 5 6 7; do mdel -i "$work/image" "::/Large $f/*"; done
   for f in $(seq 0 14); do mdel -i "$work/image" "::/Small $f/*"; done
   for folder in "Large 8" "Large 9" "Small 15" "Small 16" "Small 17" "Small 18" "Small 19"; do

@@ -35,7 +35,10 @@ void CopySectors(ItemOutput& out, std::uint64_t firstSector, std::uint64_t byteC
   if (sectorBytes == 0) return;
   byteCount = std::min(byteCount, out.Remaining());
   std::uint32_t step = std::max(kCopyStep / sectorBytes, 1u) * sectorBytes;
-  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(byteCount, step)));
+  // One buffer for the whole save (saves run one at a time, on one thread):
+  // a fresh mebibyte per file would cost its page faults again every time.
+  static std::vector<std::uint8_t> buffer;
+  if (buffer.size() < step) buffer.resize(step);
   std::uint64_t sector = firstSector;
   while (byteCount > 0 && !out.Full()) {
     auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(byteCount, step));
