@@ -2,7 +2,6 @@
 // reopen its source), check the items to save and save them into a new save
 // folder inside the destination, exactly as Save Selected Files does.
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <optional>
 
@@ -47,8 +46,8 @@ int LoadAndReopen(const std::string& file) {
 
 // Refuses destinations the save could not or must not write into.
 bool DestinationUsable(const std::string& folder, const std::string& source) {
-  if (!platform::IsFolder(folder)) {
-    std::fprintf(stderr, "Error: cannot save into %s: %s\n", folder.c_str(), platform::SystemErrorText(ENOTDIR).c_str());
+  if (int error = platform::CheckFolder(folder); error != 0) {
+    std::fprintf(stderr, "Error: cannot save into %s: %s\n", folder.c_str(), platform::SystemErrorText(error).c_str());
     return false;
   }
   if (platform::FolderIsOnDevice(folder, source)) {

@@ -126,6 +126,9 @@ TEST_P(FatRecoverTest, SelectionScanInformationAndBadDestinations) {
 
   result = Recover(image, dir / "missing");
   EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.output.find("No such file or directory"), std::string::npos) << result.output;
+  result = Recover(image, image);
+  EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.output.find("Not a directory"), std::string::npos) << result.output;
   EXPECT_EQ(RunTool({BuiltProgram("retrova-cli").string(), "recover", image.string()}).status, 2);
   EXPECT_TRUE(Take(image) == before) << "the source changed";
