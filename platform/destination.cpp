@@ -1,6 +1,7 @@
 #include "platform/destination.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -53,6 +54,66 @@ bool FolderIsOnDevice(const std::string& folder, const std::string& devicePath) 
   if (::stat(devicePath.c_str(), &device) != 0 || !S_ISBLK(device.st_mode)) return false;
   if (::stat(folder.c_str(), &place) != 0) return false;
   return place.st_dev == device.st_rdev;
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int OutputFile::Create(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  position_ = 0;
+  written_ = 0;
+  return fd_ >= 0 ? 0 : errno;
+}
+
+int OutputFile::Write(const void* data, std::size_t count) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t wrote = ::pwrite(fd_, bytes + done, count - done, static_cast<off_t>(position_ + done));
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (wrote == 0) return ENOSPC;  // a device that takes nothing more is full
+    done += static_cast<std::size_t>(wrote);
+  }
+  position_ += count;
+  written_ = position_;
+  return 0;
+}
+
+int OutputFile::Skip(std::uint64_t count) {
+  if (count > static_cast<std::uint64_t>(INT64_MAX) - position_) return EFBIG;
+  position_ += count;
+  return 0;
+}
+
+int OutputFile::EndHole() {
+  if (written_ >= position_) return 0;
+  if (::ftruncate(fd_, static_cast<off_t>(position_)) != 0) return errno;
+  written_ = position_;
+  return 0;
+}
+
+int OutputFile::SetTimes(std::optional<std::int64_t> access, std::optional<std::int64_t> modification) {
+  // Extending the file later would change its modification time again.
+  if (int error = EndHole(); error != 0) return error;
+  struct timespec times[2] = {};
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_nsec = UTIME_OMIT;
+  if (access) times[0] = {static_cast<time_t>(*access), 0};
+  if (modification) times[1] = {static_cast<time_t>(*modification), 0};
+  return ::futimens(fd_, times) == 0 ? 0 : errno;
+}
+
+int OutputFile::Close() {
+  if (fd_ < 0) return 0;
+  int error = EndHole();
+  if (::close(fd_) != 0 && error == 0) error = errno;
+  fd_ = -1;
+  return error;
 }
 
 }  // namespace platform

@@ -2,9 +2,7 @@
 // The destination side of saving recovered files: folders and new files on a
 // drive that is not the source. Every call takes a full path; nothing here
 // changes the process's current directory. Errors are errno values.
-#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -37,12 +35,6 @@ bool FolderIsOnDevice(const std::string& folder, const std::string& devicePath);
 
 // A file created new (never an existing one, never through a symbolic link)
 // and written from its start. Holes skipped with Skip read back as zeros.
-//
-// Data is gathered in an aligned buffer and written a mebibyte at a time,
-// straight to the device (O_DIRECT) where the file system allows it: copying
-// hundreds of mebibytes through the page cache costs more than the disk
-// writes themselves, and the data is on the disk when the file is closed.
-// Where direct writes are refused the file falls back to ordinary ones.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -52,37 +44,25 @@ class OutputFile {
 
   // Creates path exclusively; 0 or errno.
   int Create(const std::string& path);
-  // Appends count bytes; 0 or errno (ENOSPC, EIO, ...). An error may also
-  // belong to bytes appended by earlier calls.
+  // Writes all count bytes; 0 or errno (ENOSPC, EIO, ...).
   int Write(const void* data, std::size_t count);
-  // Appends count bytes of zeros, as a hole where whole blocks allow; 0 or errno.
+  // Leaves count bytes of zeros without writing them; 0 or errno.
   int Skip(std::uint64_t count);
-  // Writes what is gathered and sets the last-access and last-modification
-  // times (seconds since 1970, UTC); a missing value leaves that time as it
-  // is. 0 or errno.
+  // Sets the last-access and last-modification times (seconds since 1970,
+  // UTC); a missing value leaves that time as it is. 0 or errno.
   int SetTimes(std::optional<std::int64_t> access, std::optional<std::int64_t> modification);
-  // Writes what is gathered, cuts the file at its length and closes it; 0 or
+  // Makes skipped bytes at the end part of the file and closes it; 0 or
   // errno. A close error counts: data may not have reached the disk.
   int Close();
-  std::uint64_t Position() const { return stagedAt_ + staged_; }
+  std::uint64_t Position() const { return position_; }
   bool IsOpen() const { return fd_ >= 0; }
 
  private:
-  struct FreeBuffer {
-    void operator()(std::uint8_t* buffer) const;
-  };
-  // Writes the gathered bytes at stagedAt_; the last ones of the file (final)
-  // may end inside a block.
-  int Flush(bool final);
-  int WriteAt(const std::uint8_t* bytes, std::size_t count, std::uint64_t offset);
-  // Writes everything and makes the file exactly Position() bytes long.
-  int Complete();
+  // Extends the file over bytes skipped at its end.
+  int EndHole();
   int fd_ = -1;
-  bool direct_ = false;
-  std::unique_ptr<std::uint8_t, FreeBuffer> staging_;
-  std::size_t staged_ = 0;      // bytes gathered in staging_, at most kStagingBytes
-  std::uint64_t stagedAt_ = 0;  // file offset of staging_[0]; a multiple of kBlock
-  std::uint64_t fileEnd_ = 0;   // bytes the file holds on disk, padding of a direct write included
+  std::uint64_t position_ = 0;
+  std::uint64_t written_ = 0;  // bytes really in the file; below position_ after a skip
 };
 
 }  // namespace platform

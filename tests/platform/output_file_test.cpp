@@ -1,8 +1,7 @@
-// OutputFile gathers data into aligned blocks, leaves holes for skipped
-// zeros and pads its last direct write; whatever the pattern of writes and
-// skips, the file must read back as exactly the bytes and zeros given.
+// OutputFile leaves holes for skipped zeros and extends the file over a hole
+// at its end; whatever the pattern of writes and skips, the file must read
+// back as exactly the bytes and zeros given, with the times set last.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -60,18 +59,6 @@ TEST(OutputFileTest, WritesAndHolesReadBackExactly) {
     SCOPED_TRACE(n);
     CheckPattern(dir / ("f" + std::to_string(n++)), pattern);
   }
-}
-
-// tmpfs: where direct writes may be refused and ordinary ones take over.
-TEST(OutputFileTest, WritesAndHolesReadBackExactlyOnTmpfs) {
-  TempDir dir;
-  if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=64m") != 0) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
-  int n = 0;
-  for (const auto& pattern : kPatterns) {
-    SCOPED_TRACE(n);
-    CheckPattern(dir / ("f" + std::to_string(n++)), pattern);
-  }
-  ::umount(dir.path().c_str());
 }
 
 TEST(OutputFileTest, AnExistingFileIsNeverOpened) {
