@@ -20,6 +20,7 @@ work=$(mktemp -d "${RETROVA_BENCH_CACHE:-$HOME/.cache/retrova-bench}/recover-out
 trap 'rm -rf "$work"' EXIT
 
 now() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.3f", b - a }'; }
 ours() { mkdir "$work/ours"; "$cli" recover "$1" --to "$work/ours" --quiet >/dev/null; }
 theirs() { tsk_recover "$1" "$work/theirs" >/dev/null; }
 expected=$(python3 "$here/tree.py" checksums)
@@ -44,15 +45,15 @@ for image in "${images[@]}"; do
   ourTimes=() theirTimes=()
   for _ in $(seq "$runs"); do
     sync
-    start=$(now); ours "$image"; ourTimes+=("$(echo "$(now) - $start" | bc)")
+    start=$(now); ours "$image"; ourTimes+=("$(elapsed "$start")")
     rm -rf "$work/ours"; sync
-    start=$(now); theirs "$image"; theirTimes+=("$(echo "$(now) - $start" | bc)")
+    start=$(now); theirs "$image"; theirTimes+=("$(elapsed "$start")")
     rm -rf "$work/theirs"
   done
   ourMedian=$(printf '%s\n' "${ourTimes[@]}" | median)
   theirMedian=$(printf '%s\n' "${theirTimes[@]}" | median)
   printf '%s: originals back byte-identical: retrova-cli %s (of %s written), tsk_recover %s (of %s written); retrova-cli recover %.2f s, tsk_recover %.2f s (median of %s), ratio %.2f\n' \
     "$(basename "$image")" "$ourGood" "$ourFiles" "$theirGood" "$theirFiles" "$ourMedian" "$theirMedian" "$runs" \
-    "$(echo "$ourMedian / $theirMedian" | bc -l)"
+    "$(awk -v a="$ourMedian" -v b="$theirMedian" 'BEGIN { print a / b }')"
   echo "  runs: ours ${ourTimes[*]}; tsk_recover ${theirTimes[*]}"
 done
