@@ -18,3 +18,5 @@ int RunScan(const Arguments& args);
 int RunList(const Arguments& args);
 int RunImage(const Arguments& args);
 int RunRecover(const Arguments& args);
+int RunTypes(const Arguments& args);
+int RunDrives(const Arguments& args);

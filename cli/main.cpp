@@ -22,6 +22,8 @@ constexpr Command kCommands[] = {
     {"list", RunList},
     {"image", RunImage},
     {"recover", RunRecover},
+    {"types", RunTypes},
+    {"drives", RunDrives},
 };
 
 constexpr const char* kUsage =
@@ -32,7 +34,9 @@ constexpr const char* kUsage =
     "                  [--save-scan FILE.qvs] [--json] [--quiet]\n"
     "  retrova-cli list FILE.qvs [--json]\n"
     "  retrova-cli image SOURCE OUT.qvi [--physical] [--quiet]\n"
-    "  retrova-cli recover SOURCE|FILE.qvs --to DIR [scan options] [--select GLOB]... [--json] [--quiet]\n";
+    "  retrova-cli recover SOURCE|FILE.qvs --to DIR [scan options] [--select GLOB]... [--json] [--quiet]\n"
+    "  retrova-cli types [--catalogue FILE] [--json]\n"
+    "  retrova-cli drives [--json]\n";
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "cli/commands.h"
+#include "engine/carving/signature_selection.h"
 #include "engine/scan/scan_driver.h"
 #include "engine/volume/engine_state.h"
 #include "engine/volume/sector_source.h"
@@ -34,6 +35,50 @@ bool OpenFor(Mode mode, const CommandLine& line, const std::string& source) {
   return false;
 }
 
+// Splits "--file-size 10MB" into the page's text and unit; the unit defaults to KB.
+void SplitFileSize(const std::string& value, std::string& number, std::string& unit) {
+  std::size_t digits = value.find_first_not_of("0123456789");
+  number = value.substr(0, digits);
+  unit = digits == std::string::npos ? "KB" : value.substr(digits);
+  if (number.empty() || (unit != "KB" && unit != "MB" && unit != "GB")) {
+    throw UsageError("--file-size takes N, NKB, NMB or NGB, not '" + value + "'");
+  }
+}
+
+std::vector<std::string> SplitList(const std::vector<std::string>& values) {
+  std::vector<std::string> items;
+  for (const std::string& value : values) {
+    std::size_t start = 0;
+    while (start <= value.size()) {
+      std::size_t comma = value.find(',', start);
+      std::string item = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+      if (!item.empty()) items.push_back(item);
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+  }
+  return items;
+}
+
+// Loads the catalogue and selects the types the options name. Returns an exit
+// status: done, failed (no usable catalogue) or usage (a bad choice of types or size).
+int PrepareSearch(const CommandLine& line) {
+  std::string number = "1";
+  std::string unit = "KB";
+  if (std::optional<std::string> size = line.Value("file-size")) SplitFileSize(*size, number, unit);
+  std::vector<std::string> types = SplitList(line.All("types"));
+  if (!types.empty() && line.Has("all-types")) throw UsageError("--types and --all-types exclude each other");
+  std::string catalogue = line.Value("catalogue").value_or("");
+  std::string error;
+  if (!LoadCatalogueForListing(catalogue, error)) {
+    std::fprintf(stderr, "Error: %s\n", error.c_str());
+    return EXIT_FAILED;
+  }
+  if (PrepareSignatureSearch(types, line.Has("all-types"), number, unit, catalogue, error)) return EXIT_DONE;
+  std::fprintf(stderr, "Error: %s\n", error.c_str());
+  return EXIT_USAGE;
+}
+
 }  // namespace
 
 int OpenAndScan(const CommandLine& line, const std::string& source) {
@@ -44,8 +89,11 @@ int OpenAndScan(const CommandLine& line, const std::string& source) {
     return EXIT_FAILED;
   }
   if (mode != Mode::Deleted) {
-    std::fprintf(stderr, "Error: the signature search is not available in this build\n");
-    return EXIT_FAILED;
+    int prepared = PrepareSearch(line);
+    if (prepared != EXIT_DONE) {
+      ResetEngine();
+      return prepared;
+    }
   }
   engine.runFlag.store(1);
   int completed = ScanVolume(mode == Mode::Deleted ? SCAN_FILE_SYSTEM : SCAN_WITH_SIGNATURES);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -57,6 +58,7 @@ std::size_t CountNodes(const NODE* root) {
 
 struct ScanFigures {
   double seconds = 0;
+  double cpuSeconds = 0;  // this process's processor time: the scan runs on one core
   std::uint32_t records = 0;
   std::size_t nodesBuilt = 0;
   std::size_t nodesKept = 0;
@@ -68,6 +70,7 @@ ScanFigures ScanOnce(const std::string& image) {
   ScanFigures f;
   const long before = ResidentBytes();
   const Clock::time_point start = Clock::now();
+  const std::clock_t cpuStart = std::clock();
   if (!OpenSource(0, SOURCE_IMAGE_FILE, Utf8ToUtf16(image))) {
     std::fprintf(stderr, "cannot open %s as NTFS\n", image.c_str());
     std::exit(1);
@@ -83,6 +86,7 @@ ScanFigures ScanOnce(const std::string& image) {
   f.residentGrowth = ResidentBytes() - before;
   PruneTree(engine.itemRoot);
   f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  f.cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
   f.nodesKept = CountNodes(engine.itemRoot);
   ResetEngine();
   return f;
@@ -90,6 +94,7 @@ ScanFigures ScanOnce(const std::string& image) {
 
 struct ToolFigures {
   double seconds = 0;
+  double cpuSeconds = 0;
   long peakBytes = 0;
 };
 
@@ -104,7 +109,9 @@ ToolFigures RunFls(const std::string& image) {
   int status = 0;
   rusage usage{};
   wait4(child, &status, 0, &usage);
-  return {std::chrono::duration<double>(Clock::now() - start).count(), usage.ru_maxrss * 1024L};
+  const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return {std::chrono::duration<double>(Clock::now() - start).count(), cpu, usage.ru_maxrss * 1024L};
 }
 
 }  // namespace
@@ -119,16 +126,18 @@ int main(int argc, char** argv) {
   // The first scan warms the page cache; it is also the one whose memory
   // growth counts, before the allocator holds pages freed by earlier scans.
   const ScanFigures first = ScanOnce(image);
-  std::vector<double> ours, fls;
+  std::vector<double> ours, oursCpu, fls, flsCpu;
   ScanFigures last;
   for (int i = 0; i < runs; ++i) {
     last = ScanOnce(image);
     ours.push_back(last.seconds);
+    oursCpu.push_back(last.cpuSeconds);
   }
   long flsPeak = 0;
   for (int i = 0; i < runs; ++i) {
     ToolFigures t = RunFls(image);
     fls.push_back(t.seconds);
+    flsCpu.push_back(t.cpuSeconds);
     flsPeak = std::max(flsPeak, t.peakBytes);
   }
   rusage self{};
@@ -139,8 +148,12 @@ int main(int argc, char** argv) {
   std::printf("MFT records           %u\n", last.records);
   std::printf("nodes built / kept    %zu / %zu\n", last.nodesBuilt, last.nodesKept);
   std::printf("scan (median of %d)    %.3f s, %.0f records/s\n", runs, scan, last.records / scan);
+  std::printf("scan processor time   %.3f s, %.0f records/s on one core\n", Median(oursCpu),
+              last.records / Median(oursCpu));
   std::printf("fls -r -d (median)    %.3f s\n", tool);
-  std::printf("speed ratio           %.1f x fls\n", tool / scan);
+  std::printf("fls processor time    %.3f s\n", Median(flsCpu));
+  std::printf("speed ratio           %.1f x fls (elapsed), %.1f x fls (processor time)\n", tool / scan,
+              Median(flsCpu) / Median(oursCpu));
   std::printf("resident per node     %.0f bytes (growth during the first scan / nodes built)\n",
               static_cast<double>(first.residentGrowth) / static_cast<double>(first.nodesBuilt));
   std::printf("peak resident         %.1f MiB (whole bench process), fls %.1f MiB\n",

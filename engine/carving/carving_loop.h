@@ -1,6 +1,19 @@
 #pragma once
-// The signature search over every sector of the open source.
+// The signature search: every sector of the open source is compared with the
+// patterns of the selected file types (engine.signatureList), and each
+// confirmed find becomes a lost file under "Raw Data/<category>/<extension>".
+#include <cstdint>
 
-// Searches the source for the file types of the selected signature list and
-// adds what it finds under "Raw Data". Returns the run flag.
+#include "engine/volume/file_signature.h"
+#include "engine/volume/node.h"
+
+// Searches the whole source. Progress goes to the host as WM_PROGRESS with
+// the first sector of the part about to be read and the total sector count
+// (both 64-bit). Frees the selected list. Returns the run flag: 1 when the
+// whole source was searched (a read error also ends the search, keeping what
+// was found), 0 when the user stopped it.
 int CarveSignatures();
+
+// Adds one found file starting at firstSector, measured from record, below
+// rawData. Returns 1.
+int AddCarvedFile(NODE* rawData, std::uint64_t firstSector, const FILESIGNATURE& record);

@@ -47,7 +47,7 @@ std::vector<std::uint8_t> ReadNonResidentList(const ATTRIBUTEVIEW& list) {
 
 }  // namespace
 
-std::vector<LISTENTRY> ReadDataEntries(ByteSpan listBytes) {
+std::vector<LISTENTRY> ReadListEntries(ByteSpan listBytes) {
   std::vector<LISTENTRY> entries;
   std::size_t offset = 0;
   while (Fits(listBytes, offset, sizeof(ATTRIBUTELISTENTRY))) {
@@ -56,7 +56,7 @@ std::vector<LISTENTRY> ReadDataEntries(ByteSpan listBytes) {
     const std::uint16_t length = Le16(rest, offsetof(ATTRIBUTELISTENTRY, entryLength));
     if (!IsKnownAttributeType(type) || type > ATTR_DATA) break;
     if (length < sizeof(ATTRIBUTELISTENTRY) || length > rest.size()) break;
-    if (type == ATTR_DATA) {
+    if (type == ATTR_DATA || type == ATTR_FILE_NAME) {
       entries.push_back({type, Le64(rest, offsetof(ATTRIBUTELISTENTRY, startingVcn)),
                          static_cast<std::uint32_t>(Le64(rest, offsetof(ATTRIBUTELISTENTRY, recordReference))),
                          Le16(rest, offsetof(ATTRIBUTELISTENTRY, attributeId))});
@@ -66,11 +66,11 @@ std::vector<LISTENTRY> ReadDataEntries(ByteSpan listBytes) {
   return entries;
 }
 
-std::vector<LISTENTRY> ReadListedDataEntries(const ATTRIBUTEVIEW& list) {
+std::vector<LISTENTRY> ReadListedEntries(const ATTRIBUTEVIEW& list) {
   if (!IsNonResident(list)) {
     std::optional<ByteSpan> value = ResidentValue(list);
-    return value ? ReadDataEntries(*value) : std::vector<LISTENTRY>{};
+    return value ? ReadListEntries(*value) : std::vector<LISTENTRY>{};
   }
   std::vector<std::uint8_t> stream = ReadNonResidentList(list);
-  return ReadDataEntries(stream);
+  return ReadListEntries(stream);
 }

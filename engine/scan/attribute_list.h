@@ -1,27 +1,27 @@
 #pragma once
 // Attribute lists: where a record too full for its attributes says which
 // records hold them. The scan and the master-file-table layout read only the
-// data entries (type 0x80) of a list.
+// file-name (0x30) and data (0x80) entries of a list.
 #include <cstdint>
 #include <vector>
 
 #include "engine/scan/attribute_walk.h"
 
-// A data entry of an attribute list.
+// A file-name or data entry of an attribute list.
 struct LISTENTRY {
-  std::uint32_t type = 0;          // always 0x80 here
+  std::uint32_t type = 0;          // 0x30 or 0x80
   std::uint64_t startingVcn = 0;   // first cluster of the stream the listed piece holds
   std::uint32_t recordNumber = 0;  // low 32 bits of the entry's record reference
   std::uint16_t attributeId = 0;   // id of the attribute within that record
 };
 
-// The data entries of list bytes, in order. The walk passes over entries of
-// types below 0x80 and stops at a type above it, at an unknown type, and at an
-// entry that is shorter than its header or reaches past the bytes.
-std::vector<LISTENTRY> ReadDataEntries(ByteSpan listBytes);
+// The file-name and data entries of list bytes, in order. The walk passes
+// over the other types below 0x80 and stops at a type above it, at an unknown
+// type, and at an entry that is shorter than its header or reaches past the bytes.
+std::vector<LISTENTRY> ReadListEntries(ByteSpan listBytes);
 
-// The data entries of an attribute-list attribute: its value when resident,
+// The file-name and data entries of an attribute-list attribute: its value when resident,
 // otherwise its clusters read from the source as one stream (cut to the list's
 // size), so entries that straddle a cluster boundary are read whole. May raise
 // ReadFailure.
-std::vector<LISTENTRY> ReadListedDataEntries(const ATTRIBUTEVIEW& list);
+std::vector<LISTENTRY> ReadListedEntries(const ATTRIBUTEVIEW& list);

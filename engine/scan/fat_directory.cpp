@@ -53,24 +53,18 @@ NODE* NewItem(ByteSpan entry, std::uint32_t cluster, const std::u16string& longN
   return item;
 }
 
-NODE* FolderChildWithId(NODE* folder, std::uint32_t id) {
-  for (NODE* c = folder->child; c != nullptr; c = c->next) {
-    if (c->IsFolder() && c->id == id) return c;
-  }
-  return nullptr;
-}
-
 // A folder whose first cluster a sibling already names. A deleted folder met
 // first takes the later entry's name, date and state (its cluster was handed
 // on to that entry) unless it is the newer of the two. A deleted folder met
 // after a live one is dropped: the cluster is the live folder's now, and
 // reading it again would show the live folder's files as deleted.
-void AddFolder(NODE* folder, NODE* item) {
-  NODE* twin = FolderChildWithId(folder, item->id);
-  if (twin == nullptr) {
+void AddFolder(NODE* folder, NODE* item, DIRECTORYPARSE& parse) {
+  auto [known, added] = parse.folders.emplace(item->id, item);
+  if (added) {
     LinkChild(folder, item);
     return;
   }
+  NODE* twin = known->second;
   if (twin->flags == NODE_FOLDER && twin->creationDate <= item->creationDate) {
     twin->creationDate = item->creationDate;
     twin->flags = item->flags;
@@ -79,12 +73,12 @@ void AddFolder(NODE* folder, NODE* item) {
   FreeNode(item);
 }
 
-void AddEntry(ByteSpan entry, const std::u16string& longName, NODE* folder) {
+void AddEntry(ByteSpan entry, NODE* folder, DIRECTORYPARSE& parse) {
   const std::uint32_t cluster = EntryFirstCluster(entry);
   if (!PassesEntryChecks(entry, cluster, folder)) return;
-  NODE* item = NewItem(entry, cluster, longName, folder);
+  NODE* item = NewItem(entry, cluster, parse.longName, folder);
   if (item->IsFolder()) {
-    AddFolder(folder, item);
+    AddFolder(folder, item, parse);
   } else if (item->IsLive()) {
     FreeNode(item);
   } else {
@@ -92,18 +86,24 @@ void AddEntry(ByteSpan entry, const std::u16string& longName, NODE* folder) {
   }
 }
 
-// Collects long-name entries from position on into run and moves position
-// past them. False when the buffer ends inside the run.
-bool CollectLongName(ByteSpan buffer, std::size_t& position, LONGNAMERUN& run) {
+// Collects long-name entries from position on into parse.longName and moves
+// position past them. False when the buffer ends inside the run.
+bool CollectLongName(ByteSpan buffer, std::size_t& position, DIRECTORYPARSE& parse) {
+  std::u16string& name = parse.longName;
   while (position + FAT_ENTRY_BYTES <= buffer.size() && buffer[position + 11] == kAttrLongName) {
-    run.name.insert(0, LongNamePiece(EntryAt(buffer, position)));
+    name.insert(0, LongNamePiece(EntryAt(buffer, position)));
     // Only the first MAX_NAME_LENGTH characters survive, and pieces only
     // ever go in front, so the tail can be cut at once.
-    if (run.name.size() > MAX_NAME_LENGTH) run.name.resize(MAX_NAME_LENGTH);
+    if (name.size() > MAX_NAME_LENGTH) name.resize(MAX_NAME_LENGTH);
     position += FAT_ENTRY_BYTES;
   }
-  run.open = position + FAT_ENTRY_BYTES > buffer.size();
-  return !run.open;
+  parse.longNameOpen = position + FAT_ENTRY_BYTES > buffer.size();
+  return !parse.longNameOpen;
+}
+
+void DropLongName(DIRECTORYPARSE& parse) {
+  parse.longName.clear();
+  parse.longNameOpen = false;
 }
 
 }  // namespace
@@ -112,7 +112,7 @@ std::uint32_t EntryFirstCluster(ByteSpan entry) {
   return (static_cast<std::uint32_t>(Le16(entry, 0x14)) << 16) | Le16(entry, 0x1A);
 }
 
-int ParseDirectoryEntries(ByteSpan buffer, NODE* folder, LONGNAMERUN& run) {
+int ParseDirectoryEntries(ByteSpan buffer, NODE* folder, DIRECTORYPARSE& parse) {
   if (buffer.size() < FAT_ENTRY_BYTES) return 1;
   std::size_t position = buffer[11] == kAttrVolumeLabel ? FAT_ENTRY_BYTES : 0;
   if (buffer.size() >= 2 * FAT_ENTRY_BYTES && HasDotName(EntryAt(buffer, 0), ".") &&
@@ -120,20 +120,20 @@ int ParseDirectoryEntries(ByteSpan buffer, NODE* folder, LONGNAMERUN& run) {
     // The start of a subdirectory: it must be the start of this one.
     if (EntryFirstCluster(EntryAt(buffer, 0)) != folder->id) return 1;
     position += 2 * FAT_ENTRY_BYTES;
-    run = {};
+    DropLongName(parse);
   }
   while (position + FAT_ENTRY_BYTES <= buffer.size()) {
     ByteSpan entry = EntryAt(buffer, position);
     if (EndsDirectory(entry)) return 1;
     // A run starts with a type byte of 0; one the last buffer cut off goes on
     // with whatever long-name entries open this one.
-    if (entry[11] == kAttrLongName && (entry[12] == 0 || run.open)) {
-      if (!run.open) run.name.clear();
-      if (!CollectLongName(buffer, position, run)) return 0;
+    if (entry[11] == kAttrLongName && (entry[12] == 0 || parse.longNameOpen)) {
+      if (!parse.longNameOpen) parse.longName.clear();
+      if (!CollectLongName(buffer, position, parse)) return 0;
       continue;  // the entry after the run is checked like any other
     }
-    AddEntry(entry, run.name, folder);
-    run = {};
+    AddEntry(entry, folder, parse);
+    DropLongName(parse);
     position += FAT_ENTRY_BYTES;
   }
   return 0;

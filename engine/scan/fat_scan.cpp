@@ -3,10 +3,11 @@
 // than the call stack, so a folder tree however deep cannot exhaust it. Each
 // directory (named by its first cluster) is read once: a folder that leads
 // back to one already read, as damage can make a directory do, is left empty,
-// so cycles end and a damaged tree cannot multiply the work.
+// and a chain that runs into another directory's clusters stops there, so
+// cycles end and no cluster is read as a directory twice, however the FAT and
+// the directories are damaged.
 #include "engine/scan/fat_scan.h"
 
-#include <unordered_set>
 #include <vector>
 
 #include "engine/scan/fat_chain.h"
@@ -33,27 +34,41 @@ void ReadFixedRoot(NODE* folder) {
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(FatRootDirectorySectors()) *
                                    engine.volumeInfo.bytesPerSector);
   ReadSectors(buffer.data(), static_cast<std::uint32_t>(buffer.size()), engine.volumeInfo.dataSector);
-  LONGNAMERUN run;
-  ParseDirectoryEntries(buffer, folder, run);
+  DIRECTORYPARSE parse;
+  ParseDirectoryEntries(buffer, folder, parse);
 }
 
 // A subdirectory's first cluster opens with its "." and ".." entries; a
-// cluster that does not is no longer this folder's.
-bool OpensWithDotEntries(ByteSpan cluster) {
-  return Fits(cluster, 0, 2 * FAT_ENTRY_BYTES) && HasDotName(cluster.subspan(0, FAT_ENTRY_BYTES), ".") &&
-         HasDotName(cluster.subspan(FAT_ENTRY_BYTES, FAT_ENTRY_BYTES), "..");
+// cluster that does not is no longer this folder's. A deleted folder's
+// cluster may since have become the first cluster of a folder elsewhere (or
+// the folder was moved, leaving its old entry deleted behind): then ".."
+// names another parent, and reading it would list that live folder's files
+// as deleted ones here.
+bool IsOwnFirstCluster(ByteSpan cluster, const NODE* folder) {
+  if (!Fits(cluster, 0, 2 * FAT_ENTRY_BYTES)) return false;
+  ByteSpan dot = cluster.subspan(0, FAT_ENTRY_BYTES);
+  ByteSpan dotDot = cluster.subspan(FAT_ENTRY_BYTES, FAT_ENTRY_BYTES);
+  if (!HasDotName(dot, ".") || !HasDotName(dotDot, "..")) return false;
+  if (folder->IsLive()) return true;
+  const std::uint32_t parent = EntryFirstCluster(dotDot);
+  // Folders in the root name cluster 0 as their parent.
+  return parent == folder->parentId || (parent == 0 && folder->parentId == engine.volumeInfo.fatKind);
 }
 
-void ReadChainedDirectory(NODE* folder) {
+void ReadChainedDirectory(NODE* folder, std::unordered_set<std::uint32_t>& readClusters) {
   BuildClusterChain(folder->id);
   std::vector<std::uint8_t> buffer(FatClusterBytes());
   std::uint64_t bytesRead = 0;
-  LONGNAMERUN run;
+  DIRECTORYPARSE parse;
   for (std::size_t i = 0; i < engine.clusterChain.size() && bytesRead < kMaxDirectoryBytes; ++i) {
-    ReadSectors(buffer.data(), static_cast<std::uint32_t>(buffer.size()), FatClusterToSector(engine.clusterChain[i]));
+    const std::uint32_t cluster = engine.clusterChain[i];
+    if (readClusters.count(cluster) != 0) break;
+    ReadSectors(buffer.data(), static_cast<std::uint32_t>(buffer.size()), FatClusterToSector(cluster));
     bytesRead += buffer.size();
-    if (i == 0 && !IsRoot(folder) && !OpensWithDotEntries(buffer)) break;
-    if (ParseDirectoryEntries(buffer, folder, run) == 1) break;
+    if (i == 0 && !IsRoot(folder) && !IsOwnFirstCluster(buffer, folder)) break;
+    // Claimed only once it is known to be this directory's.
+    readClusters.insert(cluster);
+    if (ParseDirectoryEntries(buffer, folder, parse) == 1) break;
   }
 }
 
@@ -64,9 +79,9 @@ struct WalkFrame {
 
 class FolderWalk {
  public:
-  // Reads folder (unless its directory was read already) and puts it on the stack.
+  // Reads folder (unless its first cluster was read already) and puts it on the stack.
   void Enter(NODE* folder) {
-    if (readDirectories_.insert(folder->id).second) ReadFatDirectory(folder);
+    if (readClusters_.count(folder->id) == 0) ReadFatDirectory(folder, readClusters_);
     for (NODE* c = folder->child; c != nullptr; c = c->next) {
       if (!c->IsFolder()) ++engine.totalCount;
     }
@@ -94,19 +109,19 @@ class FolderWalk {
 
  private:
   std::vector<WalkFrame> stack_;
-  std::unordered_set<std::uint32_t> readDirectories_;  // first clusters (ids) of directories read
+  std::unordered_set<std::uint32_t> readClusters_;  // clusters read as directory contents
 };
 
 }  // namespace
 
-int ReadFatDirectory(NODE* folder) {
+int ReadFatDirectory(NODE* folder, std::unordered_set<std::uint32_t>& readClusters) {
   engine.clusterChain.clear();
   if (folder->id == LOST_ID) return 1;
   try {
     if (IsFixedRoot(folder)) {
       ReadFixedRoot(folder);
     } else {
-      ReadChainedDirectory(folder);
+      ReadChainedDirectory(folder, readClusters);
     }
   } catch (...) {
     engine.clusterChain.clear();

@@ -46,7 +46,8 @@ std::optional<ATTRIBUTEVIEW> FindListedData(ByteSpan record, std::uint16_t attri
 void LoadListedLayout(const ATTRIBUTEVIEW& list, std::vector<std::uint8_t>& record) {
   const VOLUMEINFO& v = engine.volumeInfo;
   engine.mftRecordCount = 0;
-  for (const LISTENTRY& entry : ReadListedDataEntries(list)) {
+  for (const LISTENTRY& entry : ReadListedEntries(list)) {
+    if (entry.type != ATTR_DATA) continue;
     const std::uint64_t sector = TableSector(v.mftCluster) + std::uint64_t{entry.recordNumber} * v.sectorsPerFileRecord;
     if (!ReadCheckedRecord(record, sector)) continue;
     std::optional<ATTRIBUTEVIEW> data = FindListedData(record, entry.attributeId);

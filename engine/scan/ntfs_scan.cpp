@@ -101,25 +101,38 @@ void HandleRecord(std::span<std::uint8_t> record, std::uint32_t recordNumber, st
   }
 }
 
+std::uint64_t SourceSectors() {
+  return engine.hSource ? engine.hSource->SizeInBytes() / engine.volumeInfo.bytesPerSector : 0;
+}
+
 // Runs past the end of the source hold nothing to read; they are cut there, so
 // a damaged run list cannot keep the scan reading zeros for hours.
 std::uint64_t RecordsOnSource(const RUN& run) {
   const VOLUMEINFO& v = engine.volumeInfo;
-  const std::uint64_t sourceSectors = engine.hSource ? engine.hSource->SizeInBytes() / v.bytesPerSector : 0;
   const std::uint64_t start = RunStartSector(run);
-  if (run.lcn < 0 || start >= sourceSectors) return 0;
-  return std::min(RecordsInRun(run), (sourceSectors - start + v.sectorsPerFileRecord - 1) / v.sectorsPerFileRecord);
+  if (run.lcn < 0 || start >= SourceSectors()) return 0;
+  return std::min(RecordsInRun(run), (SourceSectors() - start + v.sectorsPerFileRecord - 1) / v.sectorsPerFileRecord);
 }
 
-// Scans one run of the table; recordNumber moves on by every record of it.
-void ScanRun(const RUN& run, std::uint64_t& recordNumber, std::vector<std::uint8_t>& buffer) {
+struct ScanPosition {
+  std::uint64_t recordNumber = 0;
+  // Records still to be read at most: a table never holds more records than
+  // the source has room for, so runs that repeat the same clusters over and
+  // over cannot make the scan read the disk without end.
+  std::uint64_t readBudget = 0;
+};
+
+// Scans one run of the table; the record number moves on by every record of it.
+void ScanRun(const RUN& run, ScanPosition& position, std::vector<std::uint8_t>& buffer) {
+  std::uint64_t& recordNumber = position.recordNumber;
   const VOLUMEINFO& v = engine.volumeInfo;
   const std::size_t recordBytes = FileRecordBytes();
   const std::uint32_t batchLimit = static_cast<std::uint32_t>(
       std::clamp<std::size_t>(kMaxBatchBytes / recordBytes, 1, kBatchRecords));
   const std::uint64_t runEnd = recordNumber + RecordsInRun(run);
   std::uint64_t sector = RunStartSector(run);
-  std::uint64_t left = RecordsOnSource(run);
+  std::uint64_t left = std::min(RecordsOnSource(run), position.readBudget);
+  position.readBudget -= left;
   while (left > 0 && Running() && recordNumber <= std::numeric_limits<std::uint32_t>::max()) {
     const auto batch = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, batchLimit));
     buffer.resize(std::size_t{batch} * recordBytes);
@@ -136,13 +149,35 @@ void ScanRun(const RUN& run, std::uint64_t& recordNumber, std::vector<std::uint8
   recordNumber = runEnd;  // the part past the source's end holds no records
 }
 
+// Reads the record an entry points at into record; its sector, or nothing
+// when it cannot be located or is not a valid record.
+std::optional<std::uint64_t> ReadListedRecord(const LISTENTRY& entry, std::vector<std::uint8_t>& record) {
+  std::optional<std::uint64_t> sector = LocateRecord(entry.recordNumber);
+  if (!sector) return std::nullopt;
+  ReadSectors(record.data(), static_cast<std::uint32_t>(record.size()), *sector);
+  if (!CheckFileRecord(record)) return std::nullopt;
+  return sector;
+}
+
+// A record crowded enough to need a list may have moved its file names to an
+// extension record; without this the file would lose its name and folder.
+void ReadListedName(const std::vector<LISTENTRY>& entries, NODE& node, std::vector<std::uint8_t>& record) {
+  for (const LISTENTRY& entry : entries) {
+    if (entry.type != ATTR_FILE_NAME || !ReadListedRecord(entry, record)) continue;
+    NODE named;
+    ReadNameAndDates(record, named);
+    if (named.name.empty()) continue;
+    node.name = std::move(named.name);
+    node.parentId = named.parentId;
+    return;
+  }
+}
+
 // Fills node from the data attribute an entry points at. True when node got
 // its data from it.
 bool ReadListedEntry(const LISTENTRY& entry, NODE& node, std::vector<std::uint8_t>& record) {
-  std::optional<std::uint64_t> sector = LocateRecord(entry.recordNumber);
+  std::optional<std::uint64_t> sector = ReadListedRecord(entry, record);
   if (!sector) return false;
-  ReadSectors(record.data(), static_cast<std::uint32_t>(record.size()), *sector);
-  if (!CheckFileRecord(record)) return false;
   AttributeWalk walk(record);
   while (std::optional<ATTRIBUTEVIEW> attribute = walk.Next()) {
     // The entry names its attribute by id; the piece must also start where the entry says.
@@ -166,10 +201,8 @@ bool ReadListedEntry(const LISTENTRY& entry, NODE& node, std::vector<std::uint8_
 // Adds the location of a later piece of a non-resident stream, when the
 // record the entry names holds that piece.
 void AddListedPiece(const LISTENTRY& entry, NODE& node, std::vector<std::uint8_t>& record) {
-  std::optional<std::uint64_t> sector = LocateRecord(entry.recordNumber);
+  std::optional<std::uint64_t> sector = ReadListedRecord(entry, record);
   if (!sector) return;
-  ReadSectors(record.data(), static_cast<std::uint32_t>(record.size()), *sector);
-  if (!CheckFileRecord(record)) return;
   AttributeWalk walk(record);
   while (std::optional<ATTRIBUTEVIEW> attribute = walk.Next()) {
     if (attribute->type != ATTR_DATA || AttributeId(*attribute) != entry.attributeId) continue;
@@ -189,8 +222,11 @@ int ReadListedStreams(ByteSpan record, NODE& node) {
   }
   if (!list) return 1;
   std::vector<std::uint8_t> extension(FileRecordBytes());
+  const std::vector<LISTENTRY> entries = ReadListedEntries(*list);
+  if (node.name.empty()) ReadListedName(entries, node, extension);
   NODE* filled = nullptr;  // the stream node filled last
-  for (const LISTENTRY& entry : ReadListedDataEntries(*list)) {
+  for (const LISTENTRY& entry : entries) {
+    if (entry.type != ATTR_DATA) continue;
     // Later pieces continue the stream filled last: their locations follow
     // its first one, in list order, so the extraction can write it whole.
     if (entry.startingVcn != 0) {
@@ -233,9 +269,9 @@ int ScanNtfs() {
   std::vector<std::uint8_t> buffer;
   try {
     if (FileRecordBytes() != 0 && engine.volumeInfo.sectorsPerCluster != 0) {
-      std::uint64_t recordNumber = 0;
-      for (const RUN* run = engine.mftRunList; run != nullptr && Running(); run = run->next) {
-        ScanRun(*run, recordNumber, buffer);
+      ScanPosition position{0, SourceSectors() / engine.volumeInfo.sectorsPerFileRecord + 1};
+      for (const RUN* run = engine.mftRunList; run != nullptr && Running() && position.readBudget > 0; run = run->next) {
+        ScanRun(*run, position, buffer);
       }
     }
   } catch (const ReadFailure&) {

@@ -20,7 +20,9 @@ int ScanNtfs();
 std::optional<std::uint64_t> LocateRecord(std::uint32_t recordNumber);
 
 // Fills node's size and locations (and adds further stream nodes) from the
-// data entries of the attribute list of a checked record. May raise ReadFailure.
+// data entries of the attribute list of a checked record, and its name and
+// parent from a listed file name when the record itself holds none. May raise
+// ReadFailure.
 int ReadListedStreams(ByteSpan record, NODE& node);
 
 // Bytes of one file record: bytesPerSector x sectorsPerFileRecord.

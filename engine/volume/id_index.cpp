@@ -143,8 +143,9 @@ NODE* MakePlaceholder(std::uint32_t id, NODE* firstChild) {
   folder->id = id;
   folder->parentId = PARENT_UNKNOWN;
   folder->flags = NODE_FOLDER;
-  std::string text = "#" + std::to_string(id);
-  folder->name.assign(text.begin(), text.end());
+  std::string digits = std::to_string(id);
+  folder->name = u"#";
+  folder->name.append(digits.begin(), digits.end());
   folder->child = firstChild;
   return folder;
 }

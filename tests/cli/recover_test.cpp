@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -250,23 +251,25 @@ TEST_F(NtfsRecoverTest, AFileWhoseRunsContinueInAnotherRecordComesBackWhole) {
   id = id.substr(0, id.find_first_of("\n"));
   ASSERT_NE(MustRun({"istat", image.string(), id}).find("$ATTRIBUTE_LIST"), std::string::npos)
       << "the file did not get an attribute list; the test shows nothing";
-  // The MFT starts at cluster 4 and its first records lie together there.
-  std::uint64_t flags = 4 * 4096 + std::stoull(id) * 1024 + 0x16;
+  // Windows deletes by clearing the in-use flag of the base record, found
+  // here by its own record number (NTFS 3.1 keeps it at 0x2C).
+  Bytes volume = Slurp(image);
+  std::size_t flags = 0;
+  const std::uint32_t record = static_cast<std::uint32_t>(std::stoul(id));
+  for (std::size_t at = 0; at + 1024 <= volume.size(); at += 1024) {
+    if (std::memcmp(&volume[at], "FILE", 4) == 0 && std::memcmp(&volume[at + 0x2C], &record, 4) == 0) flags = at + 0x16;
+  }
+  ASSERT_NE(flags, 0u) << "record " << id << " not found";
   {
     std::fstream edit(image, std::ios::binary | std::ios::in | std::ios::out);
-    edit.seekg(static_cast<std::streamoff>(flags));
-    char value = 0;
-    edit.read(&value, 1);
-    value = static_cast<char>(value & ~1);
     edit.seekp(static_cast<std::streamoff>(flags));
-    edit.write(&value, 1);
+    edit.put(static_cast<char>(volume[flags] & ~1));
   }
   Snapshot before = Take(image);
   fs::create_directory(dir / "out");
-  ToolResult result = Recover(image, dir / "out", {"--select", "*_" + id});
+  ToolResult result = Recover(image, dir / "out", {"--select", "./fragmented.bin"});
   ASSERT_EQ(result.status, 0) << result.output;
-  // Its name lies in an extension record, so the scan lists it under Lost.
-  EXPECT_EQ(Slurp(dir / ("out/#/Lost/_" + id)), fragmented);
+  EXPECT_EQ(Slurp(dir / "out/#/fragmented.bin"), fragmented);
   EXPECT_TRUE(Take(image) == before) << "the source changed";
 }
 

@@ -230,6 +230,43 @@ TEST_P(FatScanTest, TwinFoldersKeepTheLiveOne) {
   EXPECT_EQ(tree["NOW"]->flags, NODE_LIVE | NODE_FOLDER);
 }
 
+TEST_P(FatScanTest, DeletedEntryOfAFolderNowElsewhereShowsNothing) {
+  // MOVED (cluster 10) lives in NEWPLACE now; its old entry in the root is
+  // deleted and comes first in chain order. Its "." still matches, its ".."
+  // does not.
+  volume.WriteRoot(Root().Add(ShortEntry("NEWPLACE", kDir, 11)).Add(ShortEntry("\xE5LDPLACE", kDir, 10)).bytes());
+  volume.Chain({10});
+  volume.Chain({11});
+  volume.WriteCluster(11, Cluster().Dots(11, 0).Add(ShortEntry("MOVED", kDir, 10)).bytes());
+  volume.WriteCluster(10, Cluster()
+                              .Dots(10, 11)
+                              .Add(ShortEntry("LIVEFILETXT", kFile, 30, 1))
+                              .Add(ShortEntry("\xE5" "ONEFILETXT", kFile, 31, 1))
+                              .bytes());
+  ASSERT_EQ(Scan(), 1);
+  auto tree = Tree();
+  EXPECT_EQ(tree["XLDPLACE"]->child, nullptr);
+  EXPECT_TRUE(tree.count("NEWPLACE/MOVED/XONEFILE.TXT"));
+  EXPECT_FALSE(tree.count("NEWPLACE/MOVED/LIVEFILE.TXT"));
+}
+
+TEST_P(FatScanTest, ChainRunningIntoAnotherDirectoryStops) {
+  volume.WriteRoot(Root().Add(ShortEntry("SECOND", kDir, 12)).Add(ShortEntry("FIRST", kDir, 10)).bytes());
+  volume.Chain({10, 11});
+  volume.Chain({12, 11});  // damage: the chain joins FIRST's
+  DirectoryBytes full = Cluster().Dots(10, 0);  // a full first cluster, so reading goes on
+  for (std::size_t i = 2; i < full.EntryCount(); ++i) full.Add(ShortEntry("\xE5" "NE     TXT", kFile, 30, 1));
+  volume.WriteCluster(10, full.bytes());
+  volume.WriteCluster(11, Cluster().Add(ShortEntry("\xE5" "WO     TXT", kFile, 31, 1)).bytes());
+  volume.WriteCluster(12, Cluster().Dots(12, 0).Add(ShortEntry("\xE5" "HREE   TXT", kFile, 32, 1)).bytes());
+  ASSERT_EQ(Scan(), 1);
+  auto tree = Tree();
+  EXPECT_TRUE(tree.count("FIRST/XNE.TXT"));
+  EXPECT_TRUE(tree.count("FIRST/XWO.TXT"));
+  EXPECT_TRUE(tree.count("SECOND/XHREE.TXT"));
+  EXPECT_FALSE(tree.count("SECOND/XWO.TXT"));
+}
+
 TEST_P(FatScanTest, DirectoryCyclesAndSharedFoldersAreReadOnce) {
   // Each level names the next folder twice, and the last leads back to the
   // first and to the root: read naively, 2^20 directories and no end.
@@ -310,6 +347,29 @@ TEST_P(FatScanTest, ReadFailurePropagatesAndKeepsWhatWasFound) {
   EXPECT_EQ(host.messages.size(), 1u);
   EXPECT_TRUE(Tree().count("XOUND.TXT"));
   EXPECT_TRUE(engine.clusterChain.empty());
+}
+
+// With 4096-byte sectors a FAT sector holds 2048 FAT16 entries; a bound that
+// counts 256 per sector (fatEntryCount) would turn away most of the volume.
+TEST(FatScanLargeSectors, ClustersBeyondFatEntryCountAreListed) {
+  FatTestVolume volume(FS_FAT16, 4096, 1);
+  volume.WriteRoot(DirectoryBytes(volume.RootBytes())
+                       .Add(ShortEntry("\xE5" "ARFILE TXT", 0x20, 300, 5))
+                       .Add(ShortEntry("\xE5" "ARDIR", 0x10, 280))
+                       .bytes());
+  volume.WriteCluster(280, DirectoryBytes(volume.ClusterBytes())
+                                .Dots(280, 0)
+                                .Add(ShortEntry("\xE5" "NSIDE  TXT", 0x20, 281, 5))
+                                .bytes());
+  volume.Mount();
+  ASSERT_EQ(engine.volumeInfo.fatEntryCount, 256u);
+  engine.itemRoot = CreateRootAndLost(engine.volumeInfo.fatKind);
+  engine.runFlag = 1;
+  ASSERT_EQ(ScanFatFolder(engine.itemRoot), 1);
+  auto tree = NodesByPath(engine.itemRoot);
+  EXPECT_TRUE(tree.count("XARFILE.TXT"));
+  EXPECT_TRUE(tree.count("XARDIR/XNSIDE.TXT"));
+  ResetEngine();
 }
 
 INSTANTIATE_TEST_SUITE_P(Volumes, FatScanTest,

@@ -78,9 +78,12 @@ DirectoryBytes& DirectoryBytes::At(std::size_t index) {
   return *this;
 }
 
-FatTestVolume::FatTestVolume(FileSystemKind kind, std::uint16_t bytesPerSector) : kind_(kind) {
+FatTestVolume::FatTestVolume(FileSystemKind kind, std::uint16_t bytesPerSector, std::uint32_t sectorsPerFat)
+    : kind_(kind) {
   SectorBytes boot = kind == FS_FAT16 ? Fat16BootSector() : Fat32BootSector();
   Put<std::uint16_t>(boot, 0x0B, bytesPerSector);
+  if (sectorsPerFat != 0 && kind == FS_FAT16) Put<std::uint16_t>(boot, 0x16, static_cast<std::uint16_t>(sectorsPerFat));
+  if (sectorsPerFat != 0 && kind == FS_FAT32) Put<std::uint32_t>(boot, 0x24, sectorsPerFat);
   bytesPerSector_ = bytesPerSector;
   sectorsPerCluster_ = boot[0x0D];
   reservedSectors_ = Le16(boot, 0x0E);

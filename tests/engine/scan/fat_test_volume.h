@@ -42,7 +42,8 @@ class DirectoryBytes {
 
 class FatTestVolume {
  public:
-  explicit FatTestVolume(FileSystemKind kind, std::uint16_t bytesPerSector = 512);
+  // sectorsPerFat 0 keeps the boot-sector builder's.
+  explicit FatTestVolume(FileSystemKind kind, std::uint16_t bytesPerSector = 512, std::uint32_t sectorsPerFat = 0);
   std::uint32_t ClusterBytes() const { return bytesPerSector_ * sectorsPerCluster_; }
   // The root directory's size in bytes: the fixed area on FAT16, one cluster on FAT32.
   std::uint32_t RootBytes() const;

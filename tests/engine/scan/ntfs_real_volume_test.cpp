@@ -65,33 +65,51 @@ void GrowInTurns(const fs::path& a, const fs::path& b, int steps) {
   ::close(fb);
 }
 
+std::string ManyStream(int i) { return Repeat("stream " + std::to_string(i) + " ", 180 + 9 * std::size_t(i)); }
+
+// One volume serves every test of the suite: making it is the slow part.
 class NtfsRealVolumeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* tool : {"mkntfs", "ntfs-3g", "fls", "umount"}) {
-      if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed (packages ntfs-3g, sleuthkit)";
+  static void SetUpTestSuite() {
+    for (const char* tool : {"mkntfs", "ntfs-3g", "fls", "istat", "umount"}) {
+      if (!HaveTool(tool)) {
+        skipReason = std::string(tool) + " is not installed (packages ntfs-3g, sleuthkit)";
+        return;
+      }
     }
-    if (!fs::exists("/dev/fuse")) GTEST_SKIP() << "FUSE is not available here (/dev/fuse is missing)";
-    ResetEngine();
-    image = dir / "volume.img";
-    mountPoint = dir / "mnt";
+    if (!fs::exists("/dev/fuse")) {
+      skipReason = "FUSE is not available here (/dev/fuse is missing)";
+      return;
+    }
+    dir = new TempDir();
+    image = *dir / "volume.img";
+    mountPoint = *dir / "mnt";
     fs::create_directory(mountPoint);
     MakeSparseFile(image, 24 << 20);
     MustRun({"mkntfs", "-F", "-Q", image.string()});
     ToolResult mounted = RunTool({"ntfs-3g", "-o", "streams_interface=xattr,compression", image.string(), mountPoint.string()});
-    if (mounted.status != 0) GTEST_SKIP() << "ntfs-3g cannot mount here (needs root and FUSE): " << mounted.output;
-    isMounted = true;
+    if (mounted.status != 0) {
+      skipReason = "ntfs-3g cannot mount here (needs root and FUSE): " + mounted.output;
+      return;
+    }
+    Fill();
+    DeleteSome();
+    ready = RunTool({"umount", mountPoint.string()}).status == 0;
   }
-  void TearDown() override {
-    Unmount();
+  static void TearDownTestSuite() {
+    if (!ready && dir != nullptr) RunTool({"umount", mountPoint.string()});
+    delete dir;
+    dir = nullptr;
+  }
+  void SetUp() override {
+    if (!skipReason.empty()) GTEST_SKIP() << skipReason;
+    ASSERT_TRUE(ready) << "the test volume could not be made";
     ResetEngine();
+    Scan();
   }
-  void Unmount() {
-    if (isMounted) RunTool({"umount", mountPoint.string()});
-    isMounted = false;
-  }
+  void TearDown() override { ResetEngine(); }
 
-  void Fill() {
+  static void Fill() {
     const fs::path m = mountPoint;
     fs::create_directories(m / "top/mid/deep");
     fs::create_directories(m / "keep");
@@ -118,15 +136,23 @@ class NtfsRealVolumeTest : public ::testing::Test {
     for (const char* name : {"Ελληνικά.txt", "Кириллица.doc", "日本語のファイル.txt", "emoji 😀 name.txt", "עברית.txt"}) {
       WriteFile(m / "keep" / name, Repeat(name, 2000));
     }
+    // So many streams that the record needs an attribute list and moves its
+    // name and some streams to extension records.
+    WriteFile(m / "keep/many-streams.txt", Repeat("main data ", 1000));
+    for (int i = 0; i < 12; ++i) {
+      std::string value = ManyStream(i);
+      std::string name = "user.s" + std::to_string(100 + i);
+      ASSERT_EQ(::setxattr((m / "keep/many-streams.txt").c_str(), name.c_str(), value.data(), value.size(), 0), 0);
+    }
     WriteFile(m / "trash/one.txt", Repeat("one", 5000));
     WriteFile(m / "trash/sub/two.txt", Repeat("two", 50));
   }
 
-  void DeleteSome() {
+  static void DeleteSome() {
     const fs::path m = mountPoint;
     fs::remove_all(m / "top/mid/deep");
     fs::remove_all(m / "trash");
-    for (const char* name : {"near-600.bin", "near-700.bin", "near-800.bin", "streamed.txt", "sparse.bin",
+    for (const char* name : {"near-600.bin", "near-700.bin", "near-800.bin", "streamed.txt", "sparse.bin", "many-streams.txt",
                              "fragmented-a.bin", "Ελληνικά.txt", "日本語のファイル.txt", "emoji 😀 name.txt"}) {
       fs::remove(m / "keep" / name);
     }
@@ -192,18 +218,28 @@ class NtfsRealVolumeTest : public ::testing::Test {
     return records;
   }
 
-  TempDir dir;
-  fs::path image;
-  fs::path mountPoint;
-  bool isMounted = false;
-  const std::string compressedText = Repeat("compressible text, line after line. ", 60000 / 36 + 1).substr(0, 60000);
+  // Sizes of the data streams istat lists for a record.
+  std::multiset<std::uint64_t> IstatDataSizes(std::uint32_t record) {
+    std::multiset<std::uint64_t> sizes;
+    std::istringstream lines(MustRun({"istat", image.string(), std::to_string(record)}));
+    std::regex pattern(R"(^Type: \$DATA \(128-\d+\).*Resident\s+size: (\d+))");
+    std::string line;
+    for (std::smatch m; std::getline(lines, line);) {
+      if (std::regex_search(line, m, pattern)) sizes.insert(std::stoull(m[1].str()));
+    }
+    return sizes;
+  }
+
+  static inline TempDir* dir = nullptr;
+  static inline fs::path image;
+  static inline fs::path mountPoint;
+  static inline bool ready = false;
+  static inline std::string skipReason;
+  static inline const std::string compressedText =
+      Repeat("compressible text, line after line. ", 60000 / 36 + 1).substr(0, 60000);
 };
 
 TEST_F(NtfsRealVolumeTest, ListsEveryDeletedFileThatFlsLists) {
-  Fill();
-  DeleteSome();
-  Unmount();
-  Scan();
   std::multiset<FoundFile> ours = OurFiles();
   std::multiset<FoundFile> expected = FlsDeletedFiles();
   ASSERT_GE(expected.size(), 14u) << "the fixture did not leave the deleted files it should";
@@ -212,6 +248,16 @@ TEST_F(NtfsRealVolumeTest, ListsEveryDeletedFileThatFlsLists) {
   }
   std::set<std::uint32_t> live = FlsLiveRecords();
   for (const FoundFile& f : ours) EXPECT_EQ(live.count(f.record), 0u) << "live file in the result: " << f.path;
+  // ntfs-3g takes the file name (and the last listed stream) out of the
+  // extension records when it deletes such a file, so it comes back nameless;
+  // istat, following the same attribute list, says which streams remain.
+  std::map<std::uint32_t, std::multiset<std::uint64_t>> streamsByRecord;
+  for (const FoundFile& f : ours) streamsByRecord[f.record].insert(f.size);
+  auto many = std::max_element(streamsByRecord.begin(), streamsByRecord.end(),
+                               [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
+  ASSERT_NE(many, streamsByRecord.end());
+  EXPECT_GE(many->second.size(), 10u);
+  EXPECT_EQ(many->second, IstatDataSizes(many->first));
   for (const char* name : {"keep/streamed.txt", "keep/emoji 😀 name.txt", "top/mid/deep/deep.txt", "trash/sub/two.txt"}) {
     EXPECT_TRUE(std::any_of(ours.begin(), ours.end(), [&](const FoundFile& f) { return f.path == name; })) << name;
   }
@@ -220,10 +266,6 @@ TEST_F(NtfsRealVolumeTest, ListsEveryDeletedFileThatFlsLists) {
 // The compressed file's record, found through its location, decodes to the
 // text that was written.
 TEST_F(NtfsRealVolumeTest, CompressedFileDecompressesToItsText) {
-  Fill();
-  DeleteSome();
-  Unmount();
-  Scan();
   const NODE* packed = engine.itemRoot->child;
   while (packed != nullptr && packed->name != u"packed") packed = packed->next;
   ASSERT_NE(packed, nullptr);

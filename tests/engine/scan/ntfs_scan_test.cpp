@@ -216,9 +216,16 @@ TEST_F(NtfsScanTest, StreamsListedInAnAttributeList) {
   // A list whose first data entry has length 0 must end the walk, not loop.
   Bytes broken = ListEntry(0x80, 0, 51, 0, 0);
   volume.records[52] = RecordBuilder().Flags(0).ResidentAttributeList(broken).FileName(Reference(5), u"broken.dat").Build();
+  // A record whose file name went to its extension record keeps name and folder.
+  Bytes moved = ListEntry(0x30, 0, 54, 0);
+  Bytes movedData = ListEntry(0x80, 0, 54, 1);
+  moved.insert(moved.end(), movedData.begin(), movedData.end());
+  volume.records[53] = RecordBuilder().Flags(0).StandardInformation(0, 0).ResidentAttributeList(moved).Build();
+  volume.records[54] = RecordBuilder().Flags(0).Base(Reference(53)).FileName(Reference(5), u"moved.txt")
+                           .ResidentData(Bytes(12, 'm')).Build();
   ASSERT_EQ(Open(), 1);
   Scan();
-  EXPECT_EQ(Listing(), (Lines{"listed.dat 0 40000", "listed.dat 0 33"}));
+  EXPECT_EQ(Listing(), (Lines{"moved.txt 0 12", "listed.dat 0 40000", "listed.dat 0 33"}));
   const NODE* first = Find(u"listed.dat");
   // The continuation piece follows the first one, so the extraction reads the stream whole.
   ASSERT_EQ(LocationCount(*first), 2u);
@@ -291,6 +298,20 @@ TEST_F(NtfsScanTest, TableRunPastTheSourceEndsWithTheSource) {
   EXPECT_EQ(Scan(), 1);
   EXPECT_EQ(Listing(), (Lines{"kept.txt 0 5"}));
   EXPECT_LE(host.progress.size(), 2u);
+}
+
+TEST_F(NtfsScanTest, TableRunsRepeatingTheSameClustersEndWithTheSourceSize) {
+  Bytes runs{0x11, 40, 4};
+  for (int i = 0; i < 199; ++i) runs.insert(runs.end(), {0x11, 40, 0x00});  // the same 40 clusters again
+  volume.records[0] = RecordBuilder().StandardInformation(0, 0).NonResidentData(0, 40 * 200 - 1, 1, runs).Build();
+  volume.mirror[0] = volume.records[0];
+  volume.records[20] = File(5, u"kept.txt", 5);
+  ASSERT_EQ(Open(), 1);
+  EXPECT_EQ(Scan(), 1);
+  // 512 sectors of source hold at most 256 records: the first run and part of
+  // the second are read (where the table's own record 0 comes back as 160).
+  EXPECT_EQ(Listing(), (Lines{"kept.txt 0 5", "kept.txt 0 5", "Lost 2 0", "Lost/_160 0 1"}));
+  EXPECT_EQ(host.progress.size(), 3u);
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+// Found files and the folders they are sorted into.
+#include <string>
+
+#include "engine/carving/carving_loop.h"
+#include "engine/volume/engine_state.h"
+#include "engine/volume/item_tree.h"
+
+namespace {
+
+constexpr std::uint64_t kSizeWhenNothingIsKnown = 2097152;
+
+std::u16string Widen(const char* text, std::size_t capacity) {
+  std::u16string wide;
+  for (std::size_t i = 0; i < capacity && text[i] != '\0'; ++i) wide.push_back(static_cast<unsigned char>(text[i]));
+  return wide;
+}
+
+NODE* FindOrCreateFolder(NODE* parent, const std::u16string& name) {
+  for (NODE* child = parent->child; child != nullptr; child = child->next) {
+    if (child->IsFolder() && child->name == name) return child;
+  }
+  NODE* folder = NewNode();
+  folder->flags = NODE_FOLDER | NODE_LIVE;
+  folder->parentId = parent->id;
+  SetNodeName(*folder, name);
+  LinkChild(parent, folder);
+  return folder;
+}
+
+std::uint64_t CarvedSize(const FILESIGNATURE& record, std::uint64_t firstSector) {
+  std::uint64_t size = record.foundSize     ? record.foundSize
+                       : record.userSize    ? record.userSize
+                       : record.defaultSize ? record.defaultSize
+                                            : kSizeWhenNothingIsKnown;
+  std::uint64_t total = engine.volumeInfo.totalSectors;
+  std::uint32_t sectorSize = engine.volumeInfo.bytesPerSector;
+  if (firstSector >= total) return 0;
+  if (firstSector + size / sectorSize > total) size = (total - firstSector) * sectorSize;
+  return size;
+}
+
+}  // namespace
+
+int AddCarvedFile(NODE* rawData, std::uint64_t firstSector, const FILESIGNATURE& record) {
+  std::u16string extension = Widen(record.extension, sizeof record.extension);
+  NODE* category = FindOrCreateFolder(rawData, Widen(record.category, sizeof record.category));
+  NODE* extensionFolder = FindOrCreateFolder(category, extension);
+  NODE* file = NewNode();
+  file->flags = 0;
+  file->parentId = extensionFolder->id;
+  std::u16string name = Widen(std::to_string(firstSector).c_str(), 32) + u"." + extension;
+  SetNodeName(*file, name);
+  std::uint8_t kind = engine.volumeInfo.fileSystemKind;
+  file->carvedOrigin = kind == FS_NONE ? ORIGIN_CARVED_RAW : ORIGIN_CARVED_VOLUME;
+  if (kind == FS_FAT16 || kind == FS_FAT32) {
+    file->id = static_cast<std::uint32_t>(firstSector);
+  } else {
+    AddLocation(file, firstSector, 0);
+  }
+  file->size = CarvedSize(record, firstSector);
+  LinkChild(extensionFolder, file);
+  return 1;
+}

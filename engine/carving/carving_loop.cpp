@@ -1,0 +1,151 @@
+// Design note. The source is read front to back in windows of whole 63-sector
+// chunks (about 256 KiB, so a window is still in the processor's cache when
+// its sectors are examined), and each sector is examined in the window. A
+// sector is handed from group to group until one accepts it; a find measured
+// by a recogniser may let the walk step over the file's inside. The groups'
+// order is the order their (length, offset) pairs first occur in the
+// selected list, so the group of the record that is last in the catalogue is
+// asked first.
+//
+// The MP3 entry (pattern "ID" in the two-byte offset-0 group) is special: MP3
+// streams mostly begin with a frame sync, not with a fixed pattern, so every
+// sector is offered to it first; when the sector's first bytes are not
+// MP3-like, the group is asked again with the sector's own bytes.
+#include "engine/carving/carving_loop.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "engine/carving/recognisers/claimed_sectors.h"
+#include "engine/carving/recognisers/recognisers.h"
+#include "engine/carving/signature_catalogue.h"
+#include "engine/carving/signature_groups.h"
+#include "engine/volume/engine_state.h"
+#include "engine/volume/item_tree.h"
+#include "engine/volume/sector_source.h"
+#include "engine/volume/window_messages.h"
+
+namespace {
+
+constexpr std::uint64_t kChunkSectors = 63;
+constexpr std::size_t kWindowBytes = 1 << 18;
+
+enum class Outcome { Added, NotRecognised };
+
+struct SECTORWALK {
+  NODE* rawData;
+  std::uint32_t sectorSize;
+  std::uint64_t nextSector;  // where the walk goes on after the sector just examined
+  bool mp3Tried;
+};
+
+bool IsMp3Extension(const char (&extension)[32]) {
+  return (extension[0] | 0x20) == 'm' && (extension[1] | 0x20) == 'p' && extension[2] == '3' && extension[3] == '\0';
+}
+
+// Runs the entry's recogniser, or takes a type without one as found; adds the file when accepted.
+Outcome Dispatch(const SIGNATUREENTRY& entry, std::uint64_t sectorNumber, const std::uint8_t* sector,
+                 SECTORWALK& walk) {
+  if (entry.record.typeNumber == TYPE_MP3) {
+    if (!LooksLikeMp3Start(sector)) return Outcome::NotRecognised;
+    walk.mp3Tried = true;
+  }
+  FILESIGNATURE work = entry.record;
+  bool accepted = false;
+  if (Recogniser recogniser = FindRecogniser(work.typeNumber)) {
+    try {
+      accepted = recogniser(sectorNumber, work) != 0;
+    } catch (const std::bad_alloc&) {
+      accepted = false;
+    }
+  } else {
+    accepted = work.typeNumber != 0;
+  }
+  if (!accepted) return Outcome::NotRecognised;
+  AddCarvedFile(walk.rawData, sectorNumber, work);
+  std::uint64_t skip = work.skipFlag != 0 ? work.skipLength : 0;
+  walk.nextSector = sectorNumber + std::max<std::uint64_t>(1, (skip + walk.sectorSize - 1) / walk.sectorSize);
+  return Outcome::Added;
+}
+
+void AddAlternates(const SIGNATUREENTRY& entry, std::uint64_t sectorNumber, SECTORWALK& walk) {
+  for (const std::string& extension : entry.alternates) {
+    FILESIGNATURE work = entry.record;
+    std::fill(std::begin(work.extension), std::end(work.extension), '\0');
+    std::copy_n(extension.begin(), std::min(extension.size(), sizeof work.extension - 1), work.extension);
+    AddCarvedFile(walk.rawData, sectorNumber, work);
+  }
+}
+
+// Offers the sector to the groups in order; sets walk.nextSector.
+void ExamineSector(const SIGNATUREINDEX& index, std::uint64_t sectorNumber, const std::uint8_t* sector,
+                   SECTORWALK& walk) {
+  walk.nextSector = sectorNumber + 1;
+  walk.mp3Tried = false;
+  if (index.Passes(sector, walk.sectorSize)) return;
+  bool forcedLookupMade = false;
+  for (const SIGNATUREGROUP& group : index.groups) {
+    if (!Running()) return;
+    bool forcedHere = group.id3Entry != nullptr && !forcedLookupMade;
+    const SIGNATUREENTRY* entry = forcedHere ? group.id3Entry : group.Find(sector);
+    forcedLookupMade = forcedLookupMade || forcedHere;
+    bool retried = false;
+    while (entry != nullptr) {
+      if (Dispatch(*entry, sectorNumber, sector, walk) == Outcome::Added) return;
+      if (!entry->alternates.empty()) {
+        AddAlternates(*entry, sectorNumber, walk);
+        return;
+      }
+      if (!IsMp3Extension(entry->record.extension) || walk.mp3Tried || !forcedHere || retried) break;
+      retried = true;
+      entry = group.Find(sector);
+    }
+  }
+}
+
+NODE* CreateRawDataFolder() {
+  bool fat = engine.volumeInfo.fileSystemKind == FS_FAT16 || engine.volumeInfo.fileSystemKind == FS_FAT32;
+  if (engine.itemRoot == nullptr) engine.itemRoot = CreateRootAndLost(fat ? engine.volumeInfo.fatKind : NTFS_ROOT_ID);
+  NODE* rawData = NewNode();
+  rawData->flags = NODE_FOLDER | NODE_LIVE;
+  rawData->parentId = fat ? 1 : NTFS_ROOT_ID;
+  SetNodeName(*rawData, u"Raw Data");
+  LinkChild(engine.itemRoot, rawData);
+  return rawData;
+}
+
+void WalkSectors(const SIGNATUREINDEX& index, SECTORWALK& walk) {
+  std::uint64_t total = engine.volumeInfo.totalSectors;
+  std::uint64_t windowSectors = std::max<std::uint64_t>(1, kWindowBytes / (kChunkSectors * walk.sectorSize)) * kChunkSectors;
+  std::vector<std::uint8_t> window(windowSectors * walk.sectorSize);
+  std::uint64_t sector = 0;
+  while (sector < total && Running()) {
+    Host().Notify(WM_PROGRESS, sector, total);
+    std::uint64_t windowStart = sector;
+    std::uint64_t windowEnd = std::min(windowStart + windowSectors, total);
+    ReadSectors(window.data(), static_cast<std::uint32_t>((windowEnd - windowStart) * walk.sectorSize), windowStart);
+    while (sector < windowEnd && Running()) {
+      ExamineSector(index, sector, window.data() + (sector - windowStart) * walk.sectorSize, walk);
+      sector = walk.nextSector;
+    }
+  }
+}
+
+}  // namespace
+
+int CarveSignatures() {
+  ClearClaimedSectors();
+  NODE* rawData = CreateRawDataFolder();
+  std::uint32_t sectorSize = engine.volumeInfo.bytesPerSector;
+  SIGNATUREINDEX index = BuildSignatureIndex(engine.signatureList, sectorSize);
+  FreeSignatureList();
+  SECTORWALK walk{rawData, sectorSize, 0, false};
+  try {
+    if (engine.hSource != nullptr && sectorSize != 0) WalkSectors(index, walk);
+  } catch (const ReadFailure&) {
+    // The reader has shown its message; what was found so far stays.
+  }
+  FreeSignatureGroups(index.groups);
+  return Running() ? 1 : 0;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Sectors where an already walked MP3 or MPEG stream has a frame or pack
+// starting exactly at the sector boundary. A recogniser rejects a start sector
+// in its own set at once, so the carving loop does not walk one stream again
+// from each of its aligned frames. Both sets belong to one search.
+#include <cstdint>
+#include <unordered_set>
+
+struct CLAIMEDSECTORS {
+  std::unordered_set<std::uint64_t> mp3;
+  std::unordered_set<std::uint64_t> mpeg;
+};
+
+CLAIMEDSECTORS& ClaimedSectors();
+// Empties both sets; called when a search starts.
+void ClearClaimedSectors();

@@ -1,0 +1,20 @@
+#pragma once
+// Files built on the TIFF structure (plain TIFF, CR2, NEF): a header, a chain
+// of image file directories and data those directories point to. The length
+// of such a file is the furthest end of the data its valid directories
+// reference. The family's members differ only in the switches below.
+#include <cstdint>
+
+#include "engine/volume/file_signature.h"
+
+struct TIFFOPTIONS {
+  bool forceLittleEndian = false;  // ignore the header's byte order
+  std::uint16_t maxEntries = 50;   // a directory with more entries is bad
+  bool strictCheck = true;         // offsets must be even as well
+  bool followSubDirectories = false;  // walk the SubIFDs (tag 330) after the chain
+  bool useTiles = true;            // tags 324/325 count besides 273/279
+};
+
+// Walks the directories of the file at firstSector and measures it; returns
+// 1 and sets foundSize and the skip when some valid directory references data.
+int MeasureTiffStructure(std::uint64_t firstSector, FILESIGNATURE& record, const TIFFOPTIONS& options);
