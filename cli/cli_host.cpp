@@ -23,6 +23,9 @@ void InstallInterruptHandler() {
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
+  // Past the file-size limit a write should fail with EFBIG and be reported,
+  // not end the process with an image half written.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool WasInterrupted() { return interrupted != 0; }

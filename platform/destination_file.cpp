@@ -3,10 +3,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 namespace {
+
+// A NUL inside a path would end it early, and the call would act on some other file.
+bool HoldsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
 class PosixDestinationFile final : public DestinationFile {
  public:
@@ -52,6 +56,10 @@ class PosixDestinationFile final : public DestinationFile {
 
 CreateResult CreateDestinationFile(const std::string& path) {
   CreateResult result;
+  if (HoldsNul(path)) {
+    result.error = EINVAL;
+    return result;
+  }
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
     result.error = errno;
@@ -61,10 +69,22 @@ CreateResult CreateDestinationFile(const std::string& path) {
   return result;
 }
 
-int RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+int RemoveFile(const std::string& path) {
+  if (HoldsNul(path)) return EINVAL;
+  return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
 
 int ReplaceFile(const std::string& from, const std::string& to) {
+  if (HoldsNul(from) || HoldsNul(to)) return EINVAL;
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  if (HoldsNul(a) || HoldsNul(b)) return false;
+  struct stat first {};
+  struct stat second {};
+  if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 }  // namespace platform

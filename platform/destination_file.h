@@ -35,4 +35,8 @@ int RemoveFile(const std::string& path);
 // 0 or the errno of the failure.
 int ReplaceFile(const std::string& from, const std::string& to);
 
+// True when both paths exist and name the same file (the same device and
+// inode, whatever links or spellings lead there).
+bool IsSameFile(const std::string& a, const std::string& b);
+
 }  // namespace platform

@@ -49,6 +49,11 @@ class PosixSource final : public SourceDevice {
 
 OpenResult OpenSourceDevice(const std::string& path) {
   OpenResult result;
+  // A NUL inside the path would end it early and open some other file.
+  if (path.find('\0') != std::string::npos) {
+    result.error = EINVAL;
+    return result;
+  }
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     result.error = errno;

@@ -1,11 +1,13 @@
 // Design note: the copy reads the source directly rather than through
 // ReadSectors, because ReadSectors tells the user about every failed read and
 // ends the operation, while a damaged drive can have thousands of bad sectors
-// and everything readable after them is what recovery needs. A chunk that fails
-// is read again one sector at a time; what still fails becomes zeros at its own
+// and everything readable after them is what recovery needs. A batch of chunks
+// that fails is read again chunk by chunk, and a chunk that fails one sector at
+// a time; what still fails becomes zeros at its own
 // offset, so every readable sector keeps its place in the image.
 #include "engine/carving/drive_image.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -27,29 +29,45 @@ int ReadQuietly(std::uint8_t* buffer, std::size_t byteCount, std::uint64_t first
   return engine.hSource->ReadAt(offset, buffer, byteCount).error;
 }
 
+// Chunks are read and written about 1 MiB at a time (32 chunks of 512-byte
+// sectors): the image is the same, with a thirty-second of the system calls.
+constexpr std::size_t kBatchBytes = 1 << 20;
+
 class ImageCopy {
  public:
   ImageCopy(platform::DestinationFile& file, std::uint32_t sectorSize, IMAGERESULT& result)
-      : file_(file), sectorSize_(sectorSize), buffer_(std::size_t{IMAGE_CHUNK_SECTORS} * sectorSize), result_(result) {}
+      : file_(file),
+        sectorSize_(sectorSize),
+        chunkBytes_(std::size_t{IMAGE_CHUNK_SECTORS} * sectorSize),
+        batchChunks_(std::max<std::size_t>(1, kBatchBytes / chunkBytes_)),
+        buffer_(batchChunks_ * chunkBytes_),
+        result_(result) {}
 
-  // Copies the chunk starting at firstSector; false when writing it failed.
-  bool CopyChunk(std::uint64_t firstSector) {
-    if (ReadQuietly(buffer_.data(), buffer_.size(), firstSector, sectorSize_) != 0) ReadSectorBySector(firstSector);
-    int error = file_.WriteAll(buffer_.data(), buffer_.size());
+  std::uint64_t BatchChunks() const { return batchChunks_; }
+
+  // Copies count chunks from firstChunk on; false when writing them failed.
+  bool CopyChunks(std::uint64_t firstChunk, std::uint64_t count) {
+    std::size_t bytes = static_cast<std::size_t>(count) * chunkBytes_;
+    std::uint64_t firstSector = firstChunk * IMAGE_CHUNK_SECTORS;
+    if (ReadQuietly(buffer_.data(), bytes, firstSector, sectorSize_) != 0) {
+      for (std::uint64_t i = 0; i < count; ++i) ReadChunk(buffer_.data() + i * chunkBytes_, firstSector + i * IMAGE_CHUNK_SECTORS);
+    }
+    int error = file_.WriteAll(buffer_.data(), bytes);
     if (error != 0) {
       result_.error = error;
       return false;
     }
-    result_.sectorsWritten += IMAGE_CHUNK_SECTORS;
+    result_.sectorsWritten += count * IMAGE_CHUNK_SECTORS;
     return true;
   }
 
   int FirstReadError() const { return firstReadError_; }
 
  private:
-  void ReadSectorBySector(std::uint64_t firstSector) {
+  void ReadChunk(std::uint8_t* chunk, std::uint64_t firstSector) {
+    if (ReadQuietly(chunk, chunkBytes_, firstSector, sectorSize_) == 0) return;
     for (std::uint32_t i = 0; i < IMAGE_CHUNK_SECTORS; ++i) {
-      std::uint8_t* sector = buffer_.data() + std::size_t{i} * sectorSize_;
+      std::uint8_t* sector = chunk + std::size_t{i} * sectorSize_;
       int error = ReadQuietly(sector, sectorSize_, firstSector + i, sectorSize_);
       if (error == 0) continue;
       std::memset(sector, 0, sectorSize_);  // a read that failed part way may have left bytes
@@ -60,6 +78,8 @@ class ImageCopy {
 
   platform::DestinationFile& file_;
   std::uint32_t sectorSize_;
+  std::size_t chunkBytes_;
+  std::size_t batchChunks_;
   std::vector<std::uint8_t> buffer_;
   IMAGERESULT& result_;
   int firstReadError_ = 0;
@@ -78,14 +98,21 @@ void ReportUnreadable(const IMAGERESULT& result, int firstError) {
   Host().ShowMessage(text, "Information", platform::MessageIcon::Warning);
 }
 
-// Runs the chunks; 1 when the last one is written, 0 when stopped or a write failed.
+// Runs the chunks; 1 when the last one is written, 0 when stopped or a write
+// failed. Progress goes out and the run flag is polled before every chunk.
 int CopyAllChunks(ImageCopy& copy, std::uint64_t totalSectors) {
   std::uint64_t chunkCount = ImageSectorCount(totalSectors) / IMAGE_CHUNK_SECTORS;
-  for (std::uint64_t chunk = 0; chunk < chunkCount; ++chunk) {
-    if (!Running()) return 0;
-    std::uint64_t firstSector = chunk * IMAGE_CHUNK_SECTORS;
-    Host().Notify(WM_PROGRESS, firstSector & 0xFFFFFFFF, totalSectors & 0xFFFFFFFF);
-    if (!copy.CopyChunk(firstSector)) return 0;
+  std::uint64_t chunk = 0;
+  while (chunk < chunkCount) {
+    std::uint64_t wanted = std::min(copy.BatchChunks(), chunkCount - chunk);
+    std::uint64_t started = 0;
+    for (; started < wanted && Running(); ++started) {
+      std::uint64_t firstSector = (chunk + started) * IMAGE_CHUNK_SECTORS;
+      Host().Notify(WM_PROGRESS, firstSector & 0xFFFFFFFF, totalSectors & 0xFFFFFFFF);
+    }
+    if (started > 0 && !copy.CopyChunks(chunk, started)) return 0;
+    if (started < wanted) return 0;
+    chunk += started;
   }
   return 1;
 }

@@ -1,7 +1,9 @@
 // Writing a scan-information file. The tree is walked with an explicit stack in
 // the file's group order, and the bytes go out through one buffer, so a tree of
 // millions of nodes costs neither deep recursion nor a copy of itself in memory.
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <span>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "engine/scaninfo/scan_info_format.h"
 #include "engine/volume/byte_reader.h"
 #include "engine/volume/engine_state.h"
+#include "engine/volume/wide_text.h"
 #include "platform/destination_file.h"
 #include "platform/system_error.h"
 
@@ -25,8 +28,10 @@ class ScanInfoWriter {
     if (pending_.size() >= kFlushSize) Flush();
   }
   void U16(std::uint16_t value) { Bytes(std::array<std::uint8_t, 2>{Low(value), Low(value >> 8)}); }
-  // The name's length in characters, then its UTF-16LE code units.
-  void Name(const std::u16string& name) {
+  // The name's length in characters, then its UTF-16LE code units. Node names
+  // are cut where the reader would refuse them; a path fits its 16-bit count.
+  void Name(std::u16string_view name, std::size_t limit = MAX_NAME_LENGTH) {
+    name = name.substr(0, limit);
     U16(static_cast<std::uint16_t>(name.size()));
     for (char16_t unit : name) U16(unit);
   }
@@ -42,7 +47,7 @@ class ScanInfoWriter {
     put(offsetof(NODERECORD, creationDate), node.creationDate);
     put(offsetof(NODERECORD, accessDate), node.accessDate);
     put(offsetof(NODERECORD, flags), node.flags);
-    put(offsetof(NODERECORD, nameLength), node.nameLength());
+    put(offsetof(NODERECORD, nameLength), static_cast<std::uint8_t>(std::min(node.name.size(), MAX_NAME_LENGTH)));
     put(offsetof(NODERECORD, checked), node.checked);
     put(offsetof(NODERECORD, carvedOrigin), node.carvedOrigin);
     Bytes(record);
@@ -73,7 +78,7 @@ class ScanInfoWriter {
 
 void WriteHeader(ScanInfoWriter& out, const NODE& root) {
   out.Bytes(SCANINFO_HEADER);
-  out.Name(engine.sourceName);
+  out.Name(engine.sourceName, 0xFFFF);
   std::array<std::uint8_t, sizeof(VOLUMEINFO)> volume{};
   std::memcpy(volume.data(), &engine.volumeInfo, sizeof(VOLUMEINFO));
   out.Bytes(volume);
@@ -111,6 +116,11 @@ int Fail(std::string* failure, const std::string& path, int error) {
 int SaveScanInfo(const std::string& path, std::string* failure) {
   if (engine.itemRoot == nullptr) {
     if (failure != nullptr) *failure = "There is no scan to save.";
+    return 0;
+  }
+  // The new file takes the place of whatever path names; never of the source.
+  if (platform::IsSameFile(path, Utf16ToUtf8(engine.sourceName))) {
+    if (failure != nullptr) *failure = "Cannot write " + path + ": it is the source of the scan.";
     return 0;
   }
   const std::string partial = path + ".partial";

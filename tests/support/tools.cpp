@@ -57,8 +57,14 @@ void MakeSparseFile(const std::filesystem::path& file, std::uint64_t bytes) {
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& file) {
+  // One read of the whole length: byte-wise stream iterators take seconds for
+  // a few MiB under the sanitizers. /proc files report no length and are read
+  // piecewise.
   std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<std::uint8_t> bytes;
+  char block[65536];
+  while (in.read(block, sizeof block) || in.gcount() > 0) bytes.insert(bytes.end(), block, block + in.gcount());
+  return bytes;
 }
 
 void WriteWholeFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {

@@ -1,0 +1,144 @@
+// Damaged scan-information files: each is refused, and the tree, source name
+// and volume record already loaded stay exactly as they were.
+#include <gtest/gtest.h>
+
+#include "engine/scaninfo/scan_info_file.h"
+#include "engine/scaninfo/scan_info_format.h"
+#include "engine/volume/byte_reader.h"
+#include "engine/volume/engine_state.h"
+#include "engine/volume/item_tree.h"
+#include "engine/volume/sector_source.h"
+#include "tests/engine/scaninfo/scan_info_fixtures.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tools.h"
+
+namespace {
+
+class ScanInfoDamageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetEngine();
+    engine.host = &host;
+    current = FatFixture();
+    Install(current);
+    currentDump = DumpTree(engine.itemRoot);
+    valid = NtfsFixture();
+    FreeTree(valid.root);  // only its bytes are used
+    valid.root = nullptr;
+  }
+  void TearDown() override {
+    ResetEngine();
+    engine.host = nullptr;
+  }
+
+  // Loads bytes and expects a refusal that leaves the current state alone.
+  void ExpectRefused(const std::vector<std::uint8_t>& bytes, const std::string& why) {
+    SCOPED_TRACE(why);
+    auto path = (dir / "damaged.qvs").string();
+    std::filesystem::remove(path);
+    WriteWholeFile(path, bytes);
+    NODE* rootBefore = engine.itemRoot;
+    std::string failure;
+    EXPECT_EQ(LoadScanInfo(path, &failure), 0);
+    EXPECT_FALSE(failure.empty());
+    EXPECT_EQ(engine.itemRoot, rootBefore);
+    EXPECT_EQ(DumpTree(engine.itemRoot), currentDump);
+    EXPECT_EQ(engine.sourceName, current.sourceName);
+    EXPECT_EQ(engine.volumeInfo.fileSystemKind, current.volume.fileSystemKind);
+    EXPECT_EQ(engine.volumeInfo.totalSectors, current.volume.totalSectors);
+  }
+
+  std::vector<std::uint8_t> Patched(std::size_t offset, std::vector<std::uint8_t> bytes) const {
+    std::vector<std::uint8_t> file = valid.expected;
+    std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
+    return file;
+  }
+
+  RecordingHost host;
+  TempDir dir;
+  ScanFixture current;
+  std::string currentDump;
+  ScanFixture valid;
+};
+
+TEST_F(ScanInfoDamageTest, EveryCutIsRefused) {
+  for (std::size_t length = 0; length < valid.expected.size(); ++length) {
+    ExpectRefused({valid.expected.begin(), valid.expected.begin() + static_cast<std::ptrdiff_t>(length)},
+                  "cut to " + std::to_string(length) + " bytes");
+  }
+}
+
+TEST_F(ScanInfoDamageTest, DamagedFieldsAreRefused) {
+  const std::size_t lastNode = valid.marks.at("lastNode");
+  const std::size_t lastName = valid.marks.at("lastName");
+  const std::size_t lastLocation = valid.marks.at("lastLocation");
+  struct Case {
+    const char* why;
+    std::size_t offset;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {
+      {"another signature", 0, {'T', 'A', 'F', '+'}},
+      {"another marker", 4, {0xAA, 0x55, 0x00, 0x01}},
+      {"source name running past the end", 8, {0xFF, 0xFF}},
+      {"name running past the end", lastName, {200, 0}},
+      {"name longer than any name", lastName, {0x00, 0x01}},
+      {"next marker promising another node", lastNode + 8, {1, 0, 0, 0}},
+      {"children marker promising a group", lastNode + 12, {0, 0, 0, 0x80}},
+      {"location marker promising another entry", lastLocation + 8, {1, 0, 0, 0}},
+  };
+  for (const Case& c : cases) ExpectRefused(Patched(c.offset, c.bytes), c.why);
+  std::vector<std::uint8_t> longer = valid.expected;
+  longer.push_back(0);
+  ExpectRefused(longer, "a byte after the last group");
+  ExpectRefused(ReadWholeFile("/proc/self/cmdline"), "some other file");
+}
+
+TEST_F(ScanInfoDamageTest, MissingFileIsRefused) {
+  std::string failure;
+  EXPECT_EQ(LoadScanInfo((dir / "none.qvs").string(), &failure), 0);
+  EXPECT_NE(failure.find("No such file or directory"), std::string::npos) << failure;
+  EXPECT_EQ(DumpTree(engine.itemRoot), currentDump);
+}
+
+// Files written elsewhere hold pointer values in their markers; any non-zero
+// value means "set", and this writer puts 1 there instead.
+TEST_F(ScanInfoDamageTest, AnyNonZeroMarkerCountsAsSet) {
+  for (std::uint32_t marker : {0x00A4F3C0u, 0x12340000u, 0xFFFFFFFFu}) {
+    ScanFixture pointers = NtfsFixture(marker);
+    FreeTree(pointers.root);
+    auto path = (dir / ("pointers" + std::to_string(marker) + ".qvs")).string();
+    WriteWholeFile(path, pointers.expected);
+    ASSERT_EQ(LoadScanInfo(path), 1);
+    auto again = path + ".again";
+    ASSERT_EQ(SaveScanInfo(again), 1);
+    EXPECT_EQ(ReadWholeFile(again), valid.expected);
+  }
+}
+
+// A chain of folders, each the only child of the one above.
+void InstallChain(std::size_t depth) {
+  ScanFixture chain = RootOnlyFixture();
+  NODE* folder = chain.root;
+  for (std::size_t i = 0; i < depth; ++i) folder = AppendChild(folder, u"d", NODE_FOLDER, static_cast<std::uint32_t>(i + 2));
+  Install(chain);
+}
+
+TEST_F(ScanInfoDamageTest, TreeDeeperThanAnyRealOneIsRefused) {
+  auto deepest = (dir / "deepest.qvs").string();
+  InstallChain(SCANINFO_MAX_DEPTH);
+  ASSERT_EQ(SaveScanInfo(deepest), 1);
+  auto tooDeep = (dir / "too-deep.qvs").string();
+  InstallChain(SCANINFO_MAX_DEPTH + 1);
+  ASSERT_EQ(SaveScanInfo(tooDeep), 1);
+
+  Install(current = FatFixture());
+  std::string failure;
+  ExpectRefused(ReadWholeFile(tooDeep), "one level too deep");
+  ASSERT_EQ(LoadScanInfo(deepest, &failure), 1) << failure;
+  std::size_t depth = 0;
+  for (const NODE* n = engine.itemRoot->child; n != nullptr; n = n->child) ++depth;
+  EXPECT_EQ(depth, SCANINFO_MAX_DEPTH);
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// Real scans of volumes made by the formatting tools, saved and loaded again:
+// the loaded tree, check marks included, is the scanned one, and the source
+// opens again as it was.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/scan/scan_driver.h"
+#include "engine/scaninfo/scan_info_file.h"
+#include "engine/volume/engine_state.h"
+#include "engine/volume/sector_source.h"
+#include "engine/volume/wide_text.h"
+#include "tests/engine/scaninfo/scan_info_fixtures.h"
+#include "tests/support/deleted_files_volume.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tools.h"
+
+namespace {
+
+class ScanInfoRealScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetEngine();
+    engine.host = &host;
+  }
+  void TearDown() override {
+    ResetEngine();
+    engine.host = nullptr;
+  }
+
+  void ScanSaveLoad(const std::filesystem::path& volume) {
+    ASSERT_EQ(OpenSource(0, SOURCE_IMAGE_FILE, Utf8ToUtf16(volume.string())), 1);
+    engine.runFlag.store(1);
+    ScanVolume(SCAN_FILE_SYSTEM);
+    engine.runFlag.store(0);
+    ASSERT_NE(engine.itemRoot, nullptr);
+    ASSERT_GT(CountFiles(engine.itemRoot), 0u) << "the scan found none of the deleted files";
+    engine.itemRoot->child->checked = 1;
+    std::string scanned = DumpTree(engine.itemRoot);
+    VOLUMEINFO volumeInfo = engine.volumeInfo;
+    auto path = (dir / "scan.qvs").string();
+    std::string failure;
+    ASSERT_EQ(SaveScanInfo(path, &failure), 1) << failure;
+    ResetEngine();
+    ASSERT_EQ(LoadScanInfo(path, &failure), 1) << failure;
+    EXPECT_NE(engine.hSource, nullptr);
+    EXPECT_EQ(engine.sourceName, Utf8ToUtf16(volume.string()));
+    EXPECT_EQ(std::memcmp(&engine.volumeInfo, &volumeInfo, sizeof volumeInfo), 0);
+    EXPECT_EQ(DumpTree(engine.itemRoot), scanned);
+  }
+
+  RecordingHost host;
+  TempDir dir;
+};
+
+TEST_F(ScanInfoRealScanTest, FatScanSurvivesTheRoundTrip) {
+  if (!HaveTool("mkfs.vfat") || !HaveTool("mcopy")) GTEST_SKIP() << "needs dosfstools and mtools";
+  auto volume = dir / "fat16.img";
+  MakeFatWithDeletedFiles(volume, dir.path());
+  ScanSaveLoad(volume);
+}
+
+TEST_F(ScanInfoRealScanTest, NtfsScanSurvivesTheRoundTrip) {
+  auto volume = dir / "ntfs.img";
+  std::string why = MakeNtfsWithDeletedFiles(volume, dir.path());
+  if (!why.empty()) GTEST_SKIP() << why;
+  ScanSaveLoad(volume);
+}
+
+}  // namespace
