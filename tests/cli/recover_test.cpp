@@ -138,6 +138,25 @@ TEST_P(FatRecoverTest, SelectionScanInformationAndBadDestinations) {
 INSTANTIATE_TEST_SUITE_P(Fat, FatRecoverTest, ::testing::Values(16, 32),
                          [](const auto& info) { return "FAT" + std::to_string(info.param); });
 
+// Advanced File Recovery: a JPEG made by ImageMagick lies at sector 300 of a
+// disk image without a file system; the signature search finds it and the
+// save writes it from its first sector, byte for byte.
+TEST(CarvedRecoverTest, AFoundJpegComesBackWhole) {
+  if (!HaveTool("convert")) GTEST_SKIP() << "convert is not installed (package imagemagick)";
+  TempDir dir;
+  MustRun({"convert", "-size", "300x200", "plasma:fractal", "-quality", "90", (dir / "a.jpg").string()});
+  Bytes jpeg = Slurp(dir / "a.jpg");
+  Bytes disk(2u << 20, 0);
+  std::copy(jpeg.begin(), jpeg.end(), disk.begin() + 300 * 512);
+  WriteWholeFile(dir / "disk.img", disk);
+  Snapshot before = Take(dir / "disk.img");
+  fs::create_directory(dir / "out");
+  ToolResult result = Recover(dir / "disk.img", dir / "out", {"--mode", "advanced", "--types", "jpg"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(Slurp(dir / "out/#/Raw Data/Graphics/jpg/300.jpg"), jpeg);
+  EXPECT_TRUE(Take(dir / "disk.img") == before) << "the source changed";
+}
+
 // A volume made by mkntfs and filled through ntfs-3g.
 class NtfsRecoverTest : public ::testing::Test {
  protected:
