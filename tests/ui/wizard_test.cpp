@@ -29,13 +29,13 @@
 
 namespace {
 
-constexpr qint64 kVolumeBytes = 8 * 1024 * 1024;
+constexpr qint64 kVolumeBytes = 36 * 1024 * 1024;
 
 bool MakeFatImage(const QString& path, const QString& label) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly) || !file.resize(kVolumeBytes)) return false;
   file.close();
-  return QProcess::execute(QStringLiteral("mkfs.vfat"), {QStringLiteral("-F"), QStringLiteral("16"), QStringLiteral("-s"), QStringLiteral("1"),
+  return QProcess::execute(QStringLiteral("mkfs.vfat"), {QStringLiteral("-F"), QStringLiteral("32"), QStringLiteral("-s"), QStringLiteral("1"),
                                                           QStringLiteral("-n"), label, path}) == 0;
 }
 
@@ -59,7 +59,7 @@ DRIVERECORDS Records(const QString& e, const QString& f, const QString& disk) {
     volume.name = path == e ? u"E:" : u"F:";
     volume.size = QString::number(kVolumeBytes).toStdU16String();
     volume.volumeName = u"VOL";
-    volume.fileSystem = u"FAT16";
+    volume.fileSystem = u"FAT32";
     volume.serialNumber = u"1234-ABCD";
     volume.freeSpace = u"N\\A";
     volume.blockSize = u"N\\A";
@@ -357,7 +357,7 @@ class WizardTest : public QObject {
     boxes->saveFileNames = {target};
     page.OnDestination();
     QCOMPARE(sheet->imageFileName, QStringLiteral("copy.qvi"));
-    QCOMPARE(page.spaceLabel().text(), QStringLiteral("Space Available :   8.000 MB"));
+    QCOMPARE(page.spaceLabel().text(), QStringLiteral("Space Available :  36.000 MB"));
     QVERIFY(Enabled(*sheet, QWizard::FinishButton));
     // Back returns to the main page with Create Image still chosen.
     sheet->back();
@@ -398,7 +398,7 @@ class WizardTest : public QObject {
     // The label read through the restored source is the earlier volume's.
     std::vector<char> boot(512);
     ReadSectors(boot.data(), 512, 0);
-    QCOMPARE(QByteArray(boot.data() + 43, 4), QByteArray("EVOL"));
+    QCOMPARE(QByteArray(boot.data() + 71, 4), QByteArray("EVOL"));
   }
 
   // Pictures of every page in the build folder, to be looked at.
