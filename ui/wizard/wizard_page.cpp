@@ -50,6 +50,13 @@ QWidget* NewBottomRow(QWidget* parent, QCheckBox*& startUpBox) {
 CWizardPageBase::CWizardPageBase(CWizardSheet& sheet, bool storesStartUp) : sheet_(sheet) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  // The banner stretched across the header strip above the caption bar.
+  auto* banner = new QLabel(this);
+  banner->setObjectName(QStringLiteral("banner"));
+  banner->setPixmap(AppPicture("banner", QSize(720, 60)));
+  banner->setScaledContents(true);
+  banner->setFixedHeight(60);
+  layout->addWidget(banner);
   caption_ = NewCaptionBar(this);
   caption_->setText(QStringLiteral("Select appropriate Option"));
   layout->addWidget(caption_);

@@ -7,7 +7,6 @@
 #include "engine/carving/signature_catalogue.h"
 #include "engine/volume/drive_discovery.h"
 #include "ui/mainframe/app_paths.h"
-#include "ui/mainframe/icons.h"
 #include "ui/mainframe/message_box_service.h"
 #include "ui/mainframe/settings.h"
 #include "ui/wizard/earlier_source.h"
@@ -31,10 +30,9 @@ WizardServices DefaultWizardServices() {
 CWizardSheet::CWizardSheet(WizardServices services, QWidget* parent)
     : QWizard(parent), logEntry(std::make_unique<LOGENTRY>()), services_(std::move(services)) {
   setWindowTitle(kWizardTitle);
-  setWizardStyle(QWizard::ModernStyle);
+  setWizardStyle(QWizard::ClassicStyle);
   setOption(QWizard::HaveHelpButton, true);
   setOption(QWizard::NoBackButtonOnStartPage, false);
-  setPixmap(QWizard::BannerPixmap, AppPicture("banner", QSize(640, 64)));
   runOnStartUp = AppSettings().value(QString::fromLatin1(kStartUpSetting), 0).toInt() != 0 ? 1 : 0;
   mainPage_ = new CWizardMainPage(*this);
   drivePage_ = new CWizardDriveSelectionPage(*this);
@@ -45,8 +43,6 @@ CWizardSheet::CWizardSheet(WizardServices services, QWidget* parent)
   setPage(PAGE_IMAGE, imagePage_);
   setPage(PAGE_SIGNATURES, signaturesPage_);
   setStartId(PAGE_MAIN);
-  // The banner shows above every page: each page carries a header title.
-  for (int id : pageIds()) page(id)->setTitle(QStringLiteral(" "));
   resize(720, 520);
   connect(this, &QWizard::helpRequested, this, &CWizardSheet::OnHelp);
 }
