@@ -86,11 +86,18 @@ class WizardTest : public QObject {
   std::vector<LOGENTRY> sent;
   std::uint64_t freeBytes = 0;
   QUrl helpOpened;
+  QStringList linesDuringDiscovery;
+  bool optionsEnabledDuringDiscovery = true;
   std::unique_ptr<CWizardSheet> sheet;
 
   WizardServices Services() {
     WizardServices services;
-    services.discoverDrives = [this](DRIVERECORDS& records) { records = Records(imageE, imageF, disk); };
+    services.discoverDrives = [this](DRIVERECORDS& records) {
+      CXtndListBox& list = sheet->mainPage().descriptionList();
+      for (int row = 0; row < list.count(); ++row) linesDuringDiscovery << list.item(row)->text();
+      optionsEnabledDuringDiscovery = sheet->mainPage().optionButton(1).isEnabled();
+      records = Records(imageE, imageF, disk);
+    };
     services.sendLogEntry = [this](LOGENTRY& entry) { sent.push_back(entry); };
     services.clearResultViews = [] {};
     services.openHelp = [this](const QUrl& url) { helpOpened = url; };
@@ -138,6 +145,9 @@ class WizardTest : public QObject {
 
   void nextWaitsForAChoiceAndBackKeepsIt() {
     Open();
+    QCOMPARE(linesDuringDiscovery, (QStringList{QStringLiteral("HDRPlease wait..."), QString(),
+                                                QStringLiteral("Loading Drives...")}));
+    QVERIFY(!optionsEnabledDuringDiscovery);
     QVERIFY(!Enabled(*sheet, QWizard::NextButton));
     sheet->button(QWizard::HelpButton)->click();
     QVERIFY(helpOpened.toLocalFile().endsWith(QStringLiteral("/retrovawizard.htm")));
