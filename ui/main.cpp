@@ -5,6 +5,7 @@
 #include "ui/mainframe/icons.h"
 #include "ui/mainframe/retrova_app.h"
 #include "ui/runner/operations.h"
+#include "ui/wizard/wizard_hook.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral("1.0.1"));
   QApplication::setDesktopFileName(QStringLiteral("retrova"));
   QApplication::setWindowIcon(AppIcon("retrova"));
+  InstallWizardHook(InstalledFrameHooks());
   CQuorvelUndeleteApp retrova(InstalledFrameHooks(), RealEngineEntryPoints());
   if (!retrova.InitInstance()) return 1;
   return QApplication::exec();

@@ -310,8 +310,17 @@ class FrameTest : public QObject {
     };
     frame->runner().SetEngineEntryPoints(calls);
     FrameHooks hooks = AllHooks(state, saves, saveSucceeds);
-    hooks.runWizard = [mode](CMainFrame&) {
+    // What runs after the operation sees it ended (Create Image gives an
+    // earlier source back there).
+    int afterCalls = 0;
+    bool operationRanFirst = false;
+    const auto after = [&] {
+      ++afterCalls;
+      operationRanFirst = op->lastScanFlag.load() != -1 || !imagePath.empty();
+    };
+    hooks.runWizard = [mode, after](CMainFrame&) {
       WizardOutcome outcome;
+      outcome.afterOperation = after;
       outcome.mode = mode;
       outcome.logEntry = std::make_unique<LOGENTRY>();
       outcome.logEntry->processName = QStringLiteral("Selected sdb1");
@@ -329,6 +338,8 @@ class FrameTest : public QObject {
     QCOMPARE(QString::fromStdU16String(imagePath), mode == MODE_CREATE_IMAGE ? QStringLiteral("/media/backup/sdb1.qvi") : QString());
     QCOMPARE(frame->findCursor, -1);  // the folder tree stayed empty
     QCOMPARE(boxes->shown.size(), std::size_t(mode == MODE_CREATE_IMAGE ? 1 : 0));
+    QCOMPARE(afterCalls, 1);
+    QVERIFY(operationRanFirst);
   }
 
   void helpContentsOpensTheHelpIndex() {

@@ -26,6 +26,9 @@ struct WizardOutcome {
   std::unique_ptr<LOGENTRY> logEntry;  // becomes currentLogEntry
   QString imageFolder;                 // Create Image only
   QString imageFileName;               // Create Image only
+  // Runs when the operation has ended (Create Image gives an earlier scan's
+  // source back to the engine here).
+  std::function<void()> afterOperation;
 };
 
 struct FrameHooks {

@@ -80,6 +80,7 @@ void CMainFrame::OnRunWizard() {
         break;
       default: break;
     }
+    if (outcome->afterOperation) outcome->afterOperation();
   }
   if (!FolderTreeHasItems()) findCursor = -1;
   RefreshCommandStates();

@@ -1,0 +1,457 @@
+// The recovery wizard on image files made by mkfs.vfat: each option from the
+// main page to Finish, the page flow, the close question, the signature
+// page's filter, buttons and size checks, and the image page's space check.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "engine/volume/engine_state.h"
+#include "engine/volume/item_tree.h"
+#include "engine/volume/sector_source.h"
+#include "tests/ui/support/scripted_boxes.h"
+#include "tests/ui/support/ui_test.h"
+#include "ui/mainframe/controls.h"
+#include "ui/mainframe/settings.h"
+#include "ui/wizard/earlier_source.h"
+#include "ui/wizard/wizard_drive_page.h"
+#include "ui/wizard/wizard_hook.h"
+#include "ui/wizard/wizard_image_page.h"
+#include "ui/wizard/wizard_main_page.h"
+#include "ui/wizard/wizard_signatures_page.h"
+
+namespace {
+
+constexpr qint64 kVolumeBytes = 36 * 1024 * 1024;
+
+bool MakeFatImage(const QString& path, const QString& label) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || !file.resize(kVolumeBytes)) return false;
+  file.close();
+  return QProcess::execute(QStringLiteral("mkfs.vfat"), {QStringLiteral("-F"), QStringLiteral("32"), QStringLiteral("-s"), QStringLiteral("1"),
+                                                          QStringLiteral("-n"), label, path}) == 0;
+}
+
+// One disk with one partition holding the volumes E: and F:, each an image.
+DRIVERECORDS Records(const QString& e, const QString& f, const QString& disk) {
+  DRIVERECORDS records;
+  PHYSICALMEDIA media;
+  media.name = u"Disk # 0 (16.00 MB)";
+  media.model = u"Test Disk";
+  media.interfaceType = u"USB";
+  media.serialNumber = u"N/A";
+  media.partitionCount = 1;
+  media.devicePath = disk.toStdString();
+  records.disks.push_back(media);
+  PHYSICALMEDIAPARTITION partition;
+  partition.name = u"/dev/test1 (16.00 MB)";
+  partition.volumeCount = 2;
+  records.partitions.push_back(partition);
+  for (const QString& path : {e, f}) {
+    PARTITIONLOGICALVOLUMES volume;
+    volume.name = path == e ? u"E:" : u"F:";
+    volume.size = QString::number(kVolumeBytes).toStdU16String();
+    volume.volumeName = u"VOL";
+    volume.fileSystem = u"FAT32";
+    volume.serialNumber = u"1234-ABCD";
+    volume.freeSpace = u"N\\A";
+    volume.blockSize = u"N\\A";
+    volume.driveType = path == e ? 3 : 2;
+    volume.devicePath = path.toStdString();
+    records.volumes.push_back(volume);
+  }
+  return records;
+}
+
+bool Enabled(QWizard& sheet, QWizard::WizardButton which) {
+  QAbstractButton* button = sheet.button(which);
+  return button != nullptr && button->isVisible() && button->isEnabled();
+}
+
+}  // namespace
+
+class WizardTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir folder;
+  QString imageE, imageF, disk;
+  std::unique_ptr<ScriptedMessageBoxes> boxes;
+  std::vector<LOGENTRY> sent;
+  std::uint64_t freeBytes = 0;
+  QUrl helpOpened;
+  QStringList linesDuringDiscovery;
+  bool optionsEnabledDuringDiscovery = true;
+  std::unique_ptr<CWizardSheet> sheet;
+
+  WizardServices Services() {
+    WizardServices services;
+    services.discoverDrives = [this](DRIVERECORDS& records) {
+      CXtndListBox& list = sheet->mainPage().descriptionList();
+      for (int row = 0; row < list.count(); ++row) linesDuringDiscovery << list.item(row)->text();
+      optionsEnabledDuringDiscovery = sheet->mainPage().optionButton(1).isEnabled();
+      records = Records(imageE, imageF, disk);
+    };
+    services.sendLogEntry = [this](LOGENTRY& entry) { sent.push_back(entry); };
+    services.clearResultViews = [] {};
+    services.openHelp = [this](const QUrl& url) { helpOpened = url; };
+    services.freeBytes = [this](const QString&) { return std::optional<std::uint64_t>(freeBytes); };
+    services.now = [] { return QDateTime(QDate(2023, 9, 5), QTime(10, 0)); };
+    return services;
+  }
+
+  // A shown wizard whose drives are loaded, on the main page.
+  void Open() {
+    sheet = std::make_unique<CWizardSheet>(Services());
+    sheet->show();
+    QTRY_VERIFY(sheet->drives.volumes.size() == 2 && sheet->mainPage().optionButton(1).isEnabled());
+  }
+
+  void ChooseMode(int mode) {
+    sheet->mainPage().optionButton(mode).click();
+    QVERIFY(Enabled(*sheet, QWizard::NextButton));
+    sheet->next();
+  }
+
+ private slots:
+  void initTestCase() {
+    imageE = folder.filePath(QStringLiteral("e.img"));
+    imageF = folder.filePath(QStringLiteral("f.img"));
+    disk = folder.filePath(QStringLiteral("disk.img"));
+    if (!MakeFatImage(imageE, QStringLiteral("EVOL")) || !MakeFatImage(imageF, QStringLiteral("FVOL")) ||
+        !MakeFatImage(disk, QStringLiteral("DISK"))) {
+      QSKIP("mkfs.vfat is not available");
+    }
+  }
+
+  void init() {
+    boxes = std::make_unique<ScriptedMessageBoxes>();
+    sent.clear();
+    freeBytes = kVolumeBytes;
+    AppSettings().setValue(QString::fromLatin1(kStartUpSetting), 0);
+  }
+
+  void cleanup() {
+    sheet.reset();
+    ResetEngine();
+    boxes.reset();
+  }
+
+  void nextWaitsForAChoiceAndBackKeepsIt() {
+    Open();
+    QCOMPARE(linesDuringDiscovery, (QStringList{QStringLiteral("HDRPlease wait..."), QString(),
+                                                QStringLiteral("Loading Drives...")}));
+    QVERIFY(!optionsEnabledDuringDiscovery);
+    QVERIFY(!Enabled(*sheet, QWizard::NextButton));
+    sheet->button(QWizard::HelpButton)->click();
+    QVERIFY(helpOpened.toLocalFile().endsWith(QStringLiteral("/retrovawizard.htm")));
+    CXtndListBox& list = sheet->mainPage().descriptionList();
+    QCOMPARE(list.item(0)->text(), QStringLiteral("HDRPlease select appropriate option "));
+    QCOMPARE(list.item(2)->text(), QStringLiteral("\"Deleted File Recovery\" ? Select this "));
+    sheet->mainPage().optionButton(3).click();
+    QCOMPARE(sheet->mainPage().captionText(), QStringLiteral("Advanced File Recovery"));
+    QCOMPARE(list.item(0)->text(), QStringLiteral("HDRAdvanced File Recovery"));
+    sheet->mainPage().optionButton(2).click();
+    QVERIFY(!sheet->mainPage().optionButton(3).isChecked());
+    sheet->next();
+    QCOMPARE(sheet->currentId(), int(PAGE_DRIVES));
+    sheet->button(QWizard::HelpButton)->click();
+    QVERIFY(helpOpened.toLocalFile().endsWith(QStringLiteral("/undeletelostfilerecovery.htm")));
+    QVERIFY(QFileInfo::exists(helpOpened.toLocalFile()));
+    sheet->back();
+    QCOMPARE(sheet->currentId(), int(PAGE_MAIN));
+    QVERIFY(sheet->mainPage().optionButton(2).isChecked());
+    QVERIFY(Enabled(*sheet, QWizard::NextButton));
+    QCOMPARE(int(sheet->mode), 2);
+  }
+
+  void deletedFileRecoveryOpensTheChosenVolume() {
+    Open();
+    ChooseMode(1);
+    CWizardDriveSelectionPage& page = sheet->drivePage();
+    QCOMPARE(sheet->currentId(), int(PAGE_DRIVES));
+    // Both volumes lie under the disk item, in record order.
+    QTreeWidgetItem* diskItem = page.driveTree().topLevelItem(0)->child(0);
+    QCOMPARE(diskItem->text(0), QStringLiteral("Disk # 0 [Test Disk]"));
+    QCOMPARE(diskItem->child(0)->text(0), QStringLiteral("E:"));
+    QCOMPARE(diskItem->child(1)->text(0), QStringLiteral("F:"));
+    QVERIFY(!Enabled(*sheet, QWizard::FinishButton));
+    page.OnSelectItem(QStringLiteral("F:"));
+    QCOMPARE(page.selectedIndex(), 1);
+    QCOMPARE(diskItem->child(1)->checkState(0), Qt::Checked);
+    QCOMPARE(page.informationList().item(0)->text(), QStringLiteral("HDRInformation: F:"));
+    QVERIFY(Enabled(*sheet, QWizard::FinishButton));
+    page.OnSelectItem(QStringLiteral("My Computer"));
+    QVERIFY(!Enabled(*sheet, QWizard::FinishButton));
+    QCOMPARE(page.informationList().item(0)->text(), QStringLiteral("HDRDeleted File Recovery"));
+    page.OnSelectItem(QStringLiteral("E:"));
+    sheet->button(QWizard::FinishButton)->click();
+    QCOMPARE(sheet->result(), int(QDialog::Accepted));
+    QVERIFY(engine.hSource != nullptr);
+    QCOMPARE(QString::fromStdU16String(engine.sourceName), imageE);
+    QCOMPARE(sent.size(), std::size_t(1));
+    QCOMPARE(sent[0].processName, QStringLiteral("Selected E:"));
+    QCOMPARE(sent[0].description, QStringLiteral("Processing Mode: Deleted File Recovery"));
+    const WizardOutcome outcome = OutcomeOf(*sheet);
+    QCOMPARE(outcome.mode, 1);
+    QVERIFY(outcome.logEntry != nullptr);
+  }
+
+  void aVolumeThatCannotBeOpenedKeepsThePage() {
+    Open();
+    ChooseMode(1);
+    sheet->drives.volumes[0].devicePath = folder.filePath(QStringLiteral("missing.img")).toStdString();
+    sheet->drivePage().OnSelectItem(QStringLiteral("E:"));
+    sheet->button(QWizard::FinishButton)->click();
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(sheet->currentId(), int(PAGE_DRIVES));
+    QVERIFY(!Enabled(*sheet, QWizard::FinishButton));
+    QVERIFY(engine.hSource == nullptr);
+    QCOMPARE(boxes->shown.back().text,
+             QStringLiteral("Failed to open drive.\nCritical disk structures corrupted\nPlease use Advanced File "
+                            "Recovery."));
+    QVERIFY(sent.empty());
+  }
+
+  void formatRecoveryChoosesFileTypes() {
+    Open();
+    ChooseMode(2);
+    sheet->drivePage().OnSelectItem(QStringLiteral("F:"));
+    QVERIFY(Enabled(*sheet, QWizard::NextButton));
+    sheet->next();
+    QCOMPARE(sheet->currentId(), int(PAGE_SIGNATURES));
+    QVERIFY(!engine.signatureList.empty());
+    QCOMPARE(sent.back().description, QStringLiteral("Processing Mode: Format Recovery"));
+    CWizardSignaturesPage& page = sheet->signaturesPage();
+    QVERIFY(!Enabled(*sheet, QWizard::FinishButton));
+    QCOMPARE(page.categoryBox().currentText(), QStringLiteral("All"));
+    QCOMPARE(page.typeList().topLevelItemCount(), int(engine.signatureList.size()));
+    for (FILESIGNATURE& record : engine.signatureList) record.selected = 0;
+
+    // Only one category shown: Select All checks only its types.
+    const QString category = page.categoryBox().itemText(0);
+    page.categoryBox().setCurrentText(category);
+    const int shown = page.typeList().topLevelItemCount();
+    QVERIFY(shown > 0 && shown < int(engine.signatureList.size()));
+    page.selectAllButton().click();
+    QVERIFY(Enabled(*sheet, QWizard::FinishButton));
+    int selected = 0;
+    for (const FILESIGNATURE& record : engine.signatureList) {
+      selected += record.selected;
+      QCOMPARE(record.selected == 1, QString::fromLatin1(record.category) == category);
+    }
+    QCOMPARE(selected, shown);
+    // Deselect All on another category keeps the hidden choices and Finish.
+    page.categoryBox().setCurrentText(page.categoryBox().itemText(1));
+    page.deselectAllButton().click();
+    QVERIFY(Enabled(*sheet, QWizard::FinishButton));
+    // Unchecking the shown types of the first category one by one disables Finish.
+    page.categoryBox().setCurrentText(category);
+    for (int row = 0; row < page.typeList().topLevelItemCount(); ++row) {
+      page.typeList().topLevelItem(row)->setCheckState(0, Qt::Unchecked);
+    }
+    QVERIFY(!Enabled(*sheet, QWizard::FinishButton));
+    page.typeList().topLevelItem(0)->setCheckState(0, Qt::Checked);
+    page.typeList().topLevelItem(1)->setCheckState(0, Qt::Checked);
+    QVERIFY(Enabled(*sheet, QWizard::FinishButton));
+
+    page.unitBox().setCurrentText(QStringLiteral("GB"));
+    QCOMPARE(page.sizeEdit().text(), QStringLiteral("1"));
+    QCOMPARE(page.sizeEdit().maxLength(), 1);
+    QTest::keyClick(&page.sizeEdit(), Qt::Key_Backspace);
+    QTest::keyClicks(&page.sizeEdit(), QStringLiteral("4"));
+    QVERIFY(Enabled(*sheet, QWizard::FinishButton));
+    sheet->button(QWizard::FinishButton)->click();
+    QCOMPARE(sheet->result(), int(QDialog::Accepted));
+    QCOMPARE(engine.signatureList.size(), std::size_t(2));
+    // 4 GB does not fit the 32-bit field: it is stored as its largest value.
+    const std::uint32_t storedSize = engine.signatureList[0].userSize;
+    QCOMPARE(storedSize, 4294967295u);
+    QCOMPARE(sent.back().description, QStringLiteral("2 file type(s) to search"));
+  }
+
+  void fileSizeChecks_data() {
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("5 GB") << "GB" << "5" << false << "Please provide value in range of 1KB to 4GB";
+    QTest::newRow("4 GB") << "GB" << "4" << true << "";
+    QTest::newRow("0 KB") << "KB" << "0" << false << "Please provide value in range of 1KB to 4GB";
+    QTest::newRow("4096 MB") << "MB" << "4096" << true << "";
+    QTest::newRow("4194304 KB") << "KB" << "4194304" << true << "";
+  }
+
+  void fileSizeChecks() {
+    QFETCH(QString, unit);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QFETCH(QString, message);
+    Open();
+    ChooseMode(3);
+    QCOMPARE(sheet->drivePage().captionText(), QStringLiteral("Please select physical drive to process"));
+    sheet->drivePage().OnSelectItem(QStringLiteral("Disk # 0 (16.00 MB)"));
+    QCOMPARE(sheet->drivePage().informationList().item(2)->text(), QStringLiteral("Name: Test Disk"));
+    sheet->next();
+    QCOMPARE(sheet->currentId(), int(PAGE_SIGNATURES));
+    QCOMPARE(engine.volumeInfo.fileSystemKind, std::uint8_t(FS_NONE));
+    CWizardSignaturesPage& page = sheet->signaturesPage();
+    page.selectAllButton().click();
+    page.unitBox().setCurrentText(unit);
+    page.sizeEdit().clear();
+    boxes->shown.clear();
+    QTest::keyClicks(&page.sizeEdit(), typed);
+    QCOMPARE(Enabled(*sheet, QWizard::FinishButton), accepted);
+    QCOMPARE(boxes->shown.empty() ? QString() : boxes->shown.back().text, message);
+  }
+
+  void losingFocusChecksTheNumberAlone() {
+    Open();
+    ChooseMode(2);
+    sheet->drivePage().OnSelectItem(QStringLiteral("E:"));
+    sheet->next();
+    CWizardSignaturesPage& page = sheet->signaturesPage();
+    page.selectAllButton().click();
+    page.sizeEdit().setText(QStringLiteral("4194305"));
+    page.OnSizeKillFocus();
+    QCOMPARE(boxes->shown.back().text, QStringLiteral("Please provide value in range of 1KB to 4GB."));
+    QVERIFY(!Enabled(*sheet, QWizard::FinishButton));
+    page.sizeEdit().setText(QStringLiteral("4194304"));
+    page.OnSizeKillFocus();
+    QVERIFY(Enabled(*sheet, QWizard::FinishButton));
+  }
+
+  void cancelAsksAndNoKeepsTheWizard() {
+    Open();
+    sheet->mainPage().startUpBox().setChecked(true);
+    boxes->answers = {BoxAnswer::No};
+    sheet->reject();
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(boxes->shown.back().text, QStringLiteral("Do you want to close wizard?"));
+    QCOMPARE(boxes->shown.back().caption, QStringLiteral("Confirm"));
+    boxes->answers = {BoxAnswer::Yes};
+    sheet->reject();
+    QVERIFY(!sheet->isVisible());
+    QCOMPARE(sheet->result(), int(QDialog::Rejected));
+    sheet.reset();
+    QCOMPARE(AppSettings().value(QString::fromLatin1(kStartUpSetting)).toInt(), 1);
+  }
+
+  void createImageChecksTheRoomAndOpensTheVolume() {
+    Open();
+    ChooseMode(4);
+    CWizardImagePage& page = sheet->imagePage();
+    QCOMPARE(sheet->currentId(), int(PAGE_IMAGE));
+    QVERIFY(!page.destinationButton().isEnabled());
+    page.OnSelectItem(QStringLiteral("F:"));
+    QVERIFY(page.destinationButton().isEnabled());
+    QVERIFY(!Enabled(*sheet, QWizard::FinishButton));
+    const QString target = folder.filePath(QStringLiteral("copy"));
+    // One byte short is refused; exactly enough is accepted.
+    freeBytes = kVolumeBytes - 1;
+    boxes->saveFileNames = {target};
+    page.OnDestination();
+    QCOMPARE(boxes->lastProposedName, QStringLiteral("QV_RVQ_Image # Tue, 05-Sept-2023"));
+    QCOMPARE(boxes->shown.back().text,
+             QStringLiteral("Insufficient disk space to create disk image.\nPlease choose different location."));
+    QCOMPARE(page.pathLabel().text(), QStringLiteral("File Path :"));
+    QVERIFY(sheet->imageFileName.isEmpty());
+    QVERIFY(!Enabled(*sheet, QWizard::FinishButton));
+    freeBytes = kVolumeBytes;
+    boxes->saveFileNames = {target};
+    page.OnDestination();
+    QCOMPARE(sheet->imageFileName, QStringLiteral("copy.qvi"));
+    QCOMPARE(page.spaceLabel().text(), QStringLiteral("Space Available :  36.000 MB"));
+    QVERIFY(Enabled(*sheet, QWizard::FinishButton));
+    // Back returns to the main page with Create Image still chosen.
+    sheet->back();
+    QCOMPARE(sheet->currentId(), int(PAGE_MAIN));
+    QVERIFY(sheet->mainPage().optionButton(4).isChecked());
+    sheet->next();
+    QVERIFY(!Enabled(*sheet, QWizard::FinishButton));
+    page.OnSelectItem(QStringLiteral("F:"));
+    sheet->button(QWizard::FinishButton)->click();
+    QCOMPARE(sheet->result(), int(QDialog::Accepted));
+    QCOMPARE(QString::fromStdU16String(engine.sourceName), imageF);
+    QCOMPARE(sent.back().processName, QStringLiteral("Imaging Disk :F:,  Serial:1234-ABCD"));
+    QCOMPARE(sent.back().description, QStringLiteral("To Location %1").arg(folder.path()));
+  }
+
+  // Results of an earlier scan read from their own source again once the
+  // imaging of another volume has ended.
+  void imagingGivesTheEarlierSourceBack() {
+    QCOMPARE(OpenSource(u'E', SOURCE_LOGICAL_DRIVE, imageE.toStdU16String()), 1);
+    engine.itemRoot = CreateRootAndLost(5);
+    const VOLUMEINFO earlierVolume = engine.volumeInfo;
+    Open();
+    ChooseMode(4);
+    sheet->imagePage().OnSelectItem(QStringLiteral("F:"));
+    boxes->saveFileNames = {folder.filePath(QStringLiteral("earlier.qvi"))};
+    sheet->imagePage().OnDestination();
+    sheet->button(QWizard::FinishButton)->click();
+    QCOMPARE(QString::fromStdU16String(engine.sourceName), imageF);
+    QVERIFY(engine.itemRoot != nullptr);
+    WizardOutcome outcome = OutcomeOf(*sheet);
+    QVERIFY(outcome.afterOperation);
+    outcome.afterOperation();
+    QCOMPARE(QString::fromStdU16String(engine.sourceName), imageE);
+    QVERIFY(engine.hSource != nullptr);
+    const std::uint64_t restoredSectors = engine.volumeInfo.totalSectors;
+    const std::uint64_t earlierSectors = earlierVolume.totalSectors;
+    QCOMPARE(restoredSectors, earlierSectors);
+    // The label read through the restored source is the earlier volume's.
+    std::vector<char> boot(512);
+    ReadSectors(boot.data(), 512, 0);
+    QCOMPARE(QByteArray(boot.data() + 71, 4), QByteArray("EVOL"));
+  }
+
+  // Pictures of every page in the build folder, to be looked at.
+  void screenshotsOfEveryPage() {
+    QDir().mkpath(ScreenshotFolder());
+    const auto save = [](QWidget& widget, const char* name) {
+      QTest::qWait(20);
+      const QPixmap picture = widget.grab();
+      QVERIFY(!picture.isNull());
+      QVERIFY(picture.save(QDir(ScreenshotFolder()).filePath(QString::fromLatin1(name))));
+    };
+    Open();
+    save(*sheet, "wizard-main.png");
+    sheet->mainPage().optionButton(2).click();
+    save(*sheet, "wizard-main-format.png");
+    sheet->next();
+    sheet->drivePage().OnSelectItem(QStringLiteral("E:"));
+    save(*sheet, "wizard-drives-logical.png");
+    sheet->next();
+    sheet->signaturesPage().selectAllButton().click();
+    save(*sheet, "wizard-signatures.png");
+    sheet->back();
+    sheet->back();
+    sheet->mainPage().optionButton(3).click();
+    sheet->next();
+    sheet->drivePage().OnSelectItem(QStringLiteral("Disk # 0 (16.00 MB)"));
+    save(*sheet, "wizard-drives-physical.png");
+    sheet->back();
+    sheet->mainPage().optionButton(4).click();
+    sheet->next();
+    sheet->imagePage().OnSelectItem(QStringLiteral("E:"));
+    boxes->saveFileNames = {folder.filePath(QStringLiteral("shot.qvi"))};
+    sheet->imagePage().OnDestination();
+    save(*sheet, "wizard-image.png");
+  }
+
+  void imageNamesAndSpaceTexts() {
+    QCOMPARE(SpaceAvailableText(700 * 1024), QStringLiteral("Space Available : 700.000 KB"));
+    QCOMPARE(SpaceAvailableText(5ULL << 30), QStringLiteral("Space Available :   5.000 GB"));
+    QCOMPARE(DefaultImageName(QDateTime(QDate(2024, 2, 29), QTime(0, 0))),
+             QStringLiteral("QV_RVQ_Image # Thu, 29-Feb-2024"));
+  }
+};
+
+REGISTER_UI_TEST(WizardTest);
+#include "wizard_test.moc"

@@ -1,0 +1,140 @@
+#include "ui/wizard/wizard_drive_page.h"
+
+#include <QHBoxLayout>
+
+#include "engine/carving/signature_catalogue.h"
+#include "engine/volume/engine_state.h"
+#include "engine/volume/sector_source.h"
+#include "engine/volume/volume_info.h"
+#include "ui/mainframe/controls.h"
+#include "ui/mainframe/message_box_service.h"
+#include "ui/wizard/drive_tree.h"
+#include "ui/wizard/wizard_descriptions.h"
+#include "ui/wizard/wizard_sheet.h"
+
+namespace {
+
+const QString kLogicalOpenFailed =
+    QStringLiteral("Failed to open drive.\nCritical disk structures corrupted\nPlease use Advanced File Recovery.");
+const QString kPhysicalOpenFailed =
+    QStringLiteral("Drive is severely corrupted, unable\nto process drive. Please contact support.");
+
+QString Text(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+}  // namespace
+
+CWizardDriveSelectionPage::CWizardDriveSelectionPage(CWizardSheet& sheet) : CWizardPageBase(sheet, true) {
+  auto* row = new QHBoxLayout;
+  tree_ = NewDriveTree(this);
+  information_ = NewDescriptionList(this);
+  row->addWidget(tree_, 1);
+  row->addWidget(information_, 1);
+  body().addLayout(row);
+  connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { OnSelectItem(item->text(0)); });
+  connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    if (item != nullptr) OnSelectItem(item->text(0));
+  });
+}
+
+bool CWizardDriveSelectionPage::Physical() const { return sheet().mode == 3; }
+
+QString CWizardDriveSelectionPage::helpTopic() const {
+  switch (sheet().mode) {
+    case 1: return QStringLiteral("fastfilerecovery.htm");
+    case 2: return QStringLiteral("undeletelostfilerecovery.htm");
+    case 3: return QStringLiteral("undeleteadvancefilerecovery.htm");
+    default: return QStringLiteral("undeletediskimaging.htm");
+  }
+}
+
+void CWizardDriveSelectionPage::initializePage() {
+  sheet().setWindowTitle(kWizardTitle);
+  ShowStartUpSetting();
+  const QSignalBlocker quiet(tree_);
+  selectable_ = Physical() ? BuildPhysicalTree(*tree_, sheet().drives) : BuildLogicalTree(*tree_, sheet().drives);
+  SetCaption(Physical() ? QStringLiteral("Please select physical drive to process")
+                        : QStringLiteral("Please select logical drive to process"));
+  SetButtons(sheet().mode == 1 ? WIZB_BACK | WIZB_DISABLEDFINISH : WIZB_BACK);
+  ShowDriveInstructions(*information_, sheet().mode);
+}
+
+void CWizardDriveSelectionPage::OnSelectItem(const QString& text) {
+  const int chosen = MarkChosenItem(selectable_, text);
+  selectedIndex_ = chosen < 0 ? 255 : chosen;
+  if (chosen < 0) {
+    SetCaption(Physical() ? QStringLiteral("Please select physical drive to process")
+                          : QStringLiteral("Please select logical drive to process"));
+    SetButtons(sheet().mode == 1 ? WIZB_BACK | WIZB_DISABLEDFINISH : WIZB_BACK);
+    ShowDriveInstructions(*information_, sheet().mode);
+    return;
+  }
+  if (Physical()) {
+    ShowDiskInformation(*information_, sheet().drives.disks[chosen]);
+  } else {
+    ShowVolumeInformation(*information_, sheet().drives.volumes[chosen]);
+  }
+  SetCaption(QStringLiteral("Selected ") + text);
+  SetButtons(sheet().mode == 1 ? WIZB_BACK | WIZB_FINISH : WIZB_BACK | WIZB_NEXT);
+}
+
+int CWizardDriveSelectionPage::nextId() const { return sheet().mode == 1 ? -1 : PAGE_SIGNATURES; }
+
+bool CWizardDriveSelectionPage::OpenChosenSource(const QString& failureText, int buttonsOnFailure) {
+  std::string path;
+  int opened = 0;
+  if (Physical()) {
+    path = sheet().drives.disks[selectedIndex_].devicePath;
+    const auto drive = static_cast<char16_t>(u'0' + selectedIndex_);
+    opened = OpenSource(drive, SOURCE_PHYSICAL_DRIVE, QString::fromStdString(path).toStdU16String());
+  } else {
+    const PARTITIONLOGICALVOLUMES& volume = sheet().drives.volumes[selectedIndex_];
+    path = volume.devicePath;
+    const char16_t letter = volume.name.empty() ? u'?' : volume.name.front();
+    opened = OpenSource(letter, SOURCE_LOGICAL_DRIVE, QString::fromStdString(path).toStdU16String());
+  }
+  if (opened == 1) return true;
+  ResetEngine();
+  SetButtons(buttonsOnFailure);
+  ShowBox(this, failureText, QStringLiteral("Error"), platform::MessageIcon::Error);
+  if (LacksReadPermission(path)) {
+    ShowBox(this, QString::fromUtf8(kPermissionAdvice), QStringLiteral("Error"), platform::MessageIcon::Error);
+  }
+  return false;
+}
+
+bool CWizardDriveSelectionPage::LoadCatalogue() {
+  if (OpenSignatureCatalogue() != 1) {
+    ShowBox(this, QStringLiteral("Failed to retrieve signatures information"), QStringLiteral("Error"),
+            platform::MessageIcon::Error);
+    return false;
+  }
+  FreeSignatureList();
+  LoadSignatureCatalogue();
+  engine.hCatalogue.reset();
+  return true;
+}
+
+bool CWizardDriveSelectionPage::validatePage() {
+  const std::size_t count = Physical() ? sheet().drives.disks.size() : sheet().drives.volumes.size();
+  if (selectedIndex_ >= static_cast<int>(count)) return false;
+  LOGENTRY& entry = *sheet().logEntry;
+  entry.status = LOG_STARTED;
+  const QString name = Physical() ? Text(sheet().drives.disks[selectedIndex_].name)
+                                  : Text(sheet().drives.volumes[selectedIndex_].name);
+  entry.processName = QStringLiteral("Selected %1").arg(name);
+  // The views show nodes of the item tree that ResetEngine frees, so they are
+  // emptied first, in every mode.
+  if (sheet().services().clearResultViews) sheet().services().clearResultViews();
+  ResetEngine();
+  if (sheet().mode == 1) {
+    entry.description = QStringLiteral("Processing Mode: Deleted File Recovery");
+    if (!OpenChosenSource(kLogicalOpenFailed, WIZB_BACK | WIZB_DISABLEDFINISH)) return false;
+  } else {
+    entry.description = Physical() ? QStringLiteral("Processing Mode: Advanced File Recovery")
+                                   : QStringLiteral("Processing Mode: Format Recovery");
+    if (!OpenChosenSource(Physical() ? kPhysicalOpenFailed : kLogicalOpenFailed, WIZB_BACK)) return false;
+    if (!LoadCatalogue()) return false;
+  }
+  if (sheet().services().sendLogEntry) sheet().services().sendLogEntry(entry);
+  return true;
+}

@@ -1,0 +1,200 @@
+#include "ui/wizard/wizard_signatures_page.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTreeWidget>
+
+#include "engine/carving/signature_catalogue.h"
+#include "engine/volume/engine_state.h"
+#include "ui/mainframe/message_box_service.h"
+#include "ui/wizard/wizard_sheet.h"
+
+namespace {
+
+constexpr std::uint64_t kLargestFileSize = 4294967296ULL;  // 4 GB
+constexpr std::uint64_t kLargestKilobytes = 4194304ULL;    // 4 GB in KB
+
+QString FieldText(const char* field, std::size_t size) {
+  std::size_t length = 0;
+  while (length < size && field[length] != '\0') ++length;
+  return QString::fromLatin1(field, static_cast<qsizetype>(length));
+}
+
+template <std::size_t N>
+QString FieldText(const char (&field)[N]) {
+  return FieldText(field, N);
+}
+
+QStringList ColumnsOf(const FILESIGNATURE& record) {
+  return {FieldText(record.typeName), FieldText(record.extension), FieldText(record.category)};
+}
+
+}  // namespace
+
+CWizardSignaturesPage::CWizardSignaturesPage(CWizardSheet& sheet) : CWizardPageBase(sheet, true) {
+  auto* title = new QLabel(QStringLiteral("File Selection Filter"), this);
+  title->setFont(QFont(QStringLiteral("Verdana"), 8, QFont::Bold));
+  category_ = new QComboBox(this);
+  types_ = new QTreeWidget(this);
+  types_->setRootIsDecorated(false);
+  types_->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Extension"), QStringLiteral("Category")});
+  types_->setColumnWidth(0, 200);
+  types_->setColumnWidth(1, 120);
+  types_->headerItem()->setTextAlignment(1, Qt::AlignRight);
+  types_->headerItem()->setTextAlignment(2, Qt::AlignRight);
+  types_->setAlternatingRowColors(true);
+  selectAll_ = new QPushButton(QStringLiteral("&Select All"), this);
+  deselectAll_ = new QPushButton(QStringLiteral("&Deselect All"), this);
+  size_ = new QLineEdit(QStringLiteral("1"), this);
+  size_->setAlignment(Qt::AlignRight);
+  size_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), size_));
+  size_->setMaxLength(7);
+  size_->setFixedWidth(110);
+  unit_ = new QComboBox(this);
+  unit_->addItems({QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB")});
+  auto* row = new QHBoxLayout;
+  row->addWidget(selectAll_);
+  row->addWidget(deselectAll_);
+  row->addStretch(1);
+  row->addWidget(new QLabel(QStringLiteral("File Size:"), this));
+  row->addWidget(size_);
+  row->addWidget(unit_);
+  body().addWidget(title);
+  body().addWidget(category_);
+  body().addWidget(types_, 1);
+  body().addLayout(row);
+  connect(category_, &QComboBox::currentTextChanged, this, &CWizardSignaturesPage::OnCategory);
+  connect(types_, &QTreeWidget::itemChanged, this, &CWizardSignaturesPage::OnItemChanged);
+  connect(selectAll_, &QPushButton::clicked, this, [this] { OnSelectShown(true); });
+  connect(deselectAll_, &QPushButton::clicked, this, [this] { OnSelectShown(false); });
+  connect(size_, &QLineEdit::textEdited, this, &CWizardSignaturesPage::OnSizeChanged);
+  connect(size_, &QLineEdit::editingFinished, this, &CWizardSignaturesPage::OnSizeKillFocus);
+  connect(unit_, &QComboBox::currentTextChanged, this, &CWizardSignaturesPage::OnUnit);
+  SetCaption(QStringLiteral("Please select file formats to be searched"));
+}
+
+// The list shows the catalogue as it was when the page was first shown.
+void CWizardSignaturesPage::initializePage() {
+  sheet().setWindowTitle(kWizardTitle);
+  ShowStartUpSetting();
+  if (!filled_) {
+    filled_ = true;
+    const QSignalBlocker quiet(category_);
+    QStringList categories;
+    for (const FILESIGNATURE& record : engine.signatureList) {
+      const QString category = FieldText(record.category);
+      if (!categories.contains(category)) categories.append(category);
+    }
+    categories.sort();
+    categories.append(QStringLiteral("All"));
+    category_->addItems(categories);
+    category_->setCurrentText(QStringLiteral("All"));
+    FillList();
+  }
+  // Finish waits for the user to act, even when types are preselected.
+  SetButtons(WIZB_BACK | WIZB_DISABLEDFINISH);
+}
+
+bool CWizardSignaturesPage::Shown(const FILESIGNATURE& record) const {
+  const QString filter = category_->currentText();
+  return filter == QStringLiteral("All") || FieldText(record.category) == filter;
+}
+
+void CWizardSignaturesPage::FillList() {
+  const QSignalBlocker quiet(types_);
+  types_->clear();
+  for (const FILESIGNATURE& record : engine.signatureList) {
+    if (!Shown(record)) continue;
+    auto* item = new QTreeWidgetItem(types_, ColumnsOf(record));
+    item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    item->setCheckState(0, record.selected == 1 ? Qt::Checked : Qt::Unchecked);
+  }
+}
+
+void CWizardSignaturesPage::OnCategory() { FillList(); }
+
+bool CWizardSignaturesPage::AnySelected() const {
+  for (const FILESIGNATURE& record : engine.signatureList) {
+    if (record.selected == 1) return true;
+  }
+  return false;
+}
+
+// A click on the check box of a type: the first record with the same three
+// texts follows it.
+void CWizardSignaturesPage::OnItemChanged(QTreeWidgetItem* item, int column) {
+  if (column != 0) return;
+  const QStringList texts{item->text(0), item->text(1), item->text(2)};
+  for (FILESIGNATURE& record : engine.signatureList) {
+    if (ColumnsOf(record) == texts) {
+      record.selected = item->checkState(0) == Qt::Checked ? 1 : 0;
+      break;
+    }
+  }
+  SetButtons(AnySelected() ? WIZB_BACK | WIZB_FINISH : WIZB_BACK | WIZB_DISABLEDFINISH);
+}
+
+void CWizardSignaturesPage::OnSelectShown(bool select) {
+  const QSignalBlocker quiet(types_);
+  int row = 0;
+  for (FILESIGNATURE& record : engine.signatureList) {
+    if (!Shown(record)) continue;
+    record.selected = select ? 1 : 0;
+    if (QTreeWidgetItem* item = types_->topLevelItem(row++)) item->setCheckState(0, select ? Qt::Checked : Qt::Unchecked);
+  }
+  const bool sizeFits = SizeInBytes() >= 1 && SizeInBytes() <= kLargestFileSize;
+  const bool finish = select ? sizeFits : AnySelected();
+  SetButtons(finish ? WIZB_BACK | WIZB_FINISH : WIZB_BACK | WIZB_DISABLEDFINISH);
+}
+
+std::uint64_t CWizardSignaturesPage::SizeInBytes() const {
+  return FileSizeInBytes(size_->text().toStdString(), unit_->currentText().toStdString());
+}
+
+void CWizardSignaturesPage::OnSizeChanged() {
+  const std::uint64_t bytes = SizeInBytes();
+  if (bytes >= 1 && bytes <= kLargestFileSize) {
+    SetButtons(AnySelected() ? WIZB_BACK | WIZB_FINISH : WIZB_BACK | WIZB_DISABLEDFINISH);
+    return;
+  }
+  ShowBox(this, QStringLiteral("Please provide value in range of 1KB to 4GB"), QStringLiteral("Error"),
+          platform::MessageIcon::Error);
+  SetButtons(WIZB_BACK | WIZB_DISABLEDFINISH);
+}
+
+void CWizardSignaturesPage::OnSizeKillFocus() {
+  const std::uint64_t value = size_->text().toULongLong();
+  if (value >= 1 && value <= kLargestKilobytes) {
+    SetButtons(AnySelected() ? WIZB_BACK | WIZB_FINISH : WIZB_BACK | WIZB_DISABLEDFINISH);
+    return;
+  }
+  ShowBox(this, QStringLiteral("Please provide value in range of 1KB to 4GB."), QStringLiteral("Error"),
+          platform::MessageIcon::Error);
+  SetButtons(WIZB_BACK | WIZB_DISABLEDFINISH);
+  size_->setFocus();
+}
+
+void CWizardSignaturesPage::OnUnit() {
+  const QString unit = unit_->currentText();
+  size_->setMaxLength(unit == QStringLiteral("KB") ? 7 : unit == QStringLiteral("MB") ? 4 : 1);
+  size_->setText(QStringLiteral("1"));
+  OnSizeChanged();
+}
+
+bool CWizardSignaturesPage::validatePage() {
+  std::uint32_t count = 0;
+  std::vector<FILESIGNATURE> selected = BuildSelectedSignatures(
+      engine.signatureList, size_->text().toStdString(), unit_->currentText().toStdString(), count);
+  engine.signatureList = std::move(selected);
+  LOGENTRY& entry = *sheet().logEntry;
+  entry.status = LOG_STARTED;
+  entry.description = QStringLiteral("%1 file type(s) to search").arg(count);
+  if (sheet().services().sendLogEntry) sheet().services().sendLogEntry(entry);
+  return true;
+}

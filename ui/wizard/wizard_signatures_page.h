@@ -1,0 +1,51 @@
+#pragma once
+// The signature selection page: which file types the signature search looks
+// for, and the size given to carved files whose length cannot be told.
+#include "engine/volume/file_signature.h"
+#include "ui/wizard/wizard_page.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class CWizardSignaturesPage : public CWizardPageBase {
+  Q_OBJECT
+ public:
+  explicit CWizardSignaturesPage(CWizardSheet& sheet);
+
+  QComboBox& categoryBox() const { return *category_; }
+  QTreeWidget& typeList() const { return *types_; }
+  QPushButton& selectAllButton() const { return *selectAll_; }
+  QPushButton& deselectAllButton() const { return *deselectAll_; }
+  QLineEdit& sizeEdit() const { return *size_; }
+  QComboBox& unitBox() const { return *unit_; }
+
+  // EN_KILLFOCUS of the size edit.
+  void OnSizeKillFocus();
+
+  void initializePage() override;
+  bool validatePage() override;
+  int nextId() const override { return -1; }
+  QString helpTopic() const override { return QStringLiteral("selectfiletypesforrecovery.htm"); }
+
+ private:
+  void FillList();
+  void OnCategory();
+  void OnItemChanged(QTreeWidgetItem* item, int column);
+  void OnSelectShown(bool select);
+  void OnSizeChanged();
+  void OnUnit();
+  bool Shown(const FILESIGNATURE& record) const;
+  bool AnySelected() const;
+  std::uint64_t SizeInBytes() const;
+
+  QComboBox* category_;
+  QTreeWidget* types_;
+  QPushButton* selectAll_;
+  QPushButton* deselectAll_;
+  QLineEdit* size_;
+  QComboBox* unit_;
+  bool filled_ = false;
+};
