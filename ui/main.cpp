@@ -1,6 +1,7 @@
 // retrova: the desktop application.
 #include <QApplication>
 
+#include "ui/commands/command_hooks.h"
 #include "ui/mainframe/frame_hooks.h"
 #include "ui/mainframe/icons.h"
 #include "ui/mainframe/retrova_app.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral("1.0.1"));
   QApplication::setDesktopFileName(QStringLiteral("retrova"));
   QApplication::setWindowIcon(AppIcon("retrova"));
+  InstallCommandHooks(InstalledFrameHooks());
   CQuorvelUndeleteApp retrova(InstalledFrameHooks(), RealEngineEntryPoints());
   if (!retrova.InitInstance()) return 1;
   return QApplication::exec();
