@@ -15,6 +15,7 @@
 #include "tests/ui/support/ui_test.h"
 #include "ui/commands/command_hooks.h"
 #include "ui/mainframe/main_frame.h"
+#include "ui/mainframe/process_list.h"
 
 namespace {
 

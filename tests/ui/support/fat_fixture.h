@@ -1,6 +1,7 @@
 #pragma once
 // A small FAT32 image made at test time by mkfs.vfat and mtools: a folder
-// DOCS holding LETTER.TXT, a root file KEEP.TXT and a deleted NOTE.TXT.
+// DOCS that held LETTER.TXT, and the root files KEEP.TXT and NOTE.TXT, all
+// three files deleted (a deleted-file scan lists only deleted files).
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -40,7 +41,7 @@ inline QString MakeSmallFatImage(const QTemporaryDir& folder) {
                                        {"mcopy", "-i", image, letter, "::/DOCS/LETTER.TXT"},
                                        {"mcopy", "-i", image, keep, "::/KEEP.TXT"},
                                        {"mcopy", "-i", image, note, "::/NOTE.TXT"},
-                                       {"mdel", "-i", image, "::/NOTE.TXT"}};
+                                       {"mdel", "-i", image, "::/NOTE.TXT", "::/KEEP.TXT", "::/DOCS/LETTER.TXT"}};
   for (const QStringList& command : commands) {
     if (!RunWithMtools(command)) return {};
   }
