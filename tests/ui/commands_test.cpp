@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "engine/carving/drive_image.h"
 #include "engine/scaninfo/scan_info_file.h"
 #include "engine/volume/engine_state.h"
 #include "engine/volume/item_tree.h"
@@ -159,6 +160,40 @@ class CommandsTest : public QObject {
     QCOMPARE(frame.processList().item(0, 1)->text(), QString(28, QLatin1Char('-')));
     QVERIFY(frame.folderTree().HasItems());
     frame.ClearResultViews();
+    ResetEngine();
+  }
+
+  // The runner's imaging with the real engine: a whole copy of the image, and
+  // a destination that exists refused without touching it.
+  void createImageThroughTheRunner() {
+    QTemporaryDir folder;
+    const QString image = MakeSmallFatImage(folder);
+    if (image.isEmpty()) QSKIP("mkfs.vfat or mtools is not available");
+    ScriptedMessageBoxes boxes;
+    CMainFrame frame(FrameHooks{}, RealEngineEntryPoints());
+    QCOMPARE(OpenSource(0, SOURCE_IMAGE_FILE, image.toStdU16String()), 1);
+    const QString copy = folder.filePath(QStringLiteral("copy.qvi"));
+    auto entry = std::make_unique<LOGENTRY>();
+    entry->processName = QStringLiteral("Creating image");
+    frame.runner().currentLogEntry = std::move(entry);
+    frame.runner().imagePath = copy.toStdU16String();
+    QCOMPARE(frame.RunOperation(OP_CREATE_IMAGE), 0);
+    QCOMPARE(boxes.shown.back().text, QStringLiteral("Imaging of logical drive completed."));
+    QFile original(image);
+    QFile made(copy);
+    QVERIFY(original.open(QIODevice::ReadOnly) && made.open(QIODevice::ReadOnly));
+    QCOMPARE(made.size(), qint64(ImageSectorCount(engine.volumeInfo.totalSectors) * engine.volumeInfo.bytesPerSector));
+    QVERIFY(made.read(original.size()) == original.readAll());
+    made.close();
+
+    const QString existing = folder.filePath(QStringLiteral("existing.qvi"));
+    QVERIFY(WriteTextFile(existing, QByteArray("keep me")));
+    frame.runner().imagePath = existing.toStdU16String();
+    QCOMPARE(frame.RunOperation(OP_CREATE_IMAGE), 0);
+    QCOMPARE(boxes.shown.back().text, QStringLiteral("Imaging of logical drive aborted."));
+    QFile kept(existing);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("keep me"));
     ResetEngine();
   }
 };
