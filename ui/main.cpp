@@ -1,6 +1,7 @@
 // retrova: the desktop application.
 #include <QApplication>
 
+#include "ui/commands/command_hooks.h"
 #include "ui/mainframe/frame_hooks.h"
 #include "ui/mainframe/icons.h"
 #include "ui/mainframe/retrova_app.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName(QStringLiteral("retrova"));
   QApplication::setWindowIcon(AppIcon("retrova"));
   InstallWizardHook(InstalledFrameHooks());
+  InstallCommandHooks(InstalledFrameHooks());
   CQuorvelUndeleteApp retrova(InstalledFrameHooks(), RealEngineEntryPoints());
   if (!retrova.InitInstance()) return 1;
   return QApplication::exec();

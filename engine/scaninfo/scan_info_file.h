@@ -1,6 +1,7 @@
 #pragma once
 // Saving the recovered-item tree with its source's name and volume record to a
 // scan-information file (.qvs), and loading it again.
+#include <functional>
 #include <string>
 
 // The text shown when a file cannot be loaded.
@@ -17,5 +18,8 @@ int SaveScanInfo(const std::string& path, std::string* failure = nullptr);
 // and volumeInfo with what it holds and opens the source again (which may fail;
 // the tree is loaded all the same). Returns 1 when the file was loaded, 0 when
 // it could not be read or is damaged, with the reason in failure (when given);
-// the engine state is then untouched.
-int LoadScanInfo(const std::string& path, std::string* failure = nullptr);
+// the engine state is then untouched. beforeReplace (when given) runs once the
+// file has been read whole, just before the old tree is freed, so whoever
+// shows the old tree can let go of it.
+int LoadScanInfo(const std::string& path, std::string* failure = nullptr,
+                 const std::function<void()>& beforeReplace = {});

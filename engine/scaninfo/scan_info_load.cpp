@@ -54,7 +54,7 @@ void ReopenSource(const std::u16string& sourceName) {
 
 }  // namespace
 
-int LoadScanInfo(const std::string& path, std::string* failure) {
+int LoadScanInfo(const std::string& path, std::string* failure, const std::function<void()>& beforeReplace) {
   std::string reason;
   platform::OpenResult opened = platform::OpenSourceDevice(path);
   if (opened.device == nullptr) {
@@ -66,6 +66,7 @@ int LoadScanInfo(const std::string& path, std::string* failure) {
     if (failure != nullptr) *failure = path + ": " + reason;
     return 0;
   }
+  if (beforeReplace) beforeReplace();
   if (engine.itemIndex != nullptr) FreeIndex();
   FreeTree(engine.itemRoot);
   engine.itemRoot = scan.root;

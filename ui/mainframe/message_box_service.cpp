@@ -57,6 +57,19 @@ QString QtMessageBoxService::AskSaveFileName(QWidget* owner, const QString& filt
   return dialog.selectedFiles().first();
 }
 
+QString QtMessageBoxService::AskOpenFileName(QWidget* owner, const QString& filter, const QString& defaultSuffix) {
+  QFileDialog dialog(owner, QString(), QString(), filter);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setDefaultSuffix(defaultSuffix);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
+}
+
+QString QtMessageBoxService::AskFolder(QWidget* owner, const QString& caption) {
+  return QFileDialog::getExistingDirectory(owner, caption);
+}
+
 void QtMessageBoxService::SetNameAsker(NameAsker asker) { nameAsker = std::move(asker); }
 
 MessageBoxService& MessageBoxes() {

@@ -26,6 +26,10 @@ class MessageBoxService {
   // The save-file question; an empty result means cancelled.
   virtual QString AskSaveFileName(QWidget* owner, const QString& filter, const QString& proposedName,
                                   const QString& defaultSuffix) = 0;
+  // The open-file question for an existing file; an empty result means cancelled.
+  virtual QString AskOpenFileName(QWidget* owner, const QString& filter, const QString& defaultSuffix) = 0;
+  // A folder question; an empty result means cancelled.
+  virtual QString AskFolder(QWidget* owner, const QString& caption) = 0;
 };
 
 // Real dialogs. The rename question is answered by the dialog that the save
@@ -38,6 +42,8 @@ class QtMessageBoxService final : public MessageBoxService {
   std::optional<std::u16string> AskNewName(QWidget* owner, const std::u16string& oldName) override;
   QString AskSaveFileName(QWidget* owner, const QString& filter, const QString& proposedName,
                           const QString& defaultSuffix) override;
+  QString AskOpenFileName(QWidget* owner, const QString& filter, const QString& defaultSuffix) override;
+  QString AskFolder(QWidget* owner, const QString& caption) override;
   static void SetNameAsker(NameAsker asker);
 };
 

@@ -1,10 +1,15 @@
+#include "engine/carving/drive_image.h"
+#include "engine/scan/extraction.h"
 #include "engine/scan/scan_driver.h"
+#include "engine/volume/wide_text.h"
 #include "ui/runner/operations.h"
 
-// The extraction and the drive imaging are bound here as each of them becomes
-// part of the engine; until then their operations are refused by the runner.
 EngineEntryPoints RealEngineEntryPoints() {
   EngineEntryPoints calls;
   calls.scanVolume = [](int scanFlag) { return ScanVolume(scanFlag); };
+  calls.saveRecoveredItems = [] { return SaveRecoveredItems(); };
+  // The imaging refuses a destination that exists and removes its own partial
+  // file when it fails or is stopped.
+  calls.createDriveImage = [](const std::u16string& imagePath) { return CreateDriveImage(Utf16ToUtf8(imagePath)); };
   return calls;
 }

@@ -29,3 +29,16 @@ QString ScriptedMessageBoxes::AskSaveFileName(QWidget*, const QString&, const QS
   saveFileNames.pop_front();
   return name;
 }
+
+namespace {
+QString TakeFront(std::deque<QString>& queue) {
+  if (queue.empty()) return {};
+  const QString front = queue.front();
+  queue.pop_front();
+  return front;
+}
+}  // namespace
+
+QString ScriptedMessageBoxes::AskOpenFileName(QWidget*, const QString&, const QString&) { return TakeFront(openFileNames); }
+
+QString ScriptedMessageBoxes::AskFolder(QWidget*, const QString&) { return TakeFront(folders); }

@@ -24,9 +24,13 @@ class ScriptedMessageBoxes final : public MessageBoxService {
   std::optional<std::u16string> AskNewName(QWidget* owner, const std::u16string& oldName) override;
   QString AskSaveFileName(QWidget* owner, const QString& filter, const QString& proposedName,
                           const QString& defaultSuffix) override;
+  QString AskOpenFileName(QWidget* owner, const QString& filter, const QString& defaultSuffix) override;
+  QString AskFolder(QWidget* owner, const QString& caption) override;
 
   std::deque<BoxAnswer> answers;  // for boxes with a question; an unscripted question is answered Cancel
   std::deque<QString> saveFileNames;
+  std::deque<QString> openFileNames;  // an unscripted open question is cancelled
+  std::deque<QString> folders;
   std::deque<std::optional<std::u16string>> newNames;
   std::vector<ShownBox> shown;
   std::vector<std::u16string> renameQuestions;

@@ -44,9 +44,29 @@ ContentsListModel::ContentsListModel(QObject* parent) : QAbstractTableModel(pare
 void ContentsListModel::ShowChain(NODE* first) {
   beginResetModel();
   rows_.clear();
-  for (NODE* node = first; node != nullptr; node = node->next) rows_.push_back(node);
+  first_ = first;
+  const std::u16string filter = nameFilter_.toCaseFolded().toStdU16String();
+  for (NODE* node = first; node != nullptr; node = node->next) {
+    if (filter.empty() || QString::fromStdU16String(node->name).toCaseFolded().toStdU16String().find(filter) !=
+                              std::u16string::npos) {
+      rows_.push_back(node);
+    }
+  }
   rows_.shrink_to_fit();
   endResetModel();
+}
+
+void ContentsListModel::SetNameFilter(const QString& text) {
+  nameFilter_ = text;
+  ShowChain(first_);
+}
+
+QString ItemOriginText(const NODE& node) {
+  if (node.carvedOrigin != ORIGIN_FILE_SYSTEM) {
+    return QStringLiteral("Found by the signature search: its name and folder were not recorded");
+  }
+  if (node.IsLive()) return QStringLiteral("Found by the file-system scan: in use");
+  return QStringLiteral("Found by the file-system scan: deleted, its data may have been overwritten since");
 }
 
 NODE* ContentsListModel::NodeAt(int row) const {
@@ -91,6 +111,7 @@ QVariant ContentsListModel::data(const QModelIndex& index, int role) const {
   const bool nameColumn = index.column() == COLUMN_NAME;
   switch (role) {
     case Qt::DisplayRole: return CellText(*node, index.column());
+    case Qt::ToolTipRole: return ItemOriginText(*node);
     case Qt::DecorationRole: return nameColumn ? QVariant(ItemIcon(ItemIconIndex(*node))) : QVariant();
     case Qt::CheckStateRole: return nameColumn ? QVariant(node->checked != 0 ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::TextAlignmentRole:

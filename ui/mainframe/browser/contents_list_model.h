@@ -18,6 +18,8 @@ enum ContentsColumn : int {
 // "%02d-%02d-%d" month-day-year of an MS-DOS date; empty for 0 or a date
 // without a valid month and day.
 QString DosDateText(std::uint16_t date);
+// Where an item was found and whether it is deleted, for its tooltip.
+QString ItemOriginText(const NODE& node);
 
 class ContentsListModel : public QAbstractTableModel {
   Q_OBJECT
@@ -27,6 +29,9 @@ class ContentsListModel : public QAbstractTableModel {
   // Shows first and every NODE after it on its chain, in chain order.
   void ShowChain(NODE* first);
   void Clear() { ShowChain(nullptr); }
+  // Shows only the rows whose name holds text (any case); empty shows all.
+  void SetNameFilter(const QString& text);
+  const QString& nameFilter() const { return nameFilter_; }
   NODE* NodeAt(int row) const;
   // The row showing node; -1 if none.
   int RowOf(const NODE* node) const;
@@ -48,5 +53,7 @@ class ContentsListModel : public QAbstractTableModel {
   QVariant CellText(const NODE& node, int column) const;
 
   std::vector<NODE*> rows_;
+  NODE* first_ = nullptr;  // the chain shown, before the name filter
+  QString nameFilter_;
   const NODE* highlighted_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -113,6 +114,7 @@ CTXtndListView::CTXtndListView(QWidget* parent)
       model_(new ContentsListModel(this)),
       delegate_(new BrowserDelegate(true, this)),
       caption_(new CaptionBar(QStringLiteral("Contents List"), false, this)),
+      filter_(new QLineEdit(this)),
       stack_(new QStackedWidget(this)),
       details_(new CTXtndListCtrl(*this, stack_)),
       icons_(new CTXtndIconListCtrl(*this, stack_)) {
@@ -140,7 +142,11 @@ CTXtndListView::CTXtndListView(QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(caption_);
+  layout->addWidget(filter_);
   layout->addWidget(stack_, 1);
+  filter_->setPlaceholderText(QStringLiteral("Filter by name"));
+  filter_->setClearButtonEnabled(true);
+  connect(filter_, &QLineEdit::textChanged, model_, &ContentsListModel::SetNameFilter);
   SetViewMode(VIEW_DETAILS);
 }
 

@@ -13,6 +13,7 @@ class BrowserDelegate;
 class CaptionBar;
 class CTXtndListView;
 class CTXtndTreeCtrl;
+class QLineEdit;
 class QStackedWidget;
 
 // View modes of the frame's View menu.
@@ -65,6 +66,8 @@ class CTXtndListView : public QWidget {
   // The control of the current view mode.
   QAbstractItemView& activeCtrl();
   CaptionBar& captionBar() { return *caption_; }
+  // The filter box above the rows: narrows them by name as the user types.
+  QLineEdit& filterEdit() { return *filter_; }
   BrowserDelegate& delegate() { return *delegate_; }
   int viewMode() const { return viewMode_; }
 
@@ -90,6 +93,7 @@ class CTXtndListView : public QWidget {
   ContentsListModel* model_;
   BrowserDelegate* delegate_;
   CaptionBar* caption_;
+  QLineEdit* filter_;
   QStackedWidget* stack_;
   CTXtndListCtrl* details_;
   CTXtndIconListCtrl* icons_;

@@ -176,6 +176,13 @@ void CTXtndTreeCtrl::SelectNode(const NODE* node) {
   model_->ItemStatesChanged();
 }
 
+void CTXtndTreeCtrl::ClearBold() {
+  if (boldItem_ == NO_FOLDER_ITEM) return;
+  model_->table().SetBold(boldItem_, false);
+  boldItem_ = NO_FOLDER_ITEM;
+  model_->ItemStatesChanged();
+}
+
 void CTXtndTreeCtrl::GotoParent() {
   if (currentFolderItem_ == NO_FOLDER_ITEM) return;
   const std::uint32_t parent = table().Parent(currentFolderItem_);

@@ -34,6 +34,9 @@ class CTXtndTreeCtrl : public QTreeView {
   void ListItemToggled(NODE* node);
   // WM_TREE_SELECT_NODE: selects the item of a folder node, shown bold.
   void SelectNode(const NODE* node);
+  // Removes the bold style of the folder SelectNode marked; none: no change.
+  void ClearBold();
+  bool HasBoldItem() const { return boldItem_ != NO_FOLDER_ITEM; }
   // Goto Parent Folder.
   void GotoParent();
 

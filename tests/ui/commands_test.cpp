@@ -1,0 +1,202 @@
+// Scan-information and image commands in a real frame: save, close and open
+// again; damaged files; an image file that is not an image.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "engine/carving/drive_image.h"
+#include "engine/scaninfo/scan_info_file.h"
+#include "engine/volume/engine_state.h"
+#include "engine/volume/item_tree.h"
+#include "engine/volume/sector_source.h"
+#include "engine/volume/wide_text.h"
+#include "tests/ui/support/fat_fixture.h"
+#include "tests/ui/support/scripted_boxes.h"
+#include "tests/ui/support/ui_test.h"
+#include "ui/commands/command_hooks.h"
+#include "ui/mainframe/main_frame.h"
+#include "ui/mainframe/process_list.h"
+
+namespace {
+
+NODE* AddNode(NODE* parent, const char16_t* name, std::uint8_t flags, std::uint64_t size, std::uint8_t checked) {
+  NODE* node = NewNode();
+  SetNodeName(*node, name);
+  node->flags = flags;
+  node->size = size;
+  node->checked = checked;
+  node->parent = parent;
+  NODE** tail = &parent->child;
+  while (*tail != nullptr) tail = &(*tail)->next;
+  *tail = node;
+  return node;
+}
+
+// A tree owned by the engine, with some items checked.
+void BuildEngineTree() {
+  engine.itemRoot = NewNode();
+  SetNodeName(*engine.itemRoot, u".");
+  engine.itemRoot->flags = NODE_LIVE | NODE_FOLDER;
+  NODE* photos = AddNode(engine.itemRoot, u"photos", NODE_FOLDER, 0, 1);
+  AddNode(photos, u"beach.jpg", NODE_LIVE, 123456, 1);
+  AddNode(photos, u"snow.jpg", 0, 654321, 0);
+  AddNode(engine.itemRoot, u"notes.txt", 0, 77, 0);
+}
+
+// Every item in pre-order as "name size checked".
+QStringList Describe(const NODE* root) {
+  QStringList lines;
+  std::vector<const NODE*> pending{root != nullptr ? root->child : nullptr};
+  while (!pending.empty()) {
+    const NODE* node = pending.back();
+    pending.pop_back();
+    if (node == nullptr) continue;
+    lines << QStringLiteral("%1 %2 %3").arg(QString::fromStdU16String(node->name)).arg(node->size).arg(node->checked);
+    pending.push_back(node->next);
+    pending.push_back(node->child);
+  }
+  return lines;
+}
+
+}  // namespace
+
+class CommandsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void proposedNamesAndExtensions() {
+    QCOMPARE(ScanInfoProposedName(1, 7, 3, 2011), QStringLiteral("QV_RVQ_Scan_Info# Mon, 07-Mar-2011"));
+    QCOMPARE(ScanInfoProposedName(0, 30, 9, 2029), QStringLiteral("QV_RVQ_Scan_Info# Sun, 30-Sept-2029"));
+    QCOMPARE(WithScanInfoExtension(QStringLiteral("/x/scan.qvs")), QStringLiteral("/x/scan.qvs"));
+    QCOMPARE(WithScanInfoExtension(QStringLiteral("/x/scan.QVS")), QStringLiteral("/x/scan.QVS.qvs"));
+    QCOMPARE(WithScanInfoExtension(QStringLiteral("/x/scan.txt")), QStringLiteral("/x/scan.txt.qvs"));
+    QCOMPARE(WithScanInfoExtension(QStringLiteral("/x/scan")), QStringLiteral("/x/scan.qvs"));
+  }
+
+  void saveCloseOpenGivesTheSameTreeAndChecks() {
+    QTemporaryDir folder;
+    ScriptedMessageBoxes boxes;
+    FrameHooks hooks;
+    InstallCommandHooks(hooks);
+    BuildEngineTree();
+    const QStringList before = Describe(engine.itemRoot);
+    {
+      CMainFrame frame(hooks, EngineEntryPoints{});
+      frame.RebuildFolderTree();
+      boxes.saveFileNames.push_back(folder.filePath(QStringLiteral("scan.QVS")));
+      QVERIFY(hooks.saveScanInfo(frame));
+      QVERIFY(boxes.lastProposedName.startsWith(QStringLiteral("QV_RVQ_Scan_Info# ")));
+      QCOMPARE(boxes.shown.back().text, QStringLiteral("Scan Information saving completed."));
+      QVERIFY(QFile::exists(folder.filePath(QStringLiteral("scan.QVS.qvs"))));
+      frame.ClearResultViews();
+    }
+    ResetEngine();
+    QVERIFY(engine.itemRoot == nullptr);
+    CMainFrame frame(hooks, EngineEntryPoints{});
+    boxes.openFileNames.push_back(folder.filePath(QStringLiteral("scan.QVS.qvs")));
+    hooks.openScanInfo(frame);
+    QCOMPARE(Describe(engine.itemRoot), before);
+    QVERIFY(frame.folderTree().HasItems());
+
+    // A damaged file is refused and the views keep the tree they show.
+    const QString damaged = folder.filePath(QStringLiteral("damaged.qvs"));
+    QVERIFY(WriteTextFile(damaged, QByteArray("not a scan information file")));
+    const NODE* shownRoot = engine.itemRoot;
+    boxes.openFileNames.push_back(damaged);
+    hooks.openScanInfo(frame);
+    QCOMPARE(boxes.shown.back().text, QStringLiteral("Scan Information file is not valid or corrupted."));
+    QCOMPARE(boxes.shown.back().caption, QStringLiteral("Error"));
+    QVERIFY(engine.itemRoot == shownRoot);
+    QVERIFY(frame.folderTree().HasItems());
+    QCOMPARE(Describe(engine.itemRoot), before);
+
+    // A save that cannot reach the disk says so and leaves the command enabled.
+    frame.SetScanInfoDirty(true);
+    boxes.saveFileNames.push_back(folder.filePath(QStringLiteral("missing/sub/scan.qvs")));
+    QVERIFY(!hooks.saveScanInfo(frame));
+    QCOMPARE(boxes.shown.back().caption, QStringLiteral("Error"));
+    QVERIFY(boxes.shown.back().text.startsWith(QStringLiteral("Scan Information saving failed.")));
+    QVERIFY(frame.scanInfoDirty());
+    frame.ClearResultViews();
+    ResetEngine();
+  }
+
+  void imageFileProcessingOfANonImageEmptiesViewsAndPanes() {
+    QTemporaryDir folder;
+    ScriptedMessageBoxes boxes;
+    FrameHooks hooks;
+    InstallCommandHooks(hooks);
+    BuildEngineTree();
+    CMainFrame frame(hooks, EngineEntryPoints{});
+    frame.RebuildFolderTree();
+    frame.contentsList().ShowChildren(engine.itemRoot->child);
+    QVERIFY(frame.contentsList().listModel().rowCount() > 0);
+    const QString notAnImage = folder.filePath(QStringLiteral("holiday.qvi"));
+    QVERIFY(WriteTextFile(notAnImage, QByteArray(8192, 'x')));
+    boxes.openFileNames.push_back(notAnImage);
+    hooks.imageFileProcessing(frame);
+    QCOMPARE(boxes.shown.size(), size_t{1});
+    QCOMPARE(boxes.shown[0].text, QStringLiteral("Failed to open image file or image file is not valid"));
+    QVERIFY(engine.itemRoot == nullptr);
+    QVERIFY(!frame.folderTree().HasItems());
+    QCOMPARE(frame.contentsList().listModel().rowCount(), 0);
+    QCOMPARE(frame.totalsText(1), QStringLiteral("Total 0 Byte(s) in 0 Folder(s) in 0 File(s)"));
+    QCOMPARE(frame.totalsText(2), QString());
+  }
+
+  void imageFileProcessingOfARealImageLogsAndScans() {
+    QTemporaryDir folder;
+    const QString image = MakeSmallFatImage(folder);
+    if (image.isEmpty()) QSKIP("mkfs.vfat or mtools is not available");
+    ScriptedMessageBoxes boxes;
+    FrameHooks hooks;
+    InstallCommandHooks(hooks);
+    CMainFrame frame(hooks, RealEngineEntryPoints());
+    boxes.openFileNames.push_back(image);
+    hooks.imageFileProcessing(frame);
+    QVERIFY(boxes.shown.empty());
+    QCOMPARE(frame.processList().item(0, 0)->text(), QStringLiteral("Processing Image file :") + image);
+    QCOMPARE(frame.processList().item(0, 1)->text(), QString(28, QLatin1Char('-')));
+    QVERIFY(frame.folderTree().HasItems());
+    frame.ClearResultViews();
+    ResetEngine();
+  }
+
+  // The runner's imaging with the real engine: a whole copy of the image, and
+  // a destination that exists refused without touching it.
+  void createImageThroughTheRunner() {
+    QTemporaryDir folder;
+    const QString image = MakeSmallFatImage(folder);
+    if (image.isEmpty()) QSKIP("mkfs.vfat or mtools is not available");
+    ScriptedMessageBoxes boxes;
+    CMainFrame frame(FrameHooks{}, RealEngineEntryPoints());
+    QCOMPARE(OpenSource(0, SOURCE_IMAGE_FILE, image.toStdU16String()), 1);
+    const QString copy = folder.filePath(QStringLiteral("copy.qvi"));
+    auto entry = std::make_unique<LOGENTRY>();
+    entry->processName = QStringLiteral("Creating image");
+    frame.runner().currentLogEntry = std::move(entry);
+    frame.runner().imagePath = copy.toStdU16String();
+    QCOMPARE(frame.RunOperation(OP_CREATE_IMAGE), 0);
+    QCOMPARE(boxes.shown.back().text, QStringLiteral("Imaging of logical drive completed."));
+    QFile original(image);
+    QFile made(copy);
+    QVERIFY(original.open(QIODevice::ReadOnly) && made.open(QIODevice::ReadOnly));
+    QCOMPARE(made.size(), qint64(ImageSectorCount(engine.volumeInfo.totalSectors) * engine.volumeInfo.bytesPerSector));
+    QVERIFY(made.read(original.size()) == original.readAll());
+    made.close();
+
+    const QString existing = folder.filePath(QStringLiteral("existing.qvi"));
+    QVERIFY(WriteTextFile(existing, QByteArray("keep me")));
+    frame.runner().imagePath = existing.toStdU16String();
+    QCOMPARE(frame.RunOperation(OP_CREATE_IMAGE), 0);
+    QCOMPARE(boxes.shown.back().text, QStringLiteral("Imaging of logical drive aborted."));
+    QFile kept(existing);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("keep me"));
+    ResetEngine();
+  }
+};
+
+REGISTER_UI_TEST(CommandsTest);
+#include "commands_test.moc"

@@ -1,0 +1,226 @@
+// Find: the name matcher, the pre-order walk, the dialog's checks and the
+// commands in a real frame.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "engine/volume/engine_state.h"
+#include "tests/ui/browser/browser_tree_builder.h"
+#include "tests/ui/support/scripted_boxes.h"
+#include "tests/ui/support/ui_test.h"
+#include "ui/commands/command_hooks.h"
+#include "ui/commands/find_dialog.h"
+#include "ui/mainframe/commands.h"
+#include "ui/mainframe/main_frame.h"
+
+namespace {
+
+std::vector<std::string> NamesOf(const std::vector<const NODE*>& nodes) {
+  std::vector<std::string> names;
+  for (const NODE* node : nodes) names.push_back(Utf16ToUtf8(node->name));
+  return names;
+}
+
+// Every hit of criteria over root's tree, by repeated searches from the root.
+std::vector<std::string> AllHits(const NODE* root, const FINDCRITERIA& criteria) {
+  FINDSTATE state;
+  state.criteria = criteria;
+  while (FindInTree(state, root->child, [](const NODE&) {}) == 1) {
+  }
+  return NamesOf(state.foundNodes);
+}
+
+}  // namespace
+
+class FindTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void matchNameTable_data() {
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("star matches all") << "*" << "anything.bin" << false << true;
+    QTest::newRow("star matches empty") << "*" << "" << false << true;
+    QTest::newRow("case folded") << "REPORT*" << "report.doc" << false << true;
+    QTest::newRow("case kept") << "REPORT*" << "report.doc" << true << false;
+    QTest::newRow("question one char") << "a?c" << "abc" << false << true;
+    QTest::newRow("question not two") << "a?c" << "abcd" << false << false;
+    QTest::newRow("question needs a char") << "a?c" << "ac" << false << false;
+    QTest::newRow("trailing star empty run") << "a*" << "a" << false << true;
+    QTest::newRow("extension") << "*.txt" << "x.txt" << false << true;
+    QTest::newRow("whole name: longer extension") << "*.txt" << "x.txt2" << false << false;
+    QTest::newRow("whole name: a.extra") << "*.ext" << "a.extra" << false << false;
+    QTest::newRow("backtracking") << "*ab" << "aab" << false << true;
+    QTest::newRow("two stars") << "file*.*" << "file1.jpg" << false << true;
+    QTest::newRow("two stars no dot") << "file*.*" << "file1" << false << false;
+    QTest::newRow("literal without wildcards") << "abc" << "abc" << true << true;
+    QTest::newRow("pattern longer") << "abcd" << "abc" << false << false;
+    QTest::newRow("name longer") << "abc" << "abcd" << false << false;
+    QTest::newRow("empty pattern") << "" << "a" << false << false;
+  }
+  void matchNameTable() {
+    QFETCH(QString, pattern);
+    QFETCH(QString, name);
+    QFETCH(bool, matchCase);
+    QFETCH(bool, matches);
+    QCOMPARE(MatchName(pattern.toStdU16String(), name.toStdU16String(), matchCase ? 0 : MATCH_CASE_FOLD), matches);
+  }
+
+  void findInTreeWalksInPreOrderAndSkipsReported() {
+    TreeOwner tree;
+    NODE* docs = tree.Folder(tree.Root(), "docs");
+    tree.File(docs, "a.txt", 10);
+    NODE* deep = tree.Folder(docs, "deep");
+    tree.File(deep, "b.txt", 20);
+    tree.File(tree.Root(), "c.txt", 30);
+    FINDCRITERIA all;
+    all.pattern = u"*";
+    QVERIFY(AllHits(tree.Root(), all) == (std::vector<std::string>{"docs", "a.txt", "deep", "b.txt", "c.txt"}));
+    FINDCRITERIA texts;
+    texts.pattern = u"*.TXT";
+    QVERIFY(AllHits(tree.Root(), texts) == (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+    texts.matchCase = true;
+    QVERIFY(AllHits(tree.Root(), texts).empty());
+  }
+
+  void findInTreeSizeBounds_data() {
+    QTest::addColumn<int>("relation");
+    QTest::addColumn<qulonglong>("limit");
+    QTest::addColumn<QStringList>("hits");
+    QTest::newRow("at least 1 KB") << int(SizeRelation::AtLeast) << qulonglong(1024) << QStringList{"k1024", "g4"};
+    QTest::newRow("at most 1 KB") << int(SizeRelation::AtMost) << qulonglong(1024) << QStringList{"k1023", "k1024"};
+    QTest::newRow("at most 4 GB") << int(SizeRelation::AtMost) << qulonglong(4294967296ULL)
+                                  << QStringList{"k1023", "k1024", "g4"};
+    QTest::newRow("at least 4 GB") << int(SizeRelation::AtLeast) << qulonglong(4294967296ULL) << QStringList{"g4"};
+  }
+  void findInTreeSizeBounds() {
+    QFETCH(int, relation);
+    QFETCH(qulonglong, limit);
+    QFETCH(QStringList, hits);
+    TreeOwner tree;
+    tree.File(tree.Root(), "k1023", 1023);
+    tree.File(tree.Root(), "k1024", 1024);
+    tree.File(tree.Root(), "g4", 4294967296ULL);
+    FINDCRITERIA criteria;
+    criteria.pattern = u"?*";
+    criteria.sizeEnabled = true;
+    criteria.relation = static_cast<SizeRelation>(relation);
+    criteria.sizeLimit = limit;
+    std::vector<std::string> expected;
+    for (const QString& hit : hits) expected.push_back(hit.toStdString());
+    QVERIFY(AllHits(tree.Root(), criteria) == expected);
+  }
+
+  void dialogSizesOptionsAndRangeMessage() {
+    ScriptedMessageBoxes boxes;
+    CFindDialog dialog;
+    QCOMPARE(dialog.size(), kFindCollapsedSize);
+    QVERIFY(!dialog.searchNowButton().isEnabled());
+    QCOMPARE(dialog.unitCombo().currentText(), QStringLiteral("GB"));
+    QCOMPARE(dialog.relationCombo().currentText(), QStringLiteral("At most"));
+    QVERIFY(!dialog.sizeEdit().isEnabled());
+    QTest::mouseClick(&dialog.optionsButton(), Qt::LeftButton);
+    QCOMPARE(dialog.size(), kFindExpandedSize);
+    QCOMPARE(dialog.optionsButton().text(), QStringLiteral("&Hide Options"));
+    QTest::mouseClick(&dialog.optionsButton(), Qt::LeftButton);
+    QCOMPARE(dialog.size(), kFindCollapsedSize);
+    dialog.patternEdit().setText(QStringLiteral("*.jpg"));
+    QVERIFY(dialog.searchNowButton().isEnabled());
+    dialog.sizeBox().setChecked(true);
+    QVERIFY(dialog.sizeEdit().isEnabled() && dialog.unitCombo().isEnabled());
+    // A new unit empties the size and at once asks for a value in range.
+    dialog.unitCombo().setCurrentText(QStringLiteral("KB"));
+    QCOMPARE(dialog.sizeEdit().text(), QString());
+    QCOMPARE(boxes.shown.size(), size_t{1});
+    QCOMPARE(boxes.shown[0].text, QStringLiteral("Please provide value in range of 1KB to 4GB"));
+    QVERIFY(!dialog.searchNowButton().isEnabled());
+    dialog.sizeEdit().setText(QStringLiteral("4194304"));  // 4 GB in KB: still in range
+    QVERIFY(dialog.searchNowButton().isEnabled());
+    dialog.sizeEdit().setText(QStringLiteral("4194305"));
+    QVERIFY(!dialog.searchNowButton().isEnabled());
+    QCOMPARE(boxes.shown.size(), size_t{2});
+    dialog.sizeEdit().setText(QStringLiteral("1"));
+    dialog.relationCombo().setCurrentText(QStringLiteral("At least"));
+    dialog.sizeEdit().setText(QStringLiteral("1"));
+    QTest::mouseClick(&dialog.searchNowButton(), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int{QDialog::Accepted});
+    QVERIFY(dialog.criteria().pattern == u"*.jpg");
+    QVERIFY(dialog.criteria().sizeEnabled);
+    QVERIFY(dialog.criteria().relation == SizeRelation::AtLeast);
+    QCOMPARE(dialog.criteria().sizeLimit, std::uint64_t{1024});
+  }
+
+  void findNextToEntryNotFoundAndEsc() {
+    ScriptedMessageBoxes boxes;
+    TreeOwner tree;
+    NODE* photos = tree.Folder(tree.Root(), "photos");
+    NODE* first = tree.File(photos, "one.jpg", 100);
+    tree.File(photos, "two.txt", 100);
+    NODE* second = tree.File(photos, "three.jpg", 100);
+    engine.itemRoot = tree.Root();
+    FrameHooks hooks;
+    InstallCommandHooks(hooks);
+    CMainFrame frame(hooks, EngineEntryPoints{});
+    frame.RebuildFolderTree();
+    FINDSTATE state;
+    FINDCRITERIA jpg;
+    jpg.pattern = u"*.JPG";
+    FindCommand(frame, state, [&] { return jpg; });
+    QVERIFY(state.cursor == first);
+    QVERIFY(frame.Action(ID_FIND_NEXT)->isEnabled());
+    QVERIFY(frame.folderTree().HasBoldItem());
+    ContentsListModel& list = frame.contentsList().listModel();
+    QCOMPARE(list.NodeAt(list.RowOf(first)), first);
+    QCOMPARE(frame.viewMode(), int{VIEW_DETAILS});
+    FindNextCommand(frame, state);
+    QVERIFY(state.cursor == second);
+    QVERIFY(boxes.shown.empty());
+    FindNextCommand(frame, state);
+    QCOMPARE(boxes.shown.size(), size_t{1});
+    QCOMPARE(boxes.shown[0].text, QStringLiteral("Entry not found"));
+    QVERIFY(!frame.Action(ID_FIND_NEXT)->isEnabled());
+    QVERIFY(!frame.folderTree().HasBoldItem());
+    // A new Find starts over; Esc then clears the hit.
+    FindCommand(frame, state, [&] { return jpg; });
+    QVERIFY(state.cursor == first);
+    ClearFindCommand(frame, state);
+    QVERIFY(!state.cursorValid);
+    QVERIFY(!frame.folderTree().HasBoldItem());
+    QVERIFY(!frame.Action(ID_FIND_NEXT)->isEnabled());
+    // A cancelled Find changes nothing.
+    FindCommand(frame, state, [] { return std::optional<FINDCRITERIA>(); });
+    QCOMPARE(state.foundNodes.size(), size_t{1});
+    frame.ClearResultViews();
+    engine.itemRoot = nullptr;
+  }
+
+  void contentsFilterAndOriginTooltip() {
+    TreeOwner tree;
+    NODE* kept = tree.File(tree.Root(), "Holiday.JPG", 10, NODE_LIVE);
+    NODE* carved = tree.File(tree.Root(), "00001.jpg", 10);
+    carved->carvedOrigin = ORIGIN_CARVED_VOLUME;
+    NODE* deleted = tree.File(tree.Root(), "notes.txt", 10);
+    CTXtndListView list;
+    ContentsListModel& model = list.listModel();
+    list.ShowChildren(tree.Root()->child);
+    QCOMPARE(model.rowCount(), 3);
+    QTest::keyClicks(&list.filterEdit(), QStringLiteral("jpg"));
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.NodeAt(0), kept);
+    QTest::keyClicks(&list.filterEdit(), QStringLiteral("x"));
+    QCOMPARE(model.rowCount(), 0);
+    list.filterEdit().clear();
+    QCOMPARE(model.rowCount(), 3);
+    const auto tip = [&](const NODE* node) { return model.data(model.index(model.RowOf(node), 0), Qt::ToolTipRole).toString(); };
+    QVERIFY(tip(kept).contains(QStringLiteral("file-system scan: in use")));
+    QVERIFY(tip(carved).contains(QStringLiteral("signature search")));
+    QVERIFY(tip(deleted).contains(QStringLiteral("deleted")));
+  }
+};
+
+REGISTER_UI_TEST(FindTest);
+#include "find_test.moc"

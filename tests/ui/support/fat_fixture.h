@@ -1,0 +1,49 @@
+#pragma once
+// A small FAT32 image made at test time by mkfs.vfat and mtools: a folder
+// DOCS that held LETTER.TXT, and the root files KEEP.TXT and NOTE.TXT, all
+// three files deleted (a deleted-file scan lists only deleted files).
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+inline bool RunWithMtools(const QStringList& command) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("MTOOLS_SKIP_CHECK"), QStringLiteral("1"));
+  QProcess tool;
+  tool.setProcessEnvironment(environment);
+  tool.start(command.first(), command.mid(1));
+  return tool.waitForFinished() && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+inline bool WriteTextFile(const QString& path, const QByteArray& text) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+// Makes the image in folder; returns its path, or empty when the tools are missing.
+inline QString MakeSmallFatImage(const QTemporaryDir& folder) {
+  const QString image = folder.filePath(QStringLiteral("small.img"));
+  {
+    QFile file(image);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(40 * 1024 * 1024)) return {};
+  }
+  if (!RunWithMtools({"mkfs.vfat", "-F", "32", "-n", "SMALL", image})) return {};
+  const QString letter = folder.filePath(QStringLiteral("letter.txt"));
+  const QString keep = folder.filePath(QStringLiteral("keep.txt"));
+  const QString note = folder.filePath(QStringLiteral("note.txt"));
+  if (!WriteTextFile(letter, "dear reader\n") || !WriteTextFile(keep, "keep this one\n") ||
+      !WriteTextFile(note, "holiday plans\n")) {
+    return {};
+  }
+  const QList<QStringList> commands = {{"mmd", "-i", image, "::/DOCS"},
+                                       {"mcopy", "-i", image, letter, "::/DOCS/LETTER.TXT"},
+                                       {"mcopy", "-i", image, keep, "::/KEEP.TXT"},
+                                       {"mcopy", "-i", image, note, "::/NOTE.TXT"},
+                                       {"mdel", "-i", image, "::/NOTE.TXT", "::/KEEP.TXT", "::/DOCS/LETTER.TXT"}};
+  for (const QStringList& command : commands) {
+    if (!RunWithMtools(command)) return {};
+  }
+  return image;
+}

@@ -1,0 +1,77 @@
+#include "ui/commands/input_name.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/mainframe/message_box_service.h"
+
+namespace {
+
+const QString kForbiddenCharacters = QStringLiteral("\"*/:<>?\\|");
+const QString kForbiddenText = QStringLiteral(
+    "A file extension cannot contain following special characters:\n\\/ : * ? \" < > |");
+
+}  // namespace
+
+std::u16string NameWithOldExtension(const std::u16string& typed, const std::u16string& oldName) {
+  const std::size_t dot = oldName.rfind(u'.');
+  if (dot == std::u16string::npos || dot + 1 == oldName.size()) return typed;
+  // The whole extension: cutting "jpeg" to "jpe" would change the file's type.
+  return typed + oldName.substr(dot);
+}
+
+CInputName::CInputName(QWidget* parent, const std::u16string& oldName) : QDialog(parent), oldName_(oldName) {
+  setWindowTitle(QStringLiteral("Rename"));
+  auto* layout = new QVBoxLayout(this);
+  auto* shown = new QLabel(QString::fromStdU16String(oldName), this);
+  shown->setTextFormat(Qt::PlainText);
+  shown->setWordWrap(true);
+  layout->addWidget(shown);
+  layout->addWidget(new QLabel(QStringLiteral("filename too long. Please provide new filename."), this));
+  edit_ = new QLineEdit(this);
+  auto* label = new QLabel(QStringLiteral("&New name"), this);
+  label->setBuddy(edit_);
+  layout->addWidget(label);
+  layout->addWidget(edit_);
+  edit_->setMaxLength(kNewNameMaxLength);
+  ok_ = new QPushButton(QStringLiteral("OK"), this);
+  ok_->setDefault(true);
+  ok_->setEnabled(false);
+  layout->addWidget(ok_);
+  connect(edit_, &QLineEdit::textChanged, this, &CInputName::TextChanged);
+  connect(ok_, &QPushButton::clicked, this, &CInputName::Accept);
+  edit_->setFocus();
+}
+
+void CInputName::TextChanged(const QString& text) {
+  if (text.isEmpty()) {
+    ok_->setEnabled(false);
+    return;
+  }
+  // Any forbidden character refuses the name, not only a typed last one: a
+  // pasted name can hold them anywhere.
+  bool forbidden = false;
+  for (QChar character : text) forbidden = forbidden || kForbiddenCharacters.contains(character);
+  if (forbidden) {
+    ShowBox(this, kForbiddenText, QStringLiteral("Error"), platform::MessageIcon::Error);
+  }
+  const bool refused = forbidden || text.contains(QLatin1Char(' '));
+  if (refused) {
+    edit_->setFocus();
+    edit_->selectAll();
+  }
+  ok_->setEnabled(!refused);
+}
+
+void CInputName::Accept() {
+  result_ = NameWithOldExtension(edit_->text().toStdU16String(), oldName_);
+  accept();
+}
+
+std::optional<std::u16string> AskNewNameWithDialog(QWidget* owner, const std::u16string& oldName) {
+  CInputName dialog(owner, oldName);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.result();
+}

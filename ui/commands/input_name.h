@@ -1,0 +1,38 @@
+#pragma once
+// CInputName: asks for a shorter name when a recovered file's name is too long
+// for the destination. The old name's extension is kept.
+#include <QDialog>
+#include <optional>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+inline constexpr int kNewNameMaxLength = 40;
+
+class CInputName : public QDialog {
+  Q_OBJECT
+ public:
+  CInputName(QWidget* parent, const std::u16string& oldName);
+
+  // After OK: the typed name with the old name's extension.
+  const std::u16string& result() const { return result_; }
+  QLineEdit& nameEdit() { return *edit_; }
+  QPushButton& okButton() { return *ok_; }
+
+ private:
+  void TextChanged(const QString& text);
+  void Accept();
+
+  std::u16string oldName_;
+  std::u16string result_;
+  QLineEdit* edit_;
+  QPushButton* ok_;
+};
+
+// typed with the extension of oldName (everything after its last "."), if any.
+std::u16string NameWithOldExtension(const std::u16string& typed, const std::u16string& oldName);
+
+// The rename question of the extraction: runs CInputName; nothing when it was closed.
+std::optional<std::u16string> AskNewNameWithDialog(QWidget* owner, const std::u16string& oldName);

@@ -1,0 +1,107 @@
+#include "ui/commands/save_dlg.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include "ui/mainframe/message_box_service.h"
+
+namespace {
+
+const QString kOtherFolderEntry = QStringLiteral("Other folder...");
+
+QString Canonical(const QString& path) {
+  const QString canonical = QFileInfo(path).canonicalFilePath();
+  return canonical.isEmpty() ? path : canonical;
+}
+
+}  // namespace
+
+bool IsPseudoFileSystem(const QByteArray& type) {
+  static const QSet<QByteArray> kPseudo = {
+      "proc",   "sysfs",    "devtmpfs",  "devpts",      "cgroup",  "cgroup2", "securityfs", "pstore",
+      "debugfs", "tracefs", "configfs",  "fusectl",     "mqueue",  "hugetlbfs", "bpf",      "autofs",
+      "binfmt_misc", "efivarfs", "nsfs", "rpc_pipefs", "ramfs",   "tmpfs",   "squashfs",   "selinuxfs"};
+  return kPseudo.contains(type);
+}
+
+bool OnSourceFileSystem(const QStorageInfo& volume, const QString& sourcePath) {
+  if (sourcePath.isEmpty()) return false;
+  const QFileInfo source(sourcePath);
+  if (source.isFile()) return QStorageInfo(sourcePath).rootPath() == volume.rootPath();
+  return Canonical(QString::fromLocal8Bit(volume.device())) == Canonical(sourcePath);
+}
+
+std::vector<SAVEDESTINATION> ListSaveDestinations(const QString& sourcePath) {
+  std::vector<SAVEDESTINATION> destinations;
+  for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+    if (!volume.isValid() || !volume.isReady() || volume.isReadOnly()) continue;
+    if (IsPseudoFileSystem(volume.fileSystemType()) || OnSourceFileSystem(volume, sourcePath)) continue;
+    destinations.push_back({volume.rootPath(), volume.name()});
+  }
+  return destinations;
+}
+
+bool HasRoomFor(qint64 bytesAvailable, std::uint64_t needed) {
+  return bytesAvailable >= 0 && static_cast<std::uint64_t>(bytesAvailable) >= needed;
+}
+
+CSaveDlg::CSaveDlg(QWidget* parent, const QString& sourcePath, std::uint64_t selectedByteCount)
+    : QDialog(parent), sourcePath_(sourcePath), needed_(selectedByteCount) {
+  freeSpace = [](const QString& folder) { return QStorageInfo(folder).bytesAvailable(); };
+  setWindowTitle(QStringLiteral("Save Data"));
+  auto* layout = new QVBoxLayout(this);
+  auto* label = new QLabel(QStringLiteral("Save data to:"), this);
+  QFont font(QStringLiteral("Verdana"), 8);
+  font.setBold(true);
+  label->setFont(font);
+  layout->addWidget(label);
+  combo_ = new QComboBox(this);
+  for (const SAVEDESTINATION& destination : ListSaveDestinations(sourcePath)) {
+    combo_->addItem(QStringLiteral("%1 [%2]").arg(destination.rootPath, destination.label), destination.rootPath);
+  }
+  combo_->addItem(kOtherFolderEntry);
+  combo_->setCurrentIndex(-1);
+  layout->addWidget(combo_);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  ok_ = buttons->button(QDialogButtonBox::Ok);
+  ok_->setEnabled(false);
+  layout->addWidget(buttons);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(combo_, &QComboBox::activated, this, &CSaveDlg::ChooseEntry);
+}
+
+void CSaveDlg::AddFolderEntry(const QString& folder) {
+  const int at = combo_->count() - 1;
+  combo_->insertItem(at, QStringLiteral("%1 []").arg(folder), folder);
+  combo_->setCurrentIndex(at);
+}
+
+void CSaveDlg::ChooseEntry(int index) {
+  if (index < 0 || index >= combo_->count()) return;
+  QString folder = combo_->itemData(index).toString();
+  if (folder.isEmpty()) {
+    folder = MessageBoxes().AskFolder(this, QStringLiteral("Save data to"));
+    if (folder.isEmpty()) return;
+    // A folder on the file system being recovered from would overwrite the
+    // very data that is still to be saved.
+    if (OnSourceFileSystem(QStorageInfo(folder), sourcePath_)) {
+      ShowBox(this, QStringLiteral("Data cannot be saved on the drive it is recovered from."), QStringLiteral("Error"),
+              platform::MessageIcon::Error);
+      return;
+    }
+    AddFolderEntry(folder);
+  }
+  if (!HasRoomFor(freeSpace(folder), needed_)) {
+    ShowBox(this, QStringLiteral("Insufficient space to save data."), QStringLiteral("Error"), platform::MessageIcon::Error);
+    return;
+  }
+  destination_ = folder;
+  ok_->setEnabled(true);
+}

@@ -1,0 +1,97 @@
+#include <QApplication>
+#include <QDateTime>
+#include <QFileInfo>
+
+#include "engine/scaninfo/scan_info_file.h"
+#include "engine/volume/engine_state.h"
+#include "engine/volume/sector_source.h"
+#include "ui/commands/command_hooks.h"
+#include "ui/mainframe/main_frame.h"
+#include "ui/mainframe/message_box_service.h"
+
+namespace {
+
+const QString kScanInfoFilter = QStringLiteral("Scan Info File (*.qvs)");
+
+// The wait cursor for as long as the object lives.
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+QString ScanInfoProposedName(int weekday, int day, int month, int year) {
+  static const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sept", "Oct", "Nov", "Dec"};
+  return QString::asprintf("QV_RVQ_Scan_Info# %s, %02d-%s-%u", kWeekdays[weekday % 7], day, kMonths[(month + 11) % 12],
+                           static_cast<unsigned>(year));
+}
+
+QString WithScanInfoExtension(const QString& path) {
+  return QFileInfo(path).suffix() == QLatin1String("qvs") ? path : path + QStringLiteral(".qvs");
+}
+
+void OpenScanInfoCommand(CMainFrame& frame) {
+  const QString path = MessageBoxes().AskOpenFileName(&frame, kScanInfoFilter, QStringLiteral("qvs"));
+  if (path.isEmpty()) return;
+  // The views let go of the old tree only once the new one has been read
+  // whole, so a damaged file leaves them as they were.
+  const int loaded = LoadScanInfo(path.toStdString(), nullptr, [&frame] {
+    frame.findCursor = -1;
+    frame.ClearResultViews();
+  });
+  if (loaded == 1) {
+    frame.RebuildFolderTree();
+  } else {
+    ShowBox(&frame, QString::fromUtf8(SCANINFO_INVALID_TEXT), QStringLiteral("Error"), platform::MessageIcon::Error);
+  }
+}
+
+bool SaveScanInfoCommand(CMainFrame& frame) {
+  const QDate today = QDate::currentDate();
+  const QString proposed = ScanInfoProposedName(today.dayOfWeek() % 7, today.day(), today.month(), today.year());
+  const QString chosen = MessageBoxes().AskSaveFileName(&frame, kScanInfoFilter, proposed, QStringLiteral("qvs"));
+  if (chosen.isEmpty()) return false;
+  std::string failure;
+  int saved = 0;
+  {
+    WaitCursor wait;
+    saved = SaveScanInfo(WithScanInfoExtension(chosen).toStdString(), &failure);
+  }
+  if (saved != 1) {
+    // A file that did not reach the disk must not be reported as saved.
+    ShowBox(&frame, QStringLiteral("Scan Information saving failed.\n") + QString::fromStdString(failure),
+            QStringLiteral("Error"), platform::MessageIcon::Error);
+    return false;
+  }
+  ShowBox(&frame, QStringLiteral("Scan Information saving completed."), QStringLiteral("Information"),
+          platform::MessageIcon::Information);
+  return true;
+}
+
+void ImageFileProcessingCommand(CMainFrame& frame) {
+  const QString path = MessageBoxes().AskOpenFileName(&frame, QStringLiteral("Image File (*.qvi)"), QStringLiteral("qvi"));
+  if (path.isEmpty()) return;
+  // Resetting the engine frees the tree the views show: empty them first.
+  frame.findCursor = -1;
+  frame.ClearResultViews();
+  ResetEngine();
+  if (OpenSource(0, SOURCE_IMAGE_FILE, path.toStdU16String()) != 1) {
+    ResetEngine();
+    ShowBox(&frame, QStringLiteral("Failed to open image file or image file is not valid"), QString(),
+            platform::MessageIcon::Information);
+    frame.RefreshCommandStates();
+    return;
+  }
+  frame.runner().imageFileFlag.store(true);
+  auto entry = std::make_unique<LOGENTRY>();
+  entry->processName = QStringLiteral("Processing Image file :") + path;
+  entry->description = QString(28, QLatin1Char('-'));
+  entry->status = LOG_STARTED;
+  frame.runner().currentLogEntry = std::move(entry);
+  frame.RunOperation(OP_FAST_FILE_SEARCH);
+}
