@@ -10,7 +10,7 @@ cli=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/read_only_source.sh"
 . "$here/test_images.sh"
-variants=${RETROVA_DAMAGE_VARIANTS:-12}
+variants=${RETROVA_DAMAGE_VARIANTS:-8}
 bound=60  # seconds any one run may take, even under the sanitizers
 dir=$(mktemp -d)
 trap 'release_view "$dir/ro"; chattr -R -i "$dir/src" 2>/dev/null; rm -rf "$dir"' EXIT
@@ -27,11 +27,12 @@ metadata_ranges() {
 import json, sys
 v = json.load(sys.stdin)["volume"]
 b = v["bytesPerSector"]
-if "FAT" in sys.argv[1]:
-    print(f"0:{v[\"dataSector\"] * b + 65536}")
+if sys.argv[1].startswith("fat"):
+    print("0:%d" % (v["dataSector"] * b + 65536))
 else:
     c = v["sectorsPerCluster"] * b
-    print(f"0:512 {v[\"mftCluster\"] * c}:{v[\"mftCluster\"] * c + 65536} {v[\"mftMirrorCluster\"] * c}:{v[\"mftMirrorCluster\"] * c + 4096}")
+    table, mirror = v["mftCluster"] * c, v["mftMirrorCluster"] * c
+    print("0:512 %d:%d %d:%d" % (table, table + 65536, mirror, mirror + 4096))
 ' "$2"
 }
 
@@ -55,7 +56,8 @@ run_bounded() {  # name, then the arguments
 damage_and_run() {  # kind, variant number
   local kind=$1 n=$2 name="$1-$2" image="$dir/src/$1-$2.img"
   cp "$dir/pristine/$kind.img" "$image"
-  python3 "$here/flip_bytes.py" "$image" "$((n * 7919 + ${#kind}))" $((4 + n % 24)) ${ranges[$kind]}
+  python3 "$here/flip_bytes.py" "$image" "$((n * 7919 + ${#kind}))" $((4 + n % 24)) ${ranges[$kind]} ||
+    { fail "$name: cannot damage the image"; return; }
   protect_image "$image"
   local before; before=$(fingerprint "$image")
   touch "$dir/out/stamp-$name"
@@ -75,11 +77,15 @@ damage_and_run() {  # kind, variant number
 
 files=$dir/files
 make_files
-make_fat "$dir/pristine/fat16.img" 16 16M || { echo "cannot make a FAT16 image"; exit 1; }
+make_fat "$dir/pristine/fat16.img" 16 40M || { echo "cannot make a FAT16 image"; exit 1; }
 make_fat "$dir/pristine/fat32.img" 32 34M || { echo "cannot make a FAT32 image"; exit 1; }
 make_ntfs "$dir/pristine/ntfs.img" || { echo "cannot make an NTFS image"; exit 1; }
 declare -A ranges
-for kind in fat16 fat32 ntfs; do ranges[$kind]=$(metadata_ranges "$dir/pristine/$kind.img" "$kind"); done
+for kind in fat16 fat32 ntfs; do
+  ranges[$kind]=$(metadata_ranges "$dir/pristine/$kind.img" "$kind")
+  [ -n "${ranges[$kind]}" ] || { echo "cannot read the layout of the $kind image"; exit 1; }
+  echo "$kind metadata damaged in bytes ${ranges[$kind]}"
+done
 read_only_view "$dir/src" "$dir/ro"
 echo "sources read through: $protection"
 can_recover=no

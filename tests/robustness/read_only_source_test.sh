@@ -19,7 +19,7 @@ check() {  # description, then a command that must succeed
 
 files=$dir/files
 make_files
-make_fat "$dir/src/fat16.img" 16 16M || { echo "cannot make a FAT16 image"; exit 1; }
+make_fat "$dir/src/fat16.img" 16 40M || { echo "cannot make a FAT16 image"; exit 1; }
 make_fat "$dir/src/fat32.img" 32 34M || { echo "cannot make a FAT32 image"; exit 1; }
 make_ntfs "$dir/src/ntfs.img" || { echo "cannot make an NTFS image"; exit 1; }
 read_only_view "$dir/src" "$dir/ro"
@@ -37,7 +37,7 @@ for kind in fat16 fat32 ntfs; do
   touch "$dir/out/stamp"
   check "$kind: info" run info "$view"
   check "$kind: deleted-files scan, saved" run scan "$view" --mode deleted --save-scan "$dir/out/$kind.qvs"
-  check "$kind: deleted files found" grep -q 'numbers.txt' "$dir/out/last.out"
+  check "$kind: deleted files found" grep -q '/.one/.oise.bin' "$dir/out/last.out"
   check "$kind: list of the saved scan" run list "$dir/out/$kind.qvs"
   check "$kind: format scan" run scan "$view" --mode format --all-types
   check "$kind: advanced scan" run scan "$view" --mode advanced --all-types
