@@ -34,6 +34,9 @@ for kind in fat16 fat32 ntfs; do
   image="$dir/src/$kind.img" view="$dir/ro/$kind.img"
   protect_image "$image"
   before=$(fingerprint "$image")
+  if [ "$protection" != none ]; then
+    check "$kind: the view refuses writes" sh -c '! cat /dev/null 2>/dev/null >>"$1"' _ "$view"
+  fi
   touch "$dir/out/stamp"
   check "$kind: info" run info "$view"
   check "$kind: deleted-files scan, saved" run scan "$view" --mode deleted --save-scan "$dir/out/$kind.qvs"
