@@ -17,5 +17,6 @@ int RunInfo(const Arguments& args);
 int RunScan(const Arguments& args);
 int RunList(const Arguments& args);
 int RunImage(const Arguments& args);
+int RunRecover(const Arguments& args);
 int RunTypes(const Arguments& args);
 int RunDrives(const Arguments& args);

@@ -21,6 +21,7 @@ constexpr Command kCommands[] = {
     {"scan", RunScan},
     {"list", RunList},
     {"image", RunImage},
+    {"recover", RunRecover},
     {"types", RunTypes},
     {"drives", RunDrives},
 };
@@ -33,6 +34,7 @@ constexpr const char* kUsage =
     "                  [--save-scan FILE.qvs] [--json] [--quiet]\n"
     "  retrova-cli list FILE.qvs [--json]\n"
     "  retrova-cli image SOURCE OUT.qvi [--physical] [--quiet]\n"
+    "  retrova-cli recover SOURCE|FILE.qvs --to DIR [scan options] [--select GLOB]... [--json] [--quiet]\n"
     "  retrova-cli types [--catalogue FILE] [--json]\n"
     "  retrova-cli drives [--json]\n";
 

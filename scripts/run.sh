@@ -12,4 +12,4 @@ echo "Sample volume with deleted files: $sample"
 if [ -x build/bin/retrova ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
   exec build/bin/retrova "$@"
 fi
-exec build/bin/retrova-cli info "$sample"
+exec build/bin/retrova-cli scan "$sample"

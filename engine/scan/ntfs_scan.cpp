@@ -198,6 +198,21 @@ bool ReadListedEntry(const LISTENTRY& entry, NODE& node, std::vector<std::uint8_
   return false;
 }
 
+// Adds the location of a later piece of a non-resident stream, when the
+// record the entry names holds that piece.
+void AddListedPiece(const LISTENTRY& entry, NODE& node, std::vector<std::uint8_t>& record) {
+  std::optional<std::uint64_t> sector = ReadListedRecord(entry, record);
+  if (!sector) return;
+  AttributeWalk walk(record);
+  while (std::optional<ATTRIBUTEVIEW> attribute = walk.Next()) {
+    if (attribute->type != ATTR_DATA || AttributeId(*attribute) != entry.attributeId) continue;
+    if (IsNonResident(*attribute) && StartingVcn(*attribute) == entry.startingVcn) {
+      AddLocation(&node, *sector, static_cast<std::uint16_t>(attribute->offset));
+    }
+    return;
+  }
+}
+
 }  // namespace
 
 int ReadListedStreams(ByteSpan record, NODE& node) {
@@ -211,10 +226,13 @@ int ReadListedStreams(ByteSpan record, NODE& node) {
   if (node.name.empty()) ReadListedName(entries, node, extension);
   NODE* filled = nullptr;  // the stream node filled last
   for (const LISTENTRY& entry : entries) {
-    // Later pieces of a stream only continue its first piece, whose location
-    // the extraction follows; they add nothing and the list goes on, so named
-    // streams listed after a fragmented one are still found.
-    if (entry.type != ATTR_DATA || entry.startingVcn != 0) continue;
+    if (entry.type != ATTR_DATA) continue;
+    // Later pieces continue the stream filled last: their locations follow
+    // its first one, in list order, so the extraction can write it whole.
+    if (entry.startingVcn != 0) {
+      if (filled != nullptr) AddListedPiece(entry, *filled, extension);
+      continue;
+    }
     NODE* target = filled ? AddStreamNode(node, *filled) : &node;
     if (ReadListedEntry(entry, *target, extension)) filled = target;
   }

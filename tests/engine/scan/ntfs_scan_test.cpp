@@ -227,9 +227,13 @@ TEST_F(NtfsScanTest, StreamsListedInAnAttributeList) {
   Scan();
   EXPECT_EQ(Listing(), (Lines{"moved.txt 0 12", "listed.dat 0 40000", "listed.dat 0 33"}));
   const NODE* first = Find(u"listed.dat");
-  ASSERT_EQ(LocationCount(*first), 1u);
+  // The continuation piece follows the first one, so the extraction reads the stream whole.
+  ASSERT_EQ(LocationCount(*first), 2u);
   EXPECT_EQ(first->locations->firstSector, kRecordSector0 + 51 * 2);
   EXPECT_EQ(first->locations->attributeOffset, extension.AttributeOffsets()[0]);
+  EXPECT_EQ(first->locations->next->firstSector, kRecordSector0 + 51 * 2);
+  EXPECT_EQ(first->locations->next->attributeOffset, extension.AttributeOffsets()[1]);
+  EXPECT_EQ(LocationCount(*first->next), 1u);
   EXPECT_EQ(first->next->locations->attributeOffset, extension.AttributeOffsets()[2]);
 }
 

@@ -12,20 +12,11 @@
 #include "engine/volume/wide_text.h"
 #include "platform/faulty_source.h"
 #include "platform/memory_source.h"
+#include "tests/support/recording_host.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tools.h"
 
 namespace {
-
-class RecordingHost final : public platform::EngineHost {
- public:
-  void Notify(std::uint32_t, std::uint64_t, std::uint64_t) override {}
-  void ShowMessage(const std::string& text, const std::string& caption, platform::MessageIcon) override {
-    messages.push_back(caption + ": " + text);
-  }
-  std::optional<std::u16string> AskNewName(const std::u16string&) override { return std::nullopt; }
-  std::vector<std::string> messages;
-};
 
 class SectorSourceTest : public ::testing::Test {
  protected:

@@ -1,0 +1,128 @@
+// retrova-cli recover: scan a source (or load a scan-information file and
+// reopen its source), check the items to save and save them into a new save
+// folder inside the destination, exactly as Save Selected Files does.
+#include <cctype>
+#include <cstdio>
+#include <optional>
+
+#include "cli/cli_host.h"
+#include "cli/commands.h"
+#include "cli/json_writer.h"
+#include "cli/scan_setup.h"
+#include "cli/selection.h"
+#include "cli/tree_output.h"
+#include "cli/volume_output.h"
+#include "engine/scan/extraction.h"
+#include "engine/scaninfo/scan_info_file.h"
+#include "engine/volume/engine_state.h"
+#include "engine/volume/sector_source.h"
+#include "engine/volume/wide_text.h"
+#include "platform/destination.h"
+#include "platform/system_error.h"
+
+namespace {
+
+bool IsScanInfoFile(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string extension = path.substr(path.size() - 4);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".qvs";
+}
+
+// Loads the tree of a scan-information file and reopens the source it names.
+int LoadAndReopen(const std::string& file) {
+  ResetEngine();
+  std::string failure;
+  if (!LoadScanInfo(file, &failure)) {
+    std::fprintf(stderr, "Error: %s\n%s\n", SCANINFO_INVALID_TEXT, failure.c_str());
+    return EXIT_FAILED;
+  }
+  if (engine.hSource == nullptr) {
+    std::fprintf(stderr, "Error: the source %s of the scan cannot be opened\n", Utf16ToUtf8(engine.sourceName).c_str());
+    return EXIT_FAILED;
+  }
+  return EXIT_DONE;
+}
+
+// Refuses destinations the save could not or must not write into.
+bool DestinationUsable(const std::string& folder, const std::string& source) {
+  if (int error = platform::CheckFolder(folder); error != 0) {
+    std::fprintf(stderr, "Error: cannot save into %s: %s\n", folder.c_str(), platform::SystemErrorText(error).c_str());
+    return false;
+  }
+  if (platform::FolderIsOnDevice(folder, source)) {
+    std::fprintf(stderr, "Error: %s lies on the source %s; saving there could overwrite what is being recovered\n",
+                 folder.c_str(), source.c_str());
+    return false;
+  }
+  return true;
+}
+
+void WarnAboutSpace(const std::string& folder) {
+  std::uint64_t needed = CheckedBytes(engine.itemRoot);
+  std::optional<std::uint64_t> free = platform::FreeBytes(folder);
+  if (free && *free < needed) {
+    std::fprintf(stderr, "Warning: %s has %llu bytes free, the selection needs %llu\n", folder.c_str(),
+                 static_cast<unsigned long long>(*free), static_cast<unsigned long long>(needed));
+  }
+}
+
+void PrintResult(const CommandLine& line, const std::string& source) {
+  if (!line.Has("json")) {
+    std::printf("saveFolder: %s\nwritten: %llu files, %llu bytes\n", saveReport.saveFolder.c_str(),
+                static_cast<unsigned long long>(saveReport.filesWritten),
+                static_cast<unsigned long long>(saveReport.bytesWritten));
+    return;
+  }
+  JsonWriter json;
+  json.BeginObject();
+  json.Key("source");
+  json.String(source);
+  WriteVolumeJson(json, engine.volumeInfo);
+  WriteTreeJson(json, engine.itemRoot);
+  json.Key("saveFolder");
+  json.String(saveReport.saveFolder);
+  json.Key("written");
+  json.BeginObject();
+  json.Key("files");
+  json.Number(saveReport.filesWritten);
+  json.Key("bytes");
+  json.Number(saveReport.bytesWritten);
+  json.EndObject();
+  json.EndObject();
+  std::printf("%s\n", json.Text().c_str());
+}
+
+}  // namespace
+
+int RunRecover(const Arguments& args) {
+  std::vector<std::string> valueOptions = kScanValueOptions;
+  valueOptions.insert(valueOptions.end(), {"to", "select"});
+  CommandLine line = ParseCommandLine(args, valueOptions, kScanFlagOptions);
+  if (line.words.size() != 1) throw UsageError("recover takes one SOURCE or FILE.qvs");
+  std::optional<std::string> destination = line.Value("to");
+  if (!destination) throw UsageError("recover needs --to DIR");
+  CliHost host(line.Has("quiet"));
+  engine.host = &host;
+  const std::string& input = line.words[0];
+  bool fromScanInfo = IsScanInfoFile(input);
+  int status = fromScanInfo ? LoadAndReopen(input) : OpenAndScan(line, input);
+  host.FinishProgress();
+  std::string source = fromScanInfo ? Utf16ToUtf8(engine.sourceName) : input;
+  if (status == EXIT_FAILED || !DestinationUsable(*destination, source)) {
+    ResetEngine();
+    return EXIT_FAILED;
+  }
+  MarkSelection(engine.itemRoot, line.All("select"));
+  WarnAboutSpace(*destination);
+  engine.destinationRoot = *destination;
+  engine.runFlag.store(1);
+  int completed = SaveRecoveredItems();
+  engine.runFlag.store(0);
+  host.FinishProgress();
+  PrintResult(line, source);
+  ResetEngine();
+  if (saveReport.failed) return EXIT_FAILED;
+  if (!completed || status == EXIT_STOPPED) return EXIT_STOPPED;
+  return EXIT_DONE;
+}

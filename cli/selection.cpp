@@ -1,0 +1,62 @@
+#include "cli/selection.h"
+
+#include <fnmatch.h>
+
+#include "engine/volume/wide_text.h"
+
+namespace {
+
+struct Visit {
+  NODE* node;
+  std::string path;
+  bool inSelectedFolder;
+};
+
+bool Matches(const std::string& path, const std::vector<std::string>& globs) {
+  for (const std::string& glob : globs) {
+    if (::fnmatch(glob.c_str(), path.c_str(), 0) == 0) return true;
+    if (path.size() > 2 && ::fnmatch(glob.c_str(), path.c_str() + 2, 0) == 0) return true;
+  }
+  return false;
+}
+
+void CheckWithAncestors(NODE* node, std::uint64_t& count) {
+  for (NODE* n = node; n != nullptr && n->parent != nullptr && n->checked == 0; n = n->parent) {
+    n->checked = 1;
+    count += 1;
+  }
+}
+
+}  // namespace
+
+std::uint64_t MarkSelection(NODE* root, const std::vector<std::string>& globs) {
+  std::uint64_t count = 0;
+  if (root == nullptr) return 0;
+  std::vector<Visit> pending;
+  for (NODE* c = root->child; c != nullptr; c = c->next) pending.push_back({c, "./" + Utf16ToUtf8(c->name), false});
+  while (!pending.empty()) {
+    Visit visit = std::move(pending.back());
+    pending.pop_back();
+    bool selected = globs.empty() || visit.inSelectedFolder || Matches(visit.path, globs);
+    if (selected) CheckWithAncestors(visit.node, count);
+    for (NODE* c = visit.node->child; c != nullptr; c = c->next) {
+      pending.push_back({c, visit.path + "/" + Utf16ToUtf8(c->name), selected});
+    }
+  }
+  return count;
+}
+
+std::uint64_t CheckedBytes(const NODE* root) {
+  std::uint64_t bytes = 0;
+  std::vector<const NODE*> pending;
+  if (root != nullptr) pending.push_back(root->child);
+  while (!pending.empty()) {
+    const NODE* node = pending.back();
+    pending.pop_back();
+    for (; node != nullptr; node = node->next) {
+      if (node->checked != 0 && !node->IsFolder()) bytes += node->size;
+      if (node->child != nullptr) pending.push_back(node->child);
+    }
+  }
+  return bytes;
+}

@@ -1,0 +1,119 @@
+#include "platform/destination.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace platform {
+
+CreationError ClassifyCreationError(int error) {
+  switch (error) {
+    case 0: return CreationError::None;
+    case ENOENT:
+    case ENOTDIR: return CreationError::PathNotFound;
+    case ENAMETOOLONG: return CreationError::NameTooLong;
+    case EEXIST: return CreationError::Exists;
+    default: return CreationError::Other;
+  }
+}
+
+int MakeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno; }
+
+int MakeOrReuseFolder(const std::string& path) {
+  int error = MakeFolder(path);
+  if (error != EEXIST) return error;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return errno;
+  return S_ISDIR(info.st_mode) ? 0 : EEXIST;
+}
+
+int CheckFolder(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return errno;
+  return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+}
+
+std::optional<std::uint64_t> FreeBytes(const std::string& path) {
+  struct statvfs info {};
+  if (::statvfs(path.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+std::uint32_t MaxNameBytes(const std::string& folder) {
+  long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  constexpr long kCommon = 255;  // what nearly every file system allows
+  if (limit <= 0) return kCommon;
+  return static_cast<std::uint32_t>(limit > 65535 ? 65535 : limit);
+}
+
+bool FolderIsOnDevice(const std::string& folder, const std::string& devicePath) {
+  struct stat device {};
+  struct stat place {};
+  if (::stat(devicePath.c_str(), &device) != 0 || !S_ISBLK(device.st_mode)) return false;
+  if (::stat(folder.c_str(), &place) != 0) return false;
+  return place.st_dev == device.st_rdev;
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int OutputFile::Create(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  position_ = 0;
+  written_ = 0;
+  return fd_ >= 0 ? 0 : errno;
+}
+
+int OutputFile::Write(const void* data, std::size_t count) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t wrote = ::pwrite(fd_, bytes + done, count - done, static_cast<off_t>(position_ + done));
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (wrote == 0) return ENOSPC;  // a device that takes nothing more is full
+    done += static_cast<std::size_t>(wrote);
+  }
+  position_ += count;
+  written_ = position_;
+  return 0;
+}
+
+int OutputFile::Skip(std::uint64_t count) {
+  if (count > static_cast<std::uint64_t>(INT64_MAX) - position_) return EFBIG;
+  position_ += count;
+  return 0;
+}
+
+int OutputFile::EndHole() {
+  if (written_ >= position_) return 0;
+  if (::ftruncate(fd_, static_cast<off_t>(position_)) != 0) return errno;
+  written_ = position_;
+  return 0;
+}
+
+int OutputFile::SetTimes(std::optional<std::int64_t> access, std::optional<std::int64_t> modification) {
+  // Extending the file later would change its modification time again.
+  if (int error = EndHole(); error != 0) return error;
+  struct timespec times[2] = {};
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_nsec = UTIME_OMIT;
+  if (access) times[0] = {static_cast<time_t>(*access), 0};
+  if (modification) times[1] = {static_cast<time_t>(*modification), 0};
+  return ::futimens(fd_, times) == 0 ? 0 : errno;
+}
+
+int OutputFile::Close() {
+  if (fd_ < 0) return 0;
+  int error = EndHole();
+  if (::close(fd_) != 0 && error == 0) error = errno;
+  fd_ = -1;
+  return error;
+}
+
+}  // namespace platform

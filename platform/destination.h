@@ -1,0 +1,68 @@
+#pragma once
+// The destination side of saving recovered files: folders and new files on a
+// drive that is not the source. Every call takes a full path; nothing here
+// changes the process's current directory. Errors are errno values.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// How the extraction reacts to a failed creation, in the terms of the
+// Windows codes its rules were written for.
+enum class CreationError {
+  None,          // created
+  PathNotFound,  // ENOENT, ENOTDIR (ERROR_PATH_NOT_FOUND, 3)
+  NameTooLong,   // ENAMETOOLONG (ERROR_FILENAME_EXCED_RANGE, 206)
+  Exists,        // EEXIST (ERROR_FILE_EXISTS 80 / ERROR_ALREADY_EXISTS 183)
+  Other,         // anything else: shown with its number and text
+};
+CreationError ClassifyCreationError(int error);
+
+// Creates one folder; 0 or errno. An existing entry gives EEXIST.
+int MakeFolder(const std::string& path);
+// Creates path as a folder unless a real folder (not a link) is there already; 0 or errno.
+int MakeOrReuseFolder(const std::string& path);
+// 0 when path names a folder, else why not (ENOENT, ENOTDIR, EACCES, ...).
+int CheckFolder(const std::string& path);
+// Bytes an unprivileged writer may still use in the file system holding path.
+std::optional<std::uint64_t> FreeBytes(const std::string& path);
+// The longest name, in bytes of UTF-8, the file system holding folder accepts.
+std::uint32_t MaxNameBytes(const std::string& folder);
+// True when folder lies on the file system of the block device at devicePath,
+// where saving could overwrite the very data being recovered.
+bool FolderIsOnDevice(const std::string& folder, const std::string& devicePath);
+
+// A file created new (never an existing one, never through a symbolic link)
+// and written from its start. Holes skipped with Skip read back as zeros.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Creates path exclusively; 0 or errno.
+  int Create(const std::string& path);
+  // Writes all count bytes; 0 or errno (ENOSPC, EIO, ...).
+  int Write(const void* data, std::size_t count);
+  // Leaves count bytes of zeros without writing them; 0 or errno.
+  int Skip(std::uint64_t count);
+  // Sets the last-access and last-modification times (seconds since 1970,
+  // UTC); a missing value leaves that time as it is. 0 or errno.
+  int SetTimes(std::optional<std::int64_t> access, std::optional<std::int64_t> modification);
+  // Makes skipped bytes at the end part of the file and closes it; 0 or
+  // errno. A close error counts: data may not have reached the disk.
+  int Close();
+  std::uint64_t Position() const { return position_; }
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  // Extends the file over bytes skipped at its end.
+  int EndHole();
+  int fd_ = -1;
+  std::uint64_t position_ = 0;
+  std::uint64_t written_ = 0;  // bytes really in the file; below position_ after a skip
+};
+
+}  // namespace platform

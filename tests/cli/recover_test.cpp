@@ -1,0 +1,295 @@
+// retrova-cli recover end to end on real volumes: images made by mkfs.vfat and
+// mtools, or mkntfs and a FUSE mount of ntfs-3g; files of seeded contents
+// written and deleted by those tools; the recovered bytes compared with the
+// originals (and with The Sleuth Kit's icat where it can read the file too).
+// Every test also checks that the source image was not touched.
+#include <gtest/gtest.h>
+#include <sys/xattr.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/tools.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Bytes and modification time of the source, before and after.
+struct Snapshot {
+  Bytes bytes;
+  fs::file_time_type modified;
+  bool operator==(const Snapshot&) const = default;
+};
+
+// A whole file in one read: images are tens of MiB, too many for a byte-wise read under the sanitizers.
+Bytes Slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  Bytes bytes(static_cast<std::size_t>(fs::file_size(file)));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+Snapshot Take(const fs::path& image) { return {Slurp(image), fs::last_write_time(image)}; }
+
+ToolResult Recover(const fs::path& source, const fs::path& to, std::vector<std::string> extra = {}) {
+  std::vector<std::string> argv = {BuiltProgram("retrova-cli").string(), "recover", source.string(), "--to", to.string(), "--quiet"};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  return RunTool(argv);
+}
+
+// Text that compresses well, so NTFS really stores compressed units.
+Bytes Compressible(std::size_t count, std::uint32_t seed) {
+  Bytes words = SeededBytes(count / 64 + 64, seed);
+  Bytes text;
+  while (text.size() < count) {
+    std::size_t pick = words[text.size() % words.size()] % 40;
+    for (int i = 0; i < 7 && text.size() < count; ++i) text.push_back(static_cast<std::uint8_t>('a' + (pick + i) % 26));
+    if (text.size() < count) text.push_back(' ');
+  }
+  return text;
+}
+
+// The record number the JSON output gives for the item at path.
+std::string ItemId(const std::string& json, const std::string& path) {
+  std::smatch match;
+  std::regex pattern("\"path\":\"" + std::regex_replace(path, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                     R"("[^}]*"id":(\d+))");
+  return std::regex_search(json, match, pattern) ? match[1].str() : "";
+}
+
+class FatRecoverTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"mkfs.vfat", "mcopy", "mdeltree"}) {
+      if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed (packages dosfstools, mtools)";
+    }
+    ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
+    MakeSparseFile(image, GetParam() == 16 ? (32u << 20) : (40u << 20));
+    MustRun({"mkfs.vfat", "-F", std::to_string(GetParam()), "-s", "1", image.string()});
+    MustRun({"mmd", "-i", image.string(), "::/Trip 2020", "::/Kept"});
+    for (const auto& [name, bytes] : files) {
+      fs::path local = dir / "local";
+      WriteWholeFile(local, bytes);
+      MustRun({"mcopy", "-i", image.string(), local.string(), "::/" + name});
+    }
+    MustRun({"mdel", "-i", image.string(), "::/Holiday Photo.jpg", "::/Meeting notes.txt", "::/Kept/Old Letter.doc"});
+    MustRun({"mdeltree", "-i", image.string(), "::/Trip 2020"});
+  }
+
+  TempDir dir;
+  fs::path image = dir / "fat.img";
+  std::map<std::string, Bytes> files = {
+      {"Holiday Photo.jpg", SeededBytes(150000, 1)}, {"Meeting notes.txt", SeededBytes(900, 2)},
+      {"Trip 2020/Day One.raw", SeededBytes(70000, 3)}, {"Trip 2020/Day Two.raw", SeededBytes(33333, 4)},
+      {"Kept/Old Letter.doc", SeededBytes(5000, 5)}, {"Kept/live.txt", SeededBytes(3000, 6)},
+  };
+};
+
+TEST_P(FatRecoverTest, DeletedFilesComeBackByteIdenticalWithNamesAndFolders) {
+  Snapshot before = Take(image);
+  fs::create_directory(dir / "out");
+  ToolResult result = Recover(image, dir / "out", {"--json"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(result.output.find("\"saveFolder\":\"" + (dir / "out/#").string() + "\""), std::string::npos);
+  EXPECT_NE(result.output.find("\"written\":{\"files\":5,\"bytes\":259233}"), std::string::npos) << result.output;
+  for (const auto& [name, bytes] : files) {
+    if (name == "Kept/live.txt") {
+      EXPECT_FALSE(fs::exists(dir / "out/#" / name)) << "a live file was saved";
+    } else {
+      EXPECT_EQ(Slurp(dir / "out/#" / name), bytes) << name;
+    }
+  }
+  EXPECT_TRUE(Take(image) == before) << "the source changed";
+}
+
+TEST_P(FatRecoverTest, SelectionScanInformationAndBadDestinations) {
+  Snapshot before = Take(image);
+  fs::create_directory(dir / "out");
+  ToolResult result = Recover(image, dir / "out", {"--select", "*/Trip 2020", "--select", "*notes*"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  std::vector<std::string> saved;
+  for (const auto& entry : fs::recursive_directory_iterator(dir / "out/#")) saved.push_back(fs::relative(entry.path(), dir / "out/#").string());
+  std::sort(saved.begin(), saved.end());
+  EXPECT_EQ(saved, (std::vector<std::string>{"Meeting notes.txt", "Trip 2020", "Trip 2020/Day One.raw", "Trip 2020/Day Two.raw"}));
+
+  MustRun({BuiltProgram("retrova-cli").string(), "scan", image.string(), "--save-scan", (dir / "scan.qvs").string(), "--quiet"});
+  result = Recover(dir / "scan.qvs", dir / "out", {"--select", "./Holiday Photo.jpg"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(Slurp(dir / "out/#0/Holiday Photo.jpg"), files["Holiday Photo.jpg"]);
+
+  result = Recover(image, dir / "missing");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.output.find("No such file or directory"), std::string::npos) << result.output;
+  result = Recover(image, image);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.output.find("Not a directory"), std::string::npos) << result.output;
+  EXPECT_EQ(RunTool({BuiltProgram("retrova-cli").string(), "recover", image.string()}).status, 2);
+  EXPECT_TRUE(Take(image) == before) << "the source changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fat, FatRecoverTest, ::testing::Values(16, 32),
+                         [](const auto& info) { return "FAT" + std::to_string(info.param); });
+
+// Advanced File Recovery: a JPEG made by ImageMagick lies at sector 300 of a
+// disk image without a file system; the signature search finds it and the
+// save writes it from its first sector, byte for byte.
+TEST(CarvedRecoverTest, AFoundJpegComesBackWhole) {
+  if (!HaveTool("convert")) GTEST_SKIP() << "convert is not installed (package imagemagick)";
+  TempDir dir;
+  MustRun({"convert", "-size", "300x200", "plasma:fractal", "-quality", "90", (dir / "a.jpg").string()});
+  Bytes jpeg = Slurp(dir / "a.jpg");
+  Bytes disk(2u << 20, 0);
+  std::copy(jpeg.begin(), jpeg.end(), disk.begin() + 300 * 512);
+  WriteWholeFile(dir / "disk.img", disk);
+  Snapshot before = Take(dir / "disk.img");
+  fs::create_directory(dir / "out");
+  ToolResult result = Recover(dir / "disk.img", dir / "out", {"--mode", "advanced", "--types", "jpg"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(Slurp(dir / "out/#/Raw Data/Graphics/jpg/300.jpg"), jpeg);
+  EXPECT_TRUE(Take(dir / "disk.img") == before) << "the source changed";
+}
+
+// A volume made by mkntfs and filled through ntfs-3g.
+class NtfsRecoverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"mkntfs", "ntfs-3g", "icat"}) {
+      if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed (packages ntfs-3g, sleuthkit)";
+    }
+    if (!fs::exists("/dev/fuse")) GTEST_SKIP() << "FUSE is not available here (no /dev/fuse): NTFS volumes cannot be filled";
+    fs::create_directory(mount);
+  }
+  void TearDown() override {
+    if (mounted) RunTool({"umount", mount.string()});
+  }
+  void MakeVolume(std::uint64_t bytes) {
+    MakeSparseFile(image, bytes);
+    MustRun({"mkntfs", "-F", "-q", "-f", image.string()});
+  }
+  bool Mount() {
+    ToolResult result = RunTool({"ntfs-3g", "-o", "compression,streams_interface=xattr", image.string(), mount.string()});
+    mounted = result.status == 0;
+    return mounted;
+  }
+  void Unmount() {
+    MustRun({"umount", mount.string()});
+    mounted = false;
+  }
+  void Write(const fs::path& path, const Bytes& bytes, std::uint64_t offset = 0) {
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    if (!out) out.open(path, std::ios::binary | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(offset));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  TempDir dir;
+  fs::path image = dir / "ntfs.img";
+  fs::path mount = dir / "mnt";
+  bool mounted = false;
+};
+
+TEST_F(NtfsRecoverTest, ResidentCompressedSparseStreamedAndFolderedFilesComeBackWhole) {
+  MakeVolume(24u << 20);
+  if (!Mount()) GTEST_SKIP() << "ntfs-3g cannot mount here (FUSE refused)";
+  Bytes tiny = SeededBytes(300, 10), big = SeededBytes(500000, 11), text = Compressible(1234567, 12);
+  Bytes stream = SeededBytes(60000, 13), inner = SeededBytes(40000, 14), head = SeededBytes(5000, 15);
+  Bytes tail = SeededBytes(7000, 16), packedTail = Compressible(33333, 17);
+  Write(mount / "tiny.txt", tiny);
+  Write(mount / "big.bin", big);
+  fs::create_directory(mount / "packed");
+  std::uint8_t compressedFlag[4] = {0, 0, 0x08, 0};  // FILE_ATTRIBUTE_COMPRESSED, big-endian
+  ASSERT_EQ(::setxattr((mount / "packed").c_str(), "system.ntfs_attrib_be", compressedFlag, 4, 0), 0);
+  Write(mount / "packed/text.txt", text);
+  Write(mount / "packed/holes.txt", Bytes(text.begin(), text.begin() + 70000));
+  Write(mount / "packed/holes.txt", packedTail, 900000);
+  Write(mount / "sparse.bin", head);
+  Write(mount / "sparse.bin", tail, 3000000);
+  Write(mount / "streamed.txt", tiny);
+  ASSERT_EQ(::setxattr((mount / "streamed.txt").c_str(), "user.extra", stream.data(), stream.size(), 0), 0);
+  fs::create_directory(mount / "gone");
+  Write(mount / "gone/inner.bin", inner);
+  Unmount();
+  ASSERT_TRUE(Mount());
+  for (const char* name : {"tiny.txt", "big.bin", "packed/text.txt", "packed/holes.txt", "sparse.bin", "streamed.txt"}) {
+    fs::remove(mount / name);
+  }
+  fs::remove_all(mount / "gone");
+  Unmount();
+
+  Snapshot before = Take(image);
+  fs::create_directory(dir / "out");
+  ToolResult result = Recover(image, dir / "out", {"--json"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  fs::path out = dir / "out/#";
+  Bytes sparse(3007000, 0);
+  std::copy(head.begin(), head.end(), sparse.begin());
+  std::copy(tail.begin(), tail.end(), sparse.begin() + 3000000);
+  Bytes holes(900000 + packedTail.size(), 0);
+  std::copy(text.begin(), text.begin() + 70000, holes.begin());
+  std::copy(packedTail.begin(), packedTail.end(), holes.begin() + 900000);
+  EXPECT_EQ(Slurp(out / "tiny.txt"), tiny);
+  EXPECT_EQ(Slurp(out / "big.bin"), big);
+  EXPECT_EQ(Slurp(out / "packed/text.txt"), text);
+  EXPECT_EQ(Slurp(out / "packed/holes.txt"), holes);
+  EXPECT_EQ(Slurp(out / "sparse.bin"), sparse);
+  EXPECT_EQ(Slurp(out / "streamed.txt"), tiny);
+  EXPECT_EQ(Slurp(out / "#0streamed.txt"), stream);  // the named stream, listed under the same name
+  EXPECT_EQ(Slurp(out / "gone/inner.bin"), inner);
+  std::string id = ItemId(result.output, "./big.bin");
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(RunTool({"icat", image.string(), id}).output, std::string(big.begin(), big.end())) << "icat disagrees";
+  EXPECT_TRUE(Take(image) == before) << "the source changed";
+}
+
+// A file so fragmented that its runs continue in a second record through an
+// attribute list. ntfs-3g rewrites that list when it deletes a file, so the
+// file is deleted as Windows does it: the in-use flag of its record is cleared.
+TEST_F(NtfsRecoverTest, AFileWhoseRunsContinueInAnotherRecordComesBackWhole) {
+  MakeVolume(16u << 20);
+  if (!Mount()) GTEST_SKIP() << "ntfs-3g cannot mount here (FUSE refused)";
+  fs::create_directory(mount / "fill");
+  Bytes cluster(4096, 'x');
+  int count = 0;
+  for (;; ++count) {
+    std::ofstream filler(mount / "fill" / std::to_string(count), std::ios::binary);
+    if (!filler.write(reinterpret_cast<const char*>(cluster.data()), 4096) || !filler.flush()) break;
+  }
+  for (int i = 0; i < count; i += 2) fs::remove(mount / "fill" / std::to_string(i));
+  Bytes fragmented = SeededBytes(4096u * static_cast<std::uint32_t>(count / 2 - 40) + 777, 20);
+  Write(mount / "fragmented.bin", fragmented);
+  Unmount();
+  std::string id = MustRun({"ifind", "-n", "/fragmented.bin", image.string()});
+  id = id.substr(0, id.find_first_of("\n"));
+  ASSERT_NE(MustRun({"istat", image.string(), id}).find("$ATTRIBUTE_LIST"), std::string::npos)
+      << "the file did not get an attribute list; the test shows nothing";
+  // Windows deletes by clearing the in-use flag of the base record, found
+  // here by its own record number (NTFS 3.1 keeps it at 0x2C).
+  Bytes volume = Slurp(image);
+  std::size_t flags = 0;
+  const std::uint32_t record = static_cast<std::uint32_t>(std::stoul(id));
+  for (std::size_t at = 0; at + 1024 <= volume.size(); at += 1024) {
+    if (std::memcmp(&volume[at], "FILE", 4) == 0 && std::memcmp(&volume[at + 0x2C], &record, 4) == 0) flags = at + 0x16;
+  }
+  ASSERT_NE(flags, 0u) << "record " << id << " not found";
+  {
+    std::fstream edit(image, std::ios::binary | std::ios::in | std::ios::out);
+    edit.seekp(static_cast<std::streamoff>(flags));
+    edit.put(static_cast<char>(volume[flags] & ~1));
+  }
+  Snapshot before = Take(image);
+  fs::create_directory(dir / "out");
+  ToolResult result = Recover(image, dir / "out", {"--select", "./fragmented.bin"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(Slurp(dir / "out/#/fragmented.bin"), fragmented);
+  EXPECT_TRUE(Take(image) == before) << "the source changed";
+}
+
+}  // namespace

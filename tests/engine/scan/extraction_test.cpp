@@ -1,0 +1,318 @@
+// Saving checked items: save-folder names, clashes, hostile and over-long
+// names, orphan redirection, dates, progress, and the failures that must end a
+// save as not completed. Carved items over an in-memory source keep the
+// contents simple; the FAT and NTFS writers are covered end to end elsewhere.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "engine/scan/extraction.h"
+#include "engine/scan/save_names.h"
+#include "engine/volume/engine_state.h"
+#include "engine/volume/item_tree.h"
+#include "engine/volume/sector_source.h"
+#include "engine/volume/window_messages.h"
+#include "platform/faulty_source.h"
+#include "platform/memory_source.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tools.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RecordingHost final : public platform::EngineHost {
+ public:
+  void Notify(std::uint32_t message, std::uint64_t wParam, std::uint64_t lParam) override {
+    if (message == WM_PROGRESS) progress.push_back({wParam, lParam});
+  }
+  void ShowMessage(const std::string& text, const std::string& caption, platform::MessageIcon) override {
+    messages.push_back(caption + ": " + text);
+  }
+  std::optional<std::u16string> AskNewName(const std::u16string& oldName) override {
+    asked.push_back(oldName);
+    return answer;
+  }
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
+  std::vector<std::string> messages;
+  std::vector<std::u16string> asked;
+  std::optional<std::u16string> answer;
+};
+
+constexpr std::size_t kDiskBytes = 4u << 20;
+
+// The source's bytes, made once: seeding megabytes costs seconds under the sanitizers.
+const std::vector<std::uint8_t>& SourceBytes() {
+  static const std::vector<std::uint8_t> bytes = SeededBytes(kDiskBytes, 11);
+  return bytes;
+}
+
+class ExtractionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetEngine();
+    engine.host = &host;
+    UseSource(512);
+    engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
+    engine.destinationRoot = dir.path().string();
+    engine.runFlag.store(1);
+  }
+  void TearDown() override {
+    engine.runFlag.store(0);
+    engine.host = nullptr;
+    ResetEngine();
+  }
+  void UseSource(std::uint32_t sectorSize) {
+    engine.volumeInfo.bytesPerSector = static_cast<std::uint16_t>(sectorSize);
+    engine.volumeInfo.fileSystemKind = FS_NONE;
+    engine.hSource = std::make_unique<platform::MemorySource>(disk, sectorSize);
+  }
+  // Appends a checked child, so chain order is the order of the calls.
+  NODE* Add(NODE* folder, std::u16string_view name, std::uint8_t flags) {
+    NODE* node = NewNode();
+    SetNodeName(*node, name);
+    node->flags = flags;
+    node->checked = 1;
+    node->parent = folder;
+    NODE** tail = &folder->child;
+    while (*tail != nullptr) tail = &(*tail)->next;
+    *tail = node;
+    return node;
+  }
+  NODE* AddFolder(NODE* folder, std::u16string_view name) { return Add(folder, name, NODE_FOLDER); }
+  NODE* AddFile(NODE* folder, std::u16string_view name, std::uint64_t sector, std::uint64_t size) {
+    NODE* node = Add(folder, name, 0);
+    node->carvedOrigin = ORIGIN_CARVED_RAW;
+    node->size = size;
+    AddLocation(node, sector, 0);
+    return node;
+  }
+  std::vector<std::uint8_t> DiskBytes(std::uint64_t offset, std::uint64_t size) const {
+    return {disk.begin() + static_cast<std::ptrdiff_t>(offset), disk.begin() + static_cast<std::ptrdiff_t>(offset + size)};
+  }
+  // Every path below the destination, relative to it.
+  std::vector<std::string> Everything() const {
+    std::vector<std::string> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+      paths.push_back(fs::relative(entry.path(), dir.path()).string());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+  }
+
+  const std::vector<std::uint8_t>& disk = SourceBytes();
+  RecordingHost host;
+  TempDir dir;
+};
+
+TEST_F(ExtractionTest, EachSaveMakesTheNextSaveFolder) {
+  AddFile(engine.itemRoot, u"a.bin", 1, 700);
+  for (const char* expected : {"#", "#0", "#1"}) {
+    ASSERT_EQ(SaveRecoveredItems(), 1) << saveReport.errorText;
+    EXPECT_EQ(saveReport.saveFolder, (dir.path() / expected).string());
+    EXPECT_EQ(ReadWholeFile(dir.path() / expected / "a.bin"), DiskBytes(512, 700));
+  }
+  EXPECT_EQ(SaveFolderName(3), "#2");
+}
+
+TEST_F(ExtractionTest, CarvedFilesAreReadInTheSourcesSectorSize) {
+  struct Case {
+    std::uint32_t sectorSize;
+    std::uint64_t firstSector;
+    std::uint64_t size;
+  };
+  for (const Case& c : {Case{512, 7, (3u << 20) + 100}, Case{4096, 3, (1u << 20) + 4097}, Case{512, 0, 1}}) {
+    SCOPED_TRACE(c.sectorSize);
+    UseSource(c.sectorSize);
+    FreeSubtree(engine.itemRoot);
+    AddFile(engine.itemRoot, u"carved.jpg", c.firstSector, c.size);
+    ASSERT_EQ(SaveRecoveredItems(), 1) << saveReport.errorText;
+    EXPECT_EQ(ReadWholeFile(fs::path(saveReport.saveFolder) / "carved.jpg"), DiskBytes(c.firstSector * c.sectorSize, c.size));
+    EXPECT_EQ(saveReport.bytesWritten, c.size);
+  }
+}
+
+TEST_F(ExtractionTest, ClashingNamesGetANumberInFront) {
+  NODE* docs = AddFolder(engine.itemRoot, u"docs");
+  for (int i = 0; i < 3; ++i) AddFile(docs, u"report.doc", 10 + i, 100);
+  ASSERT_EQ(SaveRecoveredItems(), 1);
+  fs::path folder = fs::path(saveReport.saveFolder) / "docs";
+  EXPECT_EQ(ReadWholeFile(folder / "report.doc"), DiskBytes(10 * 512, 100));
+  EXPECT_EQ(ReadWholeFile(folder / "#0report.doc"), DiskBytes(11 * 512, 100));
+  EXPECT_EQ(ReadWholeFile(folder / "#1report.doc"), DiskBytes(12 * 512, 100));
+}
+
+TEST_F(ExtractionTest, HostileNamesStayInsideTheSaveFolder) {
+  struct Case {
+    std::u16string name;
+    const char* saved;
+  };
+  const Case cases[] = {
+      {u"../escape", "#/.._escape"}, {u"..", "#/_.."},        {u".", "#/_."},
+      {u"a/b", "#/a_b"},             {std::u16string(u"x\0y", 3), "#/x_y"}, {u"", "#/_"},
+      {u"/etc/passwd", "#/_etc_passwd"},
+  };
+  NODE* folder = AddFolder(engine.itemRoot, u"..");
+  for (const Case& c : cases) AddFile(engine.itemRoot, c.name, 1, 10);
+  AddFile(folder, u"inside", 2, 10);
+  ASSERT_EQ(SaveRecoveredItems(), 1) << saveReport.errorText;
+  std::vector<std::string> all = Everything();
+  for (const Case& c : cases) {
+    EXPECT_NE(std::find(all.begin(), all.end(), c.saved), all.end()) << c.saved;
+  }
+  // The folder named ".." came first and took "_.."; the file of that name clashed.
+  EXPECT_EQ(ReadWholeFile(dir.path() / "#/_../inside"), DiskBytes(2 * 512, 10));
+  EXPECT_EQ(ReadWholeFile(dir.path() / "#/#0_.."), DiskBytes(512, 10));
+  for (const std::string& path : all) EXPECT_EQ(path.rfind("#", 0), 0u) << path;
+}
+
+TEST_F(ExtractionTest, NamesTooLongForTheDestinationGoToOrphanFiles) {
+  struct Case {
+    std::u16string name;
+    std::optional<std::u16string> answer;
+    std::string expected;  // a name in "Orphan Files"; empty: shortened, checked by shape
+  };
+  // 254 characters, 261 bytes of UTF-8: too long for a 255-byte name.
+  std::u16string mixed = std::u16string(244, u'n') + std::u16string(6, u'\u00E9') + u".jpg";
+  std::u16string accented(200, u'\u00E9');  // 200 characters, 400 bytes of UTF-8
+  const Case cases[] = {
+      {mixed, u"short.jpg", "#0short.jpg"},
+      {mixed, std::nullopt, ""},
+      {accented, u"plain", "#0plain"},
+  };
+  for (const Case& c : cases) {
+    FreeSubtree(engine.itemRoot);
+    host.asked.clear();
+    host.answer = c.answer;
+    AddFile(engine.itemRoot, c.name, 4, 50);
+    ASSERT_EQ(SaveRecoveredItems(), 1) << saveReport.errorText;
+    ASSERT_EQ(host.asked.size(), 1u);
+    EXPECT_EQ(host.asked[0], c.name.substr(0, MAX_NAME_LENGTH));
+    std::vector<fs::path> orphans;
+    for (const auto& entry : fs::directory_iterator(dir.path() / kOrphanFolderName)) orphans.push_back(entry.path());
+    ASSERT_EQ(orphans.size(), 1u);
+    std::string saved = orphans[0].filename().string();
+    if (!c.expected.empty()) {
+      EXPECT_EQ(saved, c.expected);
+    }
+    EXPECT_EQ(saved.rfind("#0", 0), 0u);
+    EXPECT_LE(saved.size(), 255u);
+    EXPECT_EQ(ReadWholeFile(orphans[0]), DiskBytes(4 * 512, 50));
+    fs::remove_all(dir.path() / kOrphanFolderName);
+  }
+}
+
+TEST_F(ExtractionTest, PathsTooLongToMakeEndInOrphanFilesWithTheirContents) {
+  NODE* folder = engine.itemRoot;
+  for (int depth = 0; depth < 40; ++depth) folder = AddFolder(folder, std::u16string(200, u'd'));
+  AddFile(folder, u"deep.txt", 9, 1234);
+  ASSERT_EQ(SaveRecoveredItems(), 1) << saveReport.errorText;
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    if (entry.path().filename() == "deep.txt") found.push_back(entry.path());
+  }
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(fs::relative(found[0], dir.path()).string().rfind(kOrphanFolderName, 0), 0u);
+  EXPECT_EQ(ReadWholeFile(found[0]), DiskBytes(9 * 512, 1234));
+}
+
+TEST_F(ExtractionTest, FilesGetTheirAccessDateAsAccessAndModificationTime) {
+  NODE* dated = AddFile(engine.itemRoot, u"dated", 1, 10);
+  dated->accessDate = static_cast<std::uint16_t>((41 << 9) | (6 << 5) | 15);  // 2021-06-15
+  NODE* invalid = AddFile(engine.itemRoot, u"invalid", 1, 10);
+  invalid->accessDate = static_cast<std::uint16_t>((41 << 9) | (13 << 5) | 1);  // month 13
+  ASSERT_EQ(SaveRecoveredItems(), 1);
+  struct stat info {};
+  ASSERT_EQ(::stat((dir.path() / "#/dated").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mtime, 1623715200);
+  EXPECT_EQ(info.st_atime, 1623715200);
+  ASSERT_EQ(::stat((dir.path() / "#/invalid").c_str(), &info), 0);
+  EXPECT_GT(info.st_mtime, 1623715200);  // left as the system set it
+}
+
+TEST_F(ExtractionTest, ProgressFollowsEveryCreatedItemAndUncheckedItemsStayAway) {
+  NODE* a = AddFolder(engine.itemRoot, u"a");
+  AddFile(a, u"one", 1, 10);
+  AddFile(a, u"skipped", 1, 10)->checked = 0;
+  NODE* b = AddFolder(a, u"b");
+  AddFile(b, u"two", 1, 10);
+  AddFile(engine.itemRoot, u"three", 1, 10);
+  ASSERT_EQ(SaveRecoveredItems(), 1);
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> expected = {{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}};
+  EXPECT_EQ(host.progress, expected);
+  EXPECT_EQ(Everything(), (std::vector<std::string>{"#", "#/a", "#/a/b", "#/a/b/two", "#/a/one", "#/three"}));
+  EXPECT_EQ(saveReport.filesWritten, 3u);
+}
+
+TEST_F(ExtractionTest, AReadErrorEndsTheSaveAsNotCompleted) {
+  engine.hSource = std::make_unique<platform::FaultySource>(std::make_unique<platform::MemorySource>(disk),
+                                                            std::vector<platform::ByteRange>{{20 * 512, 512}});
+  AddFile(engine.itemRoot, u"good", 1, 100);
+  AddFile(engine.itemRoot, u"bad", 20, 100);
+  AddFile(engine.itemRoot, u"never", 2, 100);
+  EXPECT_EQ(SaveRecoveredItems(), 0);
+  EXPECT_TRUE(saveReport.failed);
+  EXPECT_EQ(saveReport.errorText, "Input/output error");
+  EXPECT_EQ(ReadWholeFile(dir.path() / "#/good"), DiskBytes(512, 100));
+  EXPECT_FALSE(fs::exists(dir.path() / "#/never"));
+}
+
+TEST_F(ExtractionTest, ADestinationThatCannotHoldASaveFolderFailsWithTheSystemsText) {
+  WriteWholeFile(dir.path() / "plain-file", {1});
+  engine.destinationRoot = (dir.path() / "plain-file").string();
+  AddFile(engine.itemRoot, u"a", 1, 10);
+  EXPECT_EQ(SaveRecoveredItems(), 0);
+  EXPECT_TRUE(saveReport.failed);
+  EXPECT_NE(saveReport.errorText.find("Not a directory"), std::string::npos) << saveReport.errorText;
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].rfind("Error: ", 0), 0u);
+}
+
+// A real file system that fills up: a tmpfs of 64 KiB.
+TEST_F(ExtractionTest, AFullDestinationStopsTheSaveAndKeepsWhatWasWritten) {
+  fs::path small = dir.path() / "small";
+  fs::create_directory(small);
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
+  }
+  engine.destinationRoot = small.string();
+  AddFile(engine.itemRoot, u"fits", 1, 5000);
+  AddFile(engine.itemRoot, u"too-big", 100, 2u << 20);
+  AddFile(engine.itemRoot, u"after", 1, 10);
+  int result = SaveRecoveredItems();
+  std::vector<std::uint8_t> kept = ReadWholeFile(small / "#/fits");
+  bool afterExists = fs::exists(small / "#/after");
+  ::umount(small.c_str());
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(saveReport.failed);
+  EXPECT_EQ(saveReport.errorText, "No space left on device");
+  EXPECT_NE(std::find(host.messages.begin(), host.messages.end(), "Error: No space left on device"), host.messages.end());
+  EXPECT_EQ(kept, DiskBytes(512, 5000));
+  EXPECT_FALSE(afterExists);
+  EXPECT_EQ(saveReport.filesWritten, 1u);
+}
+
+TEST(SaveNames, NamesAreShortenedOnCharacterBoundariesKeepingTheExtension) {
+  struct Case {
+    std::string name;
+    std::size_t limit;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"holiday-photo.jpeg", 10, "holid.jpeg"},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9", 5, "\xC3\xA9\xC3\xA9"},
+      {"noextension", 4, "noex"},
+      {".hidden", 3, ".hi"},
+      {"fits.txt", 8, "fits.txt"},
+      {"x.verylongextension-beyond-sixteen", 6, "x.very"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShortenName(c.name, c.limit), c.expected) << c.name;
+}
+
+}  // namespace
