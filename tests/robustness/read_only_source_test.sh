@@ -48,6 +48,8 @@ for kind in fat16 fat32 ntfs; do
   if ! "$cli" recover 2>&1 | grep -q "unknown command"; then
     mkdir -p "$dir/out/save-$kind"
     check "$kind: recover" run recover "$view" --to "$dir/out/save-$kind"
+    check "$kind: the deleted file was written whole" \
+      sh -c 'find "$1" -name "?oise.bin" -size 70000c | grep -q .' _ "$dir/out/save-$kind"
     check "$kind: recover from the saved scan" run recover "$dir/out/$kind.qvs" --to "$dir/out/save-$kind"
   fi
   check "$kind: source bytes and time unchanged" test "$(fingerprint "$image")" = "$before"
