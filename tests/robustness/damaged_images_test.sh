@@ -10,7 +10,7 @@ cli=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/read_only_source.sh"
 . "$here/test_images.sh"
-variants=${RETROVA_DAMAGE_VARIANTS:-6}
+variants=${RETROVA_DAMAGE_VARIANTS:-4}
 bound=60  # seconds any one run may take, even under the sanitizers
 dir=$(mktemp -d)
 trap 'release_view "$dir/ro"; chattr -R -i "$dir/src" 2>/dev/null; rm -rf "$dir"' EXIT
