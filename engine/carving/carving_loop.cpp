@@ -116,7 +116,11 @@ NODE* CreateRawDataFolder() {
 }
 
 void WalkSectors(const SIGNATUREINDEX& index, SECTORWALK& walk) {
-  std::uint64_t total = engine.volumeInfo.totalSectors;
+  // A damaged boot sector may claim far more sectors than the source holds;
+  // past its end there is nothing to find, and walking terabytes of absent
+  // sectors would never end.
+  const std::uint64_t sourceSectors = (engine.hSource->SizeInBytes() + walk.sectorSize - 1) / walk.sectorSize;
+  std::uint64_t total = std::min<std::uint64_t>(engine.volumeInfo.totalSectors, sourceSectors);
   std::uint64_t windowSectors = std::max<std::uint64_t>(1, kWindowBytes / (kChunkSectors * walk.sectorSize)) * kChunkSectors;
   std::vector<std::uint8_t> window(windowSectors * walk.sectorSize);
   std::uint64_t sector = 0;

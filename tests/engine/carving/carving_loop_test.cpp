@@ -4,6 +4,7 @@
 // Further tests cover stopping, read errors, progress and FAT volumes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -186,10 +187,27 @@ TEST_F(CarvingLoopRunTest, StopKeepsWhatWasFoundAndReturnsZero) {
   EXPECT_EQ(CarvedFiles(), (Found{{"Test/ab/10.ab", 1024}}));
 }
 
+// A blank disk of any size: every read gives zeros.
+class BlankDisk final : public platform::SourceDevice {
+ public:
+  explicit BlankDisk(std::uint64_t bytes) : bytes_(bytes) {}
+  platform::ReadResult ReadAt(std::uint64_t, void* buffer, std::size_t count) override {
+    std::memset(buffer, 0, count);
+    return {count, 0};
+  }
+  std::uint64_t SizeInBytes() const override { return bytes_; }
+  std::uint32_t SectorSize() const override { return 512; }
+  bool IsBlockDevice() const override { return false; }
+
+ private:
+  std::uint64_t bytes_;
+};
+
 TEST_F(CarvingLoopRunTest, ProgressCarriesSixtyFourBitSectorCounts) {
   RawImage image(100);
   image.Install();
-  engine.volumeInfo.totalSectors = 5'000'000'000ULL;  // beyond 2^32: reads past the image give zeros
+  engine.volumeInfo.totalSectors = 5'000'000'000ULL;  // beyond 2^32
+  engine.hSource = std::make_unique<BlankDisk>(engine.volumeInfo.totalSectors * 512);
   engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
   engine.signatureList = {kAb};
   StoppingHost host(3);
@@ -198,6 +216,17 @@ TEST_F(CarvingLoopRunTest, ProgressCarriesSixtyFourBitSectorCounts) {
   ASSERT_EQ(host.progress.size(), 3u);
   EXPECT_EQ(host.progress[0], (std::pair<std::uint64_t, std::uint64_t>{0, 5'000'000'000ULL}));
   EXPECT_GT(host.progress[2].first, host.progress[1].first);
+}
+
+TEST_F(CarvingLoopRunTest, VolumeClaimingMoreSectorsThanTheSourceHoldsEndsAtTheSourceEnd) {
+  RawImage image(100);
+  image.Place(10, {'A', 'B'});
+  image.Install();
+  engine.volumeInfo.totalSectors = 5'000'000'000ULL;  // a damaged boot sector's claim
+  engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
+  engine.signatureList = {kAb};
+  EXPECT_EQ(CarveSignatures(), 1);
+  EXPECT_EQ(CarvedFiles(), (Found{{"Test/ab/10.ab", 1024}}));
 }
 
 TEST_F(CarvingLoopRunTest, ReadErrorEndsTheSearchKeepingTheFinds) {
