@@ -48,7 +48,7 @@ void LoadListedLayout(const ATTRIBUTEVIEW& list, std::vector<std::uint8_t>& reco
   engine.mftRecordCount = 0;
   for (const LISTENTRY& entry : ReadListedEntries(list)) {
     if (entry.type != ATTR_DATA) continue;
-    const std::uint64_t sector = TableSector(v.mftCluster) + std::uint64_t{entry.recordNumber} * v.sectorsPerFileRecord;
+    const std::uint64_t sector = TableSector(v.mftCluster) + std::uint64_t{entry.recordNumber} * FileRecordSectors();
     if (!ReadCheckedRecord(record, sector)) continue;
     std::optional<ATTRIBUTEVIEW> data = FindListedData(record, entry.attributeId);
     if (!data || !IsNonResident(*data) || LastVcn(*data) < StartingVcn(*data)) continue;
@@ -98,7 +98,9 @@ int LoadMftLayout() {
   FreeRunList(&engine.mftRunList);
   engine.mftRecordCount = 0;
   const VOLUMEINFO& v = engine.volumeInfo;
-  if (FileRecordBytes() == 0 || FileRecordBytes() > kMaxRecordBytes || v.sectorsPerCluster == 0) return 0;
+  // A record smaller than a sector cannot be addressed by sector; no
+  // formatter makes one (records grow to the sector size).
+  if (FileRecordSectors() == 0 || FileRecordBytes() > kMaxRecordBytes || v.sectorsPerCluster == 0) return 0;
   try {
     LoadLayout();
   } catch (const ReadFailure&) {

@@ -20,7 +20,7 @@ std::size_t ExpectedFirstAttribute(std::uint16_t usaOffset, std::uint16_t usaCou
 
 bool HeaderIsValid(ByteSpan record) {
   const VOLUMEINFO& v = engine.volumeInfo;
-  const std::size_t recordBytes = std::size_t{v.bytesPerSector} * v.sectorsPerFileRecord;
+  const std::size_t recordBytes = FileRecordBytes();
   if (recordBytes == 0 || record.size() < recordBytes || record.size() < sizeof(FILERECORDHEADER)) return false;
   if (Le32(record, offsetof(FILERECORDHEADER, signature)) != FILE_SIGNATURE) return false;
   const std::uint16_t usaOffset = Le16(record, offsetof(FILERECORDHEADER, usaOffset));
@@ -34,9 +34,9 @@ bool HeaderIsValid(ByteSpan record) {
   return inUse <= allocated && allocated == recordBytes && inUse % 8 == 0 && allocated % 8 == 0;
 }
 
-// Puts back the two bytes each sector's end lent to the update sequence array.
+// Puts back the two bytes each block's end lent to the update sequence array.
 bool ApplyFixups(std::span<std::uint8_t> record) {
-  const std::size_t sector = engine.volumeInfo.bytesPerSector;
+  const std::size_t sector = NTFS_BLOCK_BYTES;
   const std::uint16_t usaOffset = Le16(record, offsetof(FILERECORDHEADER, usaOffset));
   const std::uint32_t inUse = BytesInUse(record);
   const std::optional<std::uint16_t> sequence = ReadLe<std::uint16_t>(record, usaOffset);
@@ -51,6 +51,14 @@ bool ApplyFixups(std::span<std::uint8_t> record) {
 }
 
 }  // namespace
+
+std::size_t FileRecordBytes() { return NTFS_BLOCK_BYTES * engine.volumeInfo.sectorsPerFileRecord; }
+
+std::uint32_t FileRecordSectors() {
+  const std::size_t sectorBytes = engine.volumeInfo.bytesPerSector;
+  if (sectorBytes == 0 || FileRecordBytes() % sectorBytes != 0) return 0;
+  return static_cast<std::uint32_t>(FileRecordBytes() / sectorBytes);
+}
 
 int CheckFileRecord(std::span<std::uint8_t> record) {
   if (!HeaderIsValid(record) || !ApplyFixups(record)) return 0;

@@ -3,13 +3,24 @@
 // sequence, and turning it into item nodes (name, parent, dates, data streams).
 // The scan applies this to every record; the extraction checks a record again
 // before it reads the data attribute a LOCATION points at.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "engine/volume/byte_reader.h"
 #include "engine/volume/node.h"
 
-// Checks that record (bytesPerSector x sectorsPerFileRecord bytes) is a
+// The update sequence guards each 512-byte block of a record, whatever the
+// sector size; sectorsPerFileRecord counts these blocks.
+inline constexpr std::size_t NTFS_BLOCK_BYTES = 512;
+
+// Bytes of one file record: NTFS_BLOCK_BYTES x sectorsPerFileRecord.
+std::size_t FileRecordBytes();
+// Source sectors one file record spans; 0 when a record is not a whole number
+// of sectors (smaller than a sector), which the scan cannot address.
+std::uint32_t FileRecordSectors();
+
+// Checks that record (FileRecordBytes() bytes) is a
 // well-formed FILE record and repairs its update sequence in place. Returns 1
 // when valid, 0 otherwise (the buffer may then be partly repaired). A record
 // whose attributes cannot all be stepped over is invalid.

@@ -30,9 +30,9 @@ struct StreamChainDeleter {
 };
 using OwnedStreams = std::unique_ptr<NODE, StreamChainDeleter>;
 
+// Callers make sure FileRecordSectors() is not 0.
 std::uint64_t RecordsInRun(const RUN& run) {
-  const VOLUMEINFO& v = engine.volumeInfo;
-  return std::uint64_t{run.clusterCount} * v.sectorsPerCluster / v.sectorsPerFileRecord;
+  return std::uint64_t{run.clusterCount} * engine.volumeInfo.sectorsPerCluster / FileRecordSectors();
 }
 
 std::uint64_t RunStartSector(const RUN& run) {
@@ -108,10 +108,10 @@ std::uint64_t SourceSectors() {
 // Runs past the end of the source hold nothing to read; they are cut there, so
 // a damaged run list cannot keep the scan reading zeros for hours.
 std::uint64_t RecordsOnSource(const RUN& run) {
-  const VOLUMEINFO& v = engine.volumeInfo;
   const std::uint64_t start = RunStartSector(run);
+  const std::uint32_t recordSectors = FileRecordSectors();
   if (run.lcn < 0 || start >= SourceSectors()) return 0;
-  return std::min(RecordsInRun(run), (SourceSectors() - start + v.sectorsPerFileRecord - 1) / v.sectorsPerFileRecord);
+  return std::min(RecordsInRun(run), (SourceSectors() - start + recordSectors - 1) / recordSectors);
 }
 
 struct ScanPosition {
@@ -125,7 +125,6 @@ struct ScanPosition {
 // Scans one run of the table; the record number moves on by every record of it.
 void ScanRun(const RUN& run, ScanPosition& position, std::vector<std::uint8_t>& buffer) {
   std::uint64_t& recordNumber = position.recordNumber;
-  const VOLUMEINFO& v = engine.volumeInfo;
   const std::size_t recordBytes = FileRecordBytes();
   const std::uint32_t batchLimit = static_cast<std::uint32_t>(
       std::clamp<std::size_t>(kMaxBatchBytes / recordBytes, 1, kBatchRecords));
@@ -141,7 +140,7 @@ void ScanRun(const RUN& run, ScanPosition& position, std::vector<std::uint8_t>& 
     for (std::uint32_t i = 0; i < batch && recordNumber <= std::numeric_limits<std::uint32_t>::max(); ++i) {
       std::span<std::uint8_t> record(buffer.data() + std::size_t{i} * recordBytes, recordBytes);
       HandleRecord(record, static_cast<std::uint32_t>(recordNumber), sector);
-      sector += v.sectorsPerFileRecord;
+      sector += FileRecordSectors();
       ++recordNumber;
     }
     left -= batch;
@@ -240,25 +239,22 @@ int ReadListedStreams(ByteSpan record, NODE& node) {
   return 1;
 }
 
-std::size_t FileRecordBytes() {
-  return std::size_t{engine.volumeInfo.bytesPerSector} * engine.volumeInfo.sectorsPerFileRecord;
-}
-
 std::uint32_t RecordsInClusters(std::uint64_t clusters) {
   const VOLUMEINFO& v = engine.volumeInfo;
-  if (v.sectorsPerFileRecord == 0) return 0;
+  const std::uint32_t recordSectors = FileRecordSectors();
+  if (recordSectors == 0) return 0;
   const std::uint64_t limit = std::numeric_limits<std::uint32_t>::max();
-  if (clusters > limit * std::uint64_t{v.sectorsPerFileRecord}) return static_cast<std::uint32_t>(limit);
-  return static_cast<std::uint32_t>(std::min(limit, clusters * v.sectorsPerCluster / v.sectorsPerFileRecord));
+  if (clusters > limit * std::uint64_t{recordSectors}) return static_cast<std::uint32_t>(limit);
+  return static_cast<std::uint32_t>(std::min(limit, clusters * v.sectorsPerCluster / recordSectors));
 }
 
 std::optional<std::uint64_t> LocateRecord(std::uint32_t recordNumber) {
-  if (engine.volumeInfo.sectorsPerFileRecord == 0) return std::nullopt;
+  if (FileRecordSectors() == 0) return std::nullopt;
   std::uint64_t before = 0;
   for (const RUN* run = engine.mftRunList; run != nullptr; run = run->next) {
     const std::uint64_t inRun = RecordsInRun(*run);
     if (recordNumber < before + inRun) {
-      return RunStartSector(*run) + (recordNumber - before) * engine.volumeInfo.sectorsPerFileRecord;
+      return RunStartSector(*run) + (recordNumber - before) * FileRecordSectors();
     }
     before += inRun;
   }
@@ -268,8 +264,8 @@ std::optional<std::uint64_t> LocateRecord(std::uint32_t recordNumber) {
 int ScanNtfs() {
   std::vector<std::uint8_t> buffer;
   try {
-    if (FileRecordBytes() != 0 && engine.volumeInfo.sectorsPerCluster != 0) {
-      ScanPosition position{0, SourceSectors() / engine.volumeInfo.sectorsPerFileRecord + 1};
+    if (FileRecordSectors() != 0 && engine.volumeInfo.sectorsPerCluster != 0) {
+      ScanPosition position{0, SourceSectors() / FileRecordSectors() + 1};
       for (const RUN* run = engine.mftRunList; run != nullptr && Running() && position.readBudget > 0; run = run->next) {
         ScanRun(*run, position, buffer);
       }

@@ -25,7 +25,5 @@ std::optional<std::uint64_t> LocateRecord(std::uint32_t recordNumber);
 // ReadFailure.
 int ReadListedStreams(ByteSpan record, NODE& node);
 
-// Bytes of one file record: bytesPerSector x sectorsPerFileRecord.
-std::size_t FileRecordBytes();
 // How many records a number of clusters holds, at most 0xFFFFFFFF.
 std::uint32_t RecordsInClusters(std::uint64_t clusters);

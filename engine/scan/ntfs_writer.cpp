@@ -96,7 +96,7 @@ void AddPiece(JoinedStream& stream, const ATTRIBUTEVIEW& attribute, const NODE& 
 
 int WriteNtfsFile(const NODE& node, ItemOutput& out) {
   if (ClusterBytes() == 0) return 1;
-  std::vector<std::uint8_t> record(std::size_t{engine.volumeInfo.bytesPerSector} * engine.volumeInfo.sectorsPerFileRecord);
+  std::vector<std::uint8_t> record(FileRecordBytes());
   JoinedStream stream;
   for (const LOCATION* location = node.locations; location != nullptr; location = location->next) {
     ReadSectors(record.data(), static_cast<std::uint32_t>(record.size()), location->firstSector);

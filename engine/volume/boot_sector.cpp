@@ -20,14 +20,16 @@ bool IsSectorSizeMultiple(BootSector s) { return Le16(s, 0x0B) % 512 == 0; }
 bool IsPlausible64(std::uint64_t v) { return v != 0 && v != ~0ULL; }
 
 // A record size byte: negative v means 2^-v bytes, positive v means v clusters.
-std::uint8_t SectorsPerRecord(std::uint8_t raw, std::uint8_t sectorsPerCluster) {
+// The result counts 512-byte blocks, whatever the sector size: the blocks an
+// update sequence guards, so a record's size reads the same on every volume.
+std::uint8_t SectorsPerRecord(std::uint8_t raw, std::uint8_t sectorsPerCluster, std::uint16_t bytesPerSector) {
   auto v = static_cast<std::int8_t>(raw);
   if (v < 0) {
     int shift = -v;
     std::uint64_t bytes = shift < 64 ? (1ULL << shift) : 0;
     return static_cast<std::uint8_t>(bytes / 512);
   }
-  return static_cast<std::uint8_t>(v * sectorsPerCluster);
+  return static_cast<std::uint8_t>(std::uint64_t(v) * sectorsPerCluster * bytesPerSector / 512);
 }
 
 }  // namespace
@@ -89,8 +91,8 @@ void FillNtfsInfo(BootSector s) {
   v.volumeSerialNumber = Le64(s, 0x48);
   v.dataSectorLow = 0;
   v.dataSectorTop = 0;
-  v.sectorsPerIndexRecord = SectorsPerRecord(s[0x44], v.sectorsPerCluster);
-  v.sectorsPerFileRecord = SectorsPerRecord(s[0x40], v.sectorsPerCluster);
+  v.sectorsPerIndexRecord = SectorsPerRecord(s[0x44], v.sectorsPerCluster, v.bytesPerSector);
+  v.sectorsPerFileRecord = SectorsPerRecord(s[0x40], v.sectorsPerCluster, v.bytesPerSector);
 }
 
 namespace {

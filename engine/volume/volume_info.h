@@ -39,8 +39,8 @@ struct VOLUMEINFO {
     std::uint64_t dataSector;         // @48 FAT: first sector after the two FATs
     struct {
       std::uint32_t dataSectorLow;    // @48 NTFS: stays 0
-      std::uint8_t sectorsPerFileRecord;   // @52 NTFS: sectors per MFT record
-      std::uint8_t sectorsPerIndexRecord;  // @53 NTFS: sectors per index record
+      std::uint8_t sectorsPerFileRecord;   // @52 NTFS: 512-byte blocks per MFT record, whatever the sector size
+      std::uint8_t sectorsPerIndexRecord;  // @53 NTFS: 512-byte blocks per index record
       std::uint16_t dataSectorTop;    // @54 NTFS: stays 0
     };
   };

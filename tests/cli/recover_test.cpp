@@ -11,6 +11,8 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
+#include <sstream>
 
 #include "tests/support/temp_dir.h"
 #include "tests/support/tools.h"
@@ -63,6 +65,28 @@ std::string ItemId(const std::string& json, const std::string& path) {
   std::regex pattern("\"path\":\"" + std::regex_replace(path, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
                      R"("[^}]*"id":(\d+))");
   return std::regex_search(json, match, pattern) ? match[1].str() : "";
+}
+
+// Deleted files fls lists with a name: path and record number.
+std::map<std::string, std::string> FlsDeletedFiles(const fs::path& image) {
+  std::map<std::string, std::string> files;
+  std::istringstream lines(MustRun({"fls", "-r", "-d", "-p", image.string()}));
+  std::regex pattern(R"(^[-r]/r \* (\d+)-128-\d+:\t(.+)$)");
+  std::string line;
+  for (std::smatch m; std::getline(lines, line);) {
+    if (std::regex_search(line, m, pattern) && m[2].str().rfind("$OrphanFiles", 0) != 0) files[m[2].str()] = m[1].str();
+  }
+  return files;
+}
+
+// Paths of the files (not folders) in recover's JSON, without the leading "./".
+std::set<std::string> RecoveredPaths(const std::string& json) {
+  std::set<std::string> paths;
+  std::regex pattern(R"re("path":"\./([^"]+)","name":"[^"]*","size":\d+,"folder":false)re");
+  for (auto it = std::sregex_iterator(json.begin(), json.end(), pattern); it != std::sregex_iterator(); ++it) {
+    paths.insert((*it)[1].str());
+  }
+  return paths;
 }
 
 class FatRecoverTest : public ::testing::TestWithParam<int> {
@@ -170,9 +194,12 @@ class NtfsRecoverTest : public ::testing::Test {
   void TearDown() override {
     if (mounted) RunTool({"umount", mount.string()});
   }
-  void MakeVolume(std::uint64_t bytes) {
+  void MakeVolume(std::uint64_t bytes, std::vector<std::string> format = {}) {
     MakeSparseFile(image, bytes);
-    MustRun({"mkntfs", "-F", "-q", "-f", image.string()});
+    std::vector<std::string> argv = {"mkntfs", "-F", "-q", "-f"};
+    argv.insert(argv.end(), format.begin(), format.end());
+    argv.push_back(image.string());
+    MustRun(argv);
   }
   bool Mount() {
     ToolResult result = RunTool({"ntfs-3g", "-o", "compression,streams_interface=xattr", image.string(), mount.string()});
@@ -247,6 +274,50 @@ TEST_F(NtfsRecoverTest, ResidentCompressedSparseStreamedAndFolderedFilesComeBack
   ASSERT_FALSE(id.empty());
   EXPECT_EQ(RunTool({"icat", image.string(), id}).output, std::string(big.begin(), big.end())) << "icat disagrees";
   EXPECT_TRUE(Take(image) == before) << "the source changed";
+}
+
+// Volumes with 4096-byte sectors, the record size given once in clusters and
+// once in bytes: the deleted files fls lists come back under the same names,
+// byte for byte what was written and what icat reads.
+TEST_F(NtfsRecoverTest, FilesOnVolumesWith4096ByteSectorsComeBackWhole) {
+  if (!HaveTool("fls")) GTEST_SKIP() << "fls is not installed (package sleuthkit)";
+  const std::map<std::string, Bytes> files = {
+      {"tiny.txt", SeededBytes(300, 30)}, {"big.bin", SeededBytes(500000, 31)},
+      {"gone/inner.bin", SeededBytes(40000, 32)}, {"gone/deeper/last.dat", SeededBytes(9000, 33)},
+      {"Ελληνικά.txt", SeededBytes(5000, 34)},
+  };
+  for (const char* clusterBytes : {"4096", "8192"}) {
+    SCOPED_TRACE(std::string("cluster ") + clusterBytes);
+    fs::remove_all(dir / "out");
+    MakeVolume(24u << 20, {"-s", "4096", "-c", clusterBytes});
+    if (!Mount()) GTEST_SKIP() << "ntfs-3g cannot mount here (FUSE refused)";
+    fs::create_directories(mount / "gone/deeper");
+    for (const auto& [name, bytes] : files) Write(mount / name, bytes);
+    Write(mount / "live.txt", SeededBytes(7000, 35));
+    Unmount();
+    ASSERT_TRUE(Mount());
+    for (const char* name : {"tiny.txt", "big.bin", "Ελληνικά.txt"}) fs::remove(mount / name);
+    fs::remove_all(mount / "gone");
+    Unmount();
+
+    Snapshot before = Take(image);
+    fs::create_directory(dir / "out");
+    ToolResult result = Recover(image, dir / "out", {"--json"});
+    ASSERT_EQ(result.status, 0) << result.output;
+    std::map<std::string, std::string> fls = FlsDeletedFiles(image);
+    std::set<std::string> flsPaths;
+    for (const auto& entry : fls) flsPaths.insert(entry.first);
+    EXPECT_EQ(RecoveredPaths(result.output), flsPaths);
+    for (const auto& [name, bytes] : files) {
+      EXPECT_EQ(Slurp(dir / "out/#" / name), bytes) << name;
+      ASSERT_EQ(fls.count(name), 1u) << name << " is not among fls's deleted files";
+      Bytes ours = Slurp(dir / "out/#" / name);
+      std::string theirs = MustRun({"icat", image.string(), fls[name]});
+      EXPECT_EQ(std::string(ours.begin(), ours.end()), theirs) << "icat disagrees on " << name;
+    }
+    EXPECT_FALSE(fs::exists(dir / "out/#/live.txt")) << "a live file was saved";
+    EXPECT_TRUE(Take(image) == before) << "the source changed";
+  }
 }
 
 // A file so fragmented that its runs continue in a second record through an

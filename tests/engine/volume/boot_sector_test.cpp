@@ -123,6 +123,32 @@ TEST_F(RecogniseTest, NtfsRecordSizesFollowTheSignedByteRule) {
   EXPECT_EQ(v.fatKind, 0);
 }
 
+// Record sizes are counted in 512-byte blocks on every sector size, whether
+// the byte gives bytes (negative) or clusters (positive).
+TEST_F(RecogniseTest, NtfsRecordSizesCountBlocksOf512BytesOnEverySectorSize) {
+  struct Case {
+    std::uint16_t bytesPerSector;
+    std::uint8_t sectorsPerCluster, fileRecord, indexRecord, blocksPerFile, blocksPerIndex;
+  };
+  const Case cases[] = {
+      {512, 8, 0xF6, 0x01, 2, 8},   {512, 1, 0x02, 0x08, 2, 8},   {512, 2, 0x80, 0x7E, 0, 252},
+      {4096, 1, 0x01, 0x01, 8, 8},  {4096, 2, 0xF4, 0xF4, 8, 8},  {4096, 1, 0xF6, 0x04, 2, 32},
+      {1024, 1, 0x01, 0xF4, 2, 8},
+  };
+  for (const Case& c : cases) {
+    ResetEngine();
+    Load(Changed(NtfsBootSector(), [&](auto& s) {
+      Put<std::uint16_t>(s, 0x0B, c.bytesPerSector);
+      s[0x0D] = c.sectorsPerCluster;
+      s[0x40] = c.fileRecord;
+      s[0x44] = c.indexRecord;
+    }));
+    ASSERT_EQ(RecogniseVolume(), 1) << c.bytesPerSector << " " << +c.fileRecord;
+    EXPECT_EQ(engine.volumeInfo.sectorsPerFileRecord, c.blocksPerFile) << c.bytesPerSector << " " << +c.fileRecord;
+    EXPECT_EQ(engine.volumeInfo.sectorsPerIndexRecord, c.blocksPerIndex) << c.bytesPerSector << " " << +c.indexRecord;
+  }
+}
+
 TEST_F(RecogniseTest, AlternateBootSectorIsTriedOnlyWhenSet) {
   Load(Fat32BootSector(), 64, 6);
   EXPECT_EQ(RecogniseVolume(), 0);

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "engine/volume/boot_sector.h"
 #include "engine/volume/engine_state.h"
 #include "engine/volume/sector_source.h"
+#include "engine/volume/wide_text.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tools.h"
 
@@ -78,22 +81,34 @@ TEST_F(RealVolumeTest, Fat32FromMkfsVfat) {
   EXPECT_EQ(v.fatEntryCount, fatSectors * 128);
 }
 
+// 512-byte sectors as mkntfs makes them by default, and 4096-byte sectors with
+// the record size given in clusters (0x01) and in bytes (0xF4).
 TEST_F(RealVolumeTest, NtfsFromMkntfs) {
-  auto image = dir / "ntfs.img";
-  MakeSparseFile(image, 64 << 20);
-  MustRun({"mkntfs", "-F", "-Q", image.string()});
-  std::string stat = MustRun({"fsstat", image.string()});
-  ASSERT_EQ(Recognise(image), 1);
-  const VOLUMEINFO& v = engine.volumeInfo;
-  EXPECT_EQ(v.fileSystemKind, FS_NTFS);
-  EXPECT_EQ(+v.bytesPerSector, Field(stat, "Sector Size: "));
-  EXPECT_EQ(v.sectorsPerCluster * v.bytesPerSector, Field(stat, "Cluster Size: "));
-  EXPECT_EQ(v.mftCluster, Field(stat, "First Cluster of MFT: "));
-  EXPECT_EQ(v.mftMirrorCluster, Field(stat, "First Cluster of MFT Mirror: "));
-  EXPECT_EQ(v.sectorsPerFileRecord * v.bytesPerSector, Field(stat, "Size of MFT Entries: "));
-  EXPECT_EQ(v.sectorsPerIndexRecord * v.bytesPerSector, Field(stat, "Size of Index Records: "));
-  EXPECT_EQ(v.totalSectors, Field(stat, "Total Sector Range: ", 2) + 1);
-  EXPECT_EQ(v.volumeSerialNumber, Field(stat, "Volume Serial Number: ", 1, true));
+  const std::vector<std::vector<std::string>> formats = {{}, {"-s", "4096", "-c", "4096"}, {"-s", "4096", "-c", "8192"}};
+  for (const std::vector<std::string>& format : formats) {
+    SCOPED_TRACE(format.empty() ? "default" : "-c " + format.back());
+    ResetEngine();
+    auto image = dir / "ntfs.img";
+    MakeSparseFile(image, 64 << 20);
+    std::vector<std::string> argv = {"mkntfs", "-F", "-Q"};
+    argv.insert(argv.end(), format.begin(), format.end());
+    argv.push_back(image.string());
+    MustRun(argv);
+    std::string stat = MustRun({"fsstat", image.string()});
+    ASSERT_EQ(Recognise(image), 1);
+    const VOLUMEINFO& v = engine.volumeInfo;
+    EXPECT_EQ(v.fileSystemKind, FS_NTFS);
+    EXPECT_EQ(+v.bytesPerSector, Field(stat, "Sector Size: "));
+    EXPECT_EQ(v.sectorsPerCluster * v.bytesPerSector, Field(stat, "Cluster Size: "));
+    EXPECT_EQ(v.mftCluster, Field(stat, "First Cluster of MFT: "));
+    EXPECT_EQ(v.mftMirrorCluster, Field(stat, "First Cluster of MFT Mirror: "));
+    EXPECT_EQ(v.sectorsPerFileRecord * 512u, Field(stat, "Size of MFT Entries: "));
+    EXPECT_EQ(v.sectorsPerIndexRecord * 512u, Field(stat, "Size of Index Records: "));
+    EXPECT_EQ(v.totalSectors, Field(stat, "Total Sector Range: ", 2) + 1);
+    EXPECT_EQ(v.volumeSerialNumber, Field(stat, "Volume Serial Number: ", 1, true));
+    EXPECT_EQ(OpenSource(0, SOURCE_IMAGE_FILE, Utf8ToUtf16(image.string())), 1)
+        << "the master file table could not be located";
+  }
 }
 
 TEST_F(RealVolumeTest, AnUnformattedImageIsNotRecognised) {
