@@ -99,3 +99,14 @@ int BuildClusterChain(std::uint32_t firstCluster) {
   }
   return 1;
 }
+
+std::vector<std::uint32_t> FreeClustersFrom(std::uint32_t firstCluster, std::uint32_t maxClusters) {
+  std::vector<std::uint32_t> clusters;
+  const std::uint32_t limit = FatClusterLimit();
+  FatSectorCache fat;
+  for (std::uint32_t cluster = firstCluster;
+       clusters.size() < maxClusters && IsValidCluster(cluster, limit) && fat.Entry(cluster) == 0; ++cluster) {
+    clusters.push_back(cluster);
+  }
+  return clusters;
+}

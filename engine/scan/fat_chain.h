@@ -2,6 +2,7 @@
 // Cluster arithmetic of FAT16 and FAT32 volumes and the walk along a FAT
 // chain. The scan reads directories with it; the extraction reads files.
 #include <cstdint>
+#include <vector>
 
 inline constexpr std::uint32_t FAT_FIRST_CLUSTER = 2;
 inline constexpr std::uint32_t FAT16_ROOT_ENTRIES = 512;  // the fixed root directory every FAT16 volume has here
@@ -26,3 +27,11 @@ std::uint32_t FatClusterLimit();
 // in a damaged FAT is cut wherever it leads back to. An invalid firstCluster
 // (the FAT16 root's id 1 among them) leaves the chain empty. Returns 1.
 int BuildClusterChain(std::uint32_t firstCluster);
+
+// Deleting a folder clears its chain, but a directory usually grew into the
+// clusters right after its first one. Returns firstCluster and the clusters
+// that follow it on disk, in order, for as long as each is free in the FAT
+// (entry 0) and below FatClusterLimit, at most maxClusters in all. Empty when
+// firstCluster itself is invalid or not free (its chain still stands, or the
+// cluster has been reused).
+std::vector<std::uint32_t> FreeClustersFrom(std::uint32_t firstCluster, std::uint32_t maxClusters);

@@ -7,6 +7,8 @@
 // longest a tree node holds.
 #include "engine/scan/fat_directory.h"
 
+#include <string_view>
+
 #include "engine/scan/fat_chain.h"
 #include "engine/scan/fat_names.h"
 #include "engine/volume/engine_state.h"
@@ -106,7 +108,47 @@ void DropLongName(DIRECTORYPARSE& parse) {
   parse.longNameOpen = false;
 }
 
+bool IsNameByte(std::uint8_t byte) {
+  static constexpr std::string_view kForbidden = "\"*+,./:;<=>?[\\]|";
+  return byte >= 0x20 && kForbidden.find(static_cast<char>(byte)) == std::string_view::npos;
+}
+
+// A long-name entry as writers leave it: type 0, first-cluster word 0, and a
+// sequence number of 1 to 20 (0x40 marks the last piece), or the deleted mark.
+bool IsWellFormedLongEntry(ByteSpan entry) {
+  const std::uint8_t sequence = entry[0];
+  const bool sequenceOk = sequence == kDeletedMark || ((sequence & 0xA0) == 0 && (sequence & 0x1F) >= 1 && (sequence & 0x1F) <= 20);
+  return sequenceOk && entry[12] == 0 && Le16(entry, 0x1A) == 0;
+}
+
+// A short entry as writers leave it: name bytes a name may hold (the first
+// may be the deleted mark or its 0x05 stand-in), no volume label inside a
+// folder, known attribute and case bits, and no size on a folder.
+bool IsWellFormedShortEntry(ByteSpan entry) {
+  const std::uint8_t attributes = entry[11];
+  if ((attributes & 0xC0) != 0 || (attributes & kAttrVolumeLabel) != 0) return false;
+  if ((entry[12] & ~(FAT_CASE_LOWER_BASE | FAT_CASE_LOWER_EXTENSION)) != 0) return false;
+  if ((attributes & kAttrDirectory) != 0 && Le32(entry, 0x1C) != 0) return false;
+  if (entry[0] != kDeletedMark && entry[0] != 0x05 && (entry[0] == ' ' || !IsNameByte(entry[0]))) return false;
+  for (std::size_t i = 1; i < 11; ++i) {
+    if (!IsNameByte(entry[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool LooksLikeDirectoryContinuation(ByteSpan buffer) {
+  if (buffer.size() < FAT_ENTRY_BYTES || buffer[0] == 0) return false;
+  if (HasDotName(EntryAt(buffer, 0), ".")) return false;
+  for (std::size_t position = 0; position + FAT_ENTRY_BYTES <= buffer.size(); position += FAT_ENTRY_BYTES) {
+    ByteSpan entry = EntryAt(buffer, position);
+    if (entry[0] == 0) break;
+    const bool wellFormed = entry[11] == kAttrLongName ? IsWellFormedLongEntry(entry) : IsWellFormedShortEntry(entry);
+    if (!wellFormed) return false;
+  }
+  return true;
+}
 
 std::uint32_t EntryFirstCluster(ByteSpan entry) {
   return (static_cast<std::uint32_t>(Le16(entry, 0x14)) << 16) | Le16(entry, 0x1A);

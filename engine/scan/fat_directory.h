@@ -28,3 +28,10 @@ int ParseDirectoryEntries(ByteSpan buffer, NODE* folder, DIRECTORYPARSE& parse);
 
 // The first cluster a short entry names (high word at 0x14, low word at 0x1A).
 std::uint32_t EntryFirstCluster(ByteSpan entry);
+
+// True when buffer (one cluster) reads as a run of directory entries that
+// carries on a directory rather than starting one: it does not open with "."
+// and "..", holds at least one entry, and every entry up to the end marker is
+// a well-formed long-name or short entry. Used to tell the clusters that once
+// continued a deleted folder from file data that lies after it.
+bool LooksLikeDirectoryContinuation(ByteSpan buffer);

@@ -8,6 +8,7 @@
 // the directories are damaged.
 #include "engine/scan/fat_scan.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/scan/fat_chain.h"
@@ -55,17 +56,34 @@ bool IsOwnFirstCluster(ByteSpan cluster, const NODE* folder) {
   return parent == folder->parentId || (parent == 0 && folder->parentId == engine.volumeInfo.fatKind);
 }
 
-void ReadChainedDirectory(NODE* folder, std::unordered_set<std::uint32_t>& readClusters) {
+// The clusters of folder's directory and whether they follow its chain. A
+// deleted folder's chain is cleared: its directory is then taken to run on
+// through the free clusters after its first one, and each of those must
+// still read as entries (guessed, not chained).
+std::vector<std::uint32_t> DirectoryClusters(const NODE* folder, bool& guessed) {
   BuildClusterChain(folder->id);
+  guessed = false;
+  if (folder->IsLive() || engine.clusterChain.size() != 1) return engine.clusterChain;
+  const auto maxClusters = static_cast<std::uint32_t>(kMaxDirectoryBytes / std::max<std::uint32_t>(FatClusterBytes(), 1));
+  std::vector<std::uint32_t> run = FreeClustersFrom(folder->id, maxClusters);
+  if (run.empty()) return engine.clusterChain;
+  guessed = true;
+  return run;
+}
+
+void ReadChainedDirectory(NODE* folder, std::unordered_set<std::uint32_t>& readClusters) {
+  bool guessed = false;
+  const std::vector<std::uint32_t> clusters = DirectoryClusters(folder, guessed);
   std::vector<std::uint8_t> buffer(FatClusterBytes());
   std::uint64_t bytesRead = 0;
   DIRECTORYPARSE parse;
-  for (std::size_t i = 0; i < engine.clusterChain.size() && bytesRead < kMaxDirectoryBytes; ++i) {
-    const std::uint32_t cluster = engine.clusterChain[i];
+  for (std::size_t i = 0; i < clusters.size() && bytesRead < kMaxDirectoryBytes; ++i) {
+    const std::uint32_t cluster = clusters[i];
     if (readClusters.count(cluster) != 0) break;
     ReadSectors(buffer.data(), static_cast<std::uint32_t>(buffer.size()), FatClusterToSector(cluster));
     bytesRead += buffer.size();
     if (i == 0 && !IsRoot(folder) && !IsOwnFirstCluster(buffer, folder)) break;
+    if (i > 0 && guessed && !LooksLikeDirectoryContinuation(buffer)) break;
     // Claimed only once it is known to be this directory's.
     readClusters.insert(cluster);
     if (ParseDirectoryEntries(buffer, folder, parse) == 1) break;

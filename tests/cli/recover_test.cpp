@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -160,6 +161,63 @@ TEST_P(FatRecoverTest, SelectionScanInformationAndBadDestinations) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fat, FatRecoverTest, ::testing::Values(16, 32),
+                         [](const auto& info) { return "FAT" + std::to_string(info.param); });
+
+// A folder filled with empty files first, so its directory grows over three
+// neighbouring clusters before the files' data is written, then deleted with
+// mdeltree, which clears the folder's chain. Every file comes back with its
+// long name; fls names only those in the first cluster.
+class FatDeletedFolderTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(FatDeletedFolderTest, EveryFileOfAFolderOverThreeClustersComesBack) {
+  for (const char* tool : {"mkfs.vfat", "mcopy", "mdeltree", "fls", "istat", "ifind"}) {
+    if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed (packages dosfstools, mtools, sleuthkit)";
+  }
+  ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
+  TempDir dir;
+  const fs::path image = dir / "fat.img";
+  MakeSparseFile(image, GetParam() == 16 ? (32u << 20) : (40u << 20));
+  MustRun({"mkfs.vfat", "-F", std::to_string(GetParam()), "-s", "1", image.string()});
+  MustRun({"mmd", "-i", image.string(), "::/Album"});
+  std::map<std::string, Bytes> files;
+  for (std::uint32_t i = 1; i <= 10; ++i) {
+    files["Holiday photograph number " + std::to_string(i) + ".jpg"] = SeededBytes(3000 + 1000 * i, 40 + i);
+  }
+  WriteWholeFile(dir / "empty", {});
+  for (const auto& entry : files) MustRun({"mcopy", "-i", image.string(), (dir / "empty").string(), "::/Album/" + entry.first});
+  for (const auto& [name, bytes] : files) {
+    WriteWholeFile(dir / "local", bytes);
+    MustRun({"mcopy", "-o", "-i", image.string(), (dir / "local").string(), "::/Album/" + name});
+  }
+  std::string folder = MustRun({"ifind", "-n", "/Album", image.string()});
+  std::string layout = MustRun({"istat", image.string(), folder.substr(0, folder.find('\n'))});
+  std::istringstream sectors(layout.substr(layout.find("Sectors:") + 8));
+  ASSERT_EQ(std::distance(std::istream_iterator<std::string>(sectors), std::istream_iterator<std::string>()), 3)
+      << "the folder does not span three clusters; the test shows nothing\n" << layout;
+  MustRun({"mdeltree", "-i", image.string(), "::/Album"});
+
+  Snapshot before = Take(image);
+  fs::create_directory(dir / "out");
+  ToolResult result = Recover(image, dir / "out", {"--json"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  std::set<std::string> ours = RecoveredPaths(result.output);
+  for (const auto& [name, bytes] : files) {
+    EXPECT_EQ(ours.count("Album/" + name), 1u) << name;
+    EXPECT_EQ(Slurp(dir / "out/#/Album" / name), bytes) << name;
+  }
+  std::istringstream lines(MustRun({"fls", "-r", "-d", "-p", image.string()}));
+  int named = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t tab = line.find('\t');
+    if (line.rfind("r/r", 0) != 0 || tab == std::string::npos || line.find("$OrphanFiles") != std::string::npos) continue;
+    ++named;
+    EXPECT_EQ(ours.count(line.substr(tab + 1)), 1u) << "fls lists " << line;
+  }
+  EXPECT_GE(named, 3) << "fls found none of the folder's files: the comparison shows nothing";
+  EXPECT_TRUE(Take(image) == before) << "the source changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fat, FatDeletedFolderTest, ::testing::Values(16, 32),
                          [](const auto& info) { return "FAT" + std::to_string(info.param); });
 
 // Advanced File Recovery: a JPEG made by ImageMagick lies at sector 300 of a

@@ -2,6 +2,7 @@
 // and what damage and hostile images do.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "engine/scan/fat_scan.h"
@@ -265,6 +266,59 @@ TEST_P(FatScanTest, ChainRunningIntoAnotherDirectoryStops) {
   EXPECT_TRUE(tree.count("FIRST/XWO.TXT"));
   EXPECT_TRUE(tree.count("SECOND/XHREE.TXT"));
   EXPECT_FALSE(tree.count("SECOND/XWO.TXT"));
+}
+
+// A deleted folder's chain is cleared, so its directory is read on through
+// the free clusters after the first for as long as they hold entries.
+TEST_P(FatScanTest, DeletedFolderRunsOnThroughFreeClustersThatHoldEntries) {
+  // Cluster 10 opens the folder, 11 is full of entries, 12 ends it, 13 follows the end.
+  auto filled = [&](DirectoryBytes bytes, char letter, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      std::string digits = std::to_string(10000 + i);
+      bytes.Add(ShortEntry(std::string("\xE5") + letter + digits + " BIN", kFile, 30, 1));
+    }
+    return bytes;
+  };
+  const std::size_t perCluster = Cluster().EntryCount();
+  struct Case {
+    const char* what;
+    std::function<void(FatTestVolume&)> change;
+    bool live;
+    std::string expected;  // the letters of the clusters read
+  };
+  const std::vector<Case> cases = {
+      {"free clusters of entries up to the end marker", [](FatTestVolume&) {}, false, "ABC"},
+      {"the second cluster in use", [](FatTestVolume& v) { v.SetFatEntry(11, 0xFFFF); }, false, "A"},
+      {"the third cluster in use", [](FatTestVolume& v) { v.SetFatEntry(12, 0xFFFF); }, false, "AB"},
+      {"file data after the first",
+       [&](FatTestVolume& v) { v.WriteCluster(11, std::vector<std::uint8_t>(Cluster().bytes().size(), 'q')); }, false, "A"},
+      {"another folder's start after the first",
+       [&](FatTestVolume& v) { v.WriteCluster(11, filled(Cluster().Dots(11, 10), 'B', 3).bytes()); }, false, "A"},
+      {"a live folder keeps to its chain", [](FatTestVolume& v) { v.Chain({10}); }, true, "A"},
+  };
+  for (const Case& c : cases) {
+    volume.WriteRoot(Root().Add(ShortEntry(c.live ? "OLD" : "\xE5LD", kDir, 10)).bytes());
+    for (std::uint32_t cluster : {10u, 11u, 12u, 13u}) volume.SetFatEntry(cluster, 0);
+    volume.WriteCluster(10, filled(Cluster().Dots(10, 0), 'A', perCluster - 2).bytes());
+    volume.WriteCluster(11, filled(Cluster(), 'B', perCluster).bytes());
+    volume.WriteCluster(12, filled(Cluster(), 'C', 3).bytes());
+    volume.WriteCluster(13, filled(Cluster(), 'D', 3).bytes());
+    c.change(volume);
+    ASSERT_EQ(Scan(), 1) << c.what;
+    const NODE* folder = engine.itemRoot->child;
+    while (folder != nullptr && !folder->IsFolder()) folder = folder->next;
+    ASSERT_NE(folder, nullptr) << c.what;
+    std::map<char, std::size_t> byLetter;
+    for (const NODE* f = folder->child; f != nullptr; f = f->next) ++byLetter[static_cast<char>(f->name[1])];
+    std::string letters;
+    for (auto [letter, count] : byLetter) letters += letter;
+    EXPECT_EQ(letters, c.expected) << c.what;
+    EXPECT_EQ(byLetter['A'], perCluster - 2) << c.what;
+    if (c.expected == "ABC") {
+      EXPECT_EQ(byLetter['B'], perCluster) << c.what;
+    }
+    ResetEngine();
+  }
 }
 
 TEST_P(FatScanTest, DirectoryCyclesAndSharedFoldersAreReadOnce) {
