@@ -15,6 +15,7 @@
 #include "engine/scan/extraction.h"
 #include "engine/scaninfo/scan_info_file.h"
 #include "engine/volume/engine_state.h"
+#include "engine/volume/item_tree.h"
 #include "engine/volume/sector_source.h"
 #include "engine/volume/wide_text.h"
 #include "platform/destination.h"
@@ -59,7 +60,7 @@ bool DestinationUsable(const std::string& folder, const std::string& source) {
 }
 
 void WarnAboutSpace(const std::string& folder) {
-  std::uint64_t needed = CheckedBytes(engine.itemRoot);
+  std::uint64_t needed = CountChecked(engine.itemRoot).fileBytes;
   std::optional<std::uint64_t> free = platform::FreeBytes(folder);
   if (free && *free < needed) {
     std::fprintf(stderr, "Warning: %s has %llu bytes free, the selection needs %llu\n", folder.c_str(),

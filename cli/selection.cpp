@@ -45,18 +45,3 @@ std::uint64_t MarkSelection(NODE* root, const std::vector<std::string>& globs) {
   }
   return count;
 }
-
-std::uint64_t CheckedBytes(const NODE* root) {
-  std::uint64_t bytes = 0;
-  std::vector<const NODE*> pending;
-  if (root != nullptr) pending.push_back(root->child);
-  while (!pending.empty()) {
-    const NODE* node = pending.back();
-    pending.pop_back();
-    for (; node != nullptr; node = node->next) {
-      if (node->checked != 0 && !node->IsFolder()) bytes += node->size;
-      if (node->child != nullptr) pending.push_back(node->child);
-    }
-  }
-  return bytes;
-}

@@ -12,5 +12,3 @@
 // the folders above it and, for a folder, everything inside it. Returns the
 // number of items checked.
 std::uint64_t MarkSelection(NODE* root, const std::vector<std::string>& globs);
-// Bytes of the checked files below root.
-std::uint64_t CheckedBytes(const NODE* root);

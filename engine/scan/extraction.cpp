@@ -11,6 +11,7 @@
 
 #include "engine/scan/file_writers.h"
 #include "engine/scan/save_names.h"
+#include "engine/volume/item_tree.h"
 #include "engine/volume/engine_state.h"
 #include "engine/volume/window_messages.h"
 #include "platform/destination.h"
@@ -186,21 +187,6 @@ std::string SaveFolderName(std::uint32_t attempt) {
 
 namespace {
 
-std::uint64_t CountChecked(const NODE* root) {
-  std::uint64_t count = 0;
-  std::vector<const NODE*> pending;
-  if (root != nullptr) pending.push_back(root->child);
-  while (!pending.empty()) {
-    const NODE* node = pending.back();
-    pending.pop_back();
-    for (; node != nullptr; node = node->next) {
-      if (node->checked != 0) count += 1;
-      if (node->child != nullptr) pending.push_back(node->child);
-    }
-  }
-  return count;
-}
-
 // Makes the new save folder; its full path, or nothing after telling the host.
 std::optional<std::string> MakeSaveFolder() {
   int retries = 0;
@@ -229,7 +215,7 @@ std::optional<std::string> MakeSaveFolder() {
 int SaveRecoveredItems() {
   saveReport = SAVEREPORT{};
   context = SaveContext{};
-  context.selectedTotal = CountChecked(engine.itemRoot);
+  context.selectedTotal = CountChecked(engine.itemRoot).items;
   context.nameLimit = platform::MaxNameBytes(engine.destinationRoot);
   std::optional<std::string> folder = MakeSaveFolder();
   if (!folder) return 0;

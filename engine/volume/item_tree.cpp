@@ -144,3 +144,21 @@ void FreeTree(NODE* root) {
   FreeSubtree(root);
   FreeNode(root);
 }
+
+CHECKEDTOTALS CountChecked(const NODE* root) {
+  CHECKEDTOTALS totals;
+  std::vector<const NODE*> pending;
+  if (root != nullptr) pending.push_back(root->child);
+  while (!pending.empty()) {
+    const NODE* node = pending.back();
+    pending.pop_back();
+    for (; node != nullptr; node = node->next) {
+      if (node->checked != 0) {
+        totals.items += 1;
+        if (!node->IsFolder()) totals.fileBytes += node->size;
+      }
+      if (node->child != nullptr) pending.push_back(node->child);
+    }
+  }
+  return totals;
+}

@@ -32,6 +32,14 @@ void UnlinkNode(NODE* node);
 // True when candidate is node itself or one of node's ancestors.
 bool IsSelfOrAncestor(const NODE* candidate, const NODE* node);
 
+// What is checked below root (root itself not counted): the checked items,
+// files and folders, and the bytes of the checked files.
+struct CHECKEDTOTALS {
+  std::uint64_t items = 0;
+  std::uint64_t fileBytes = 0;
+};
+CHECKEDTOTALS CountChecked(const NODE* root);
+
 // Leaves in root's subtree only deleted files and the folders on the way to them.
 void PruneTree(NODE* folder);
 // Frees every descendant of folder; folder->child becomes null. Returns 1.

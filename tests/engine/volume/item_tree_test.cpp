@@ -55,6 +55,29 @@ TEST(ItemTreeTest, PruneKeepsDeletedFilesAndTheFoldersLeadingToThem) {
   FreeTree(root);
 }
 
+// Folders count as items but add no bytes; unchecked items inside a checked
+// folder and checked items inside an unchecked one are both reached.
+TEST(ItemTreeTest, CountCheckedCountsItemsAndFileBytesAtEveryDepth) {
+  NODE* root = CreateRootAndLost(2);
+  NODE* folder = Add(root, "folder", 2);
+  folder->checked = 1;
+  folder->size = 999;  // a folder's size is never a file's bytes
+  NODE* inside = Add(folder, "inside.bin", 0);
+  inside->checked = 1;
+  inside->size = 1000;
+  Add(folder, "unchecked.bin", 0)->size = 50;
+  NODE* plain = Add(root, "plain", 2);
+  NODE* deep = Add(Add(plain, "sub", 2), "deep.bin", 0);
+  deep->checked = 1;
+  deep->size = 1ULL << 33;
+  root->checked = 1;  // the root itself is not counted
+  CHECKEDTOTALS totals = CountChecked(root);
+  EXPECT_EQ(totals.items, 3u);
+  EXPECT_EQ(totals.fileBytes, 1000u + (1ULL << 33));
+  EXPECT_EQ(CountChecked(nullptr).items, 0u);
+  FreeTree(root);
+}
+
 TEST(ItemTreeTest, EmptyResultLeavesOnlyTheRoot) {
   NODE* root = CreateRootAndLost(5);
   PruneTree(root);
