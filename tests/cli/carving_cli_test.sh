@@ -4,15 +4,7 @@
 # are found by `scan --mode advanced --all-types` under
 # "Raw Data/<category>/<ext>/<sector>.<ext>" with their exact sizes, and the
 # bytes at each find are the file's own. Also `types` and the option errors.
-set -u
-cli=$1
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-check() {  # description, then a command that must succeed
-  local what=$1; shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+. "$(dirname "$0")/common.sh"
 for tool in convert sox lame; do
   command -v $tool >/dev/null || { echo "skipped: $tool is not installed"; exit 0; }
 done
@@ -61,4 +53,4 @@ check "file size above 4 GB exits 2" test $status -eq 2
 out=$("$cli" scan "$image" --mode advanced --types png --file-size 2MB --quiet); status=$?
 check "--types png finds only the png" test "$(grep -c '^file' <<<"$out")" = 1
 
-[ $failures -eq 0 ]
+finish

@@ -1,14 +1,6 @@
 #!/usr/bin/env bash
 # retrova-cli as a user meets it: exit codes, messages and output of info.
-set -u
-cli=$1
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-check() {  # description, then a command that must succeed
-  local what=$1; shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+. "$(dirname "$0")/common.sh"
 
 truncate -s 64M "$dir/fat16.img" && mkfs.vfat -F 16 "$dir/fat16.img" >/dev/null
 truncate -s 100M "$dir/fat32.img" && mkfs.vfat -F 32 "$dir/fat32.img" >/dev/null
@@ -79,4 +71,4 @@ else
   echo "skipped: loop device check needs root and losetup"
 fi
 
-[ $failures -eq 0 ]
+finish

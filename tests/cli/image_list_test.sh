@@ -1,14 +1,6 @@
 #!/usr/bin/env bash
 # retrova-cli image, scan --save-scan and list as a user meets them.
-set -u
-cli=$(realpath "$1")
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-check() {  # description, then a command that must succeed
-  local what=$1; shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+. "$(dirname "$0")/common.sh"
 
 truncate -s 32M "$dir/fat16.img" && mkfs.vfat -F 16 "$dir/fat16.img" >/dev/null
 head -c 70000 /dev/urandom >"$dir/photo.jpg"
@@ -84,4 +76,4 @@ check "list of a cut file exits 1" test $status -eq 1
 "$cli" list >/dev/null 2>&1; status=$?
 check "list without FILE exits 2" test $status -eq 2
 
-[ $failures -eq 0 ]
+finish

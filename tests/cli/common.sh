@@ -1,0 +1,22 @@
+# Sourced by the command-line tests after their description: the program under
+# test (the first argument, as an absolute path), a scratch folder $dir removed
+# on exit, check, which runs one expectation and counts it, and finish, the
+# last line of every test, whose status says whether any check failed.
+set -u
+cli=$(realpath "$1")
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+passes=0
+failures=0
+check() {  # description, then a command that must succeed
+  local what=$1; shift
+  if "$@"; then
+    echo "ok: $what"; passes=$((passes + 1))
+  else
+    echo "FAILED: $what"; failures=$((failures + 1))
+  fi
+}
+finish() {
+  echo "$passes passed, $failures failed"
+  [ "$failures" -eq 0 ]
+}
