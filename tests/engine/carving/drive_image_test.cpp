@@ -29,16 +29,6 @@ constexpr std::size_t kSector = 512;
 
 class DriveImageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetEngine();
-    engine.host = &host;
-    engine.runFlag.store(1);
-  }
-  void TearDown() override {
-    ResetEngine();
-    engine.runFlag.store(0);
-    engine.host = nullptr;
-  }
   // Opens bytes as the source with totalSectors taken from their length.
   void OpenBytes(const std::vector<std::uint8_t>& bytes) { OpenDevice(std::make_unique<platform::MemorySource>(bytes)); }
   void OpenDevice(std::unique_ptr<platform::SourceDevice> device) {
@@ -49,6 +39,7 @@ class DriveImageTest : public ::testing::Test {
   TempDir dir;
   std::filesystem::path image = dir / "out.qvi";
   RecordingHost host;
+  EngineSession session{host, EngineSession::RunFlag::Set};  // last: released before the members above
 };
 
 TEST_F(DriveImageTest, LengthIsWholeChunksWithZerosAfterTheVolume) {
@@ -167,7 +158,7 @@ class RealImageTest : public DriveImageTest {
   // Opens file as an image source, scans it, and returns the listing.
   std::string OpenAndScan(const std::filesystem::path& file, VOLUMEINFO& volumeInfo) {
     ResetEngine();
-    EXPECT_EQ(OpenSource(0, SOURCE_IMAGE_FILE, Utf8ToUtf16(file.string())), 1);
+    EXPECT_EQ(EngineSession::OpenImage(file), 1);
     volumeInfo = engine.volumeInfo;
     engine.runFlag.store(1);
     ScanVolume(SCAN_FILE_SYSTEM);

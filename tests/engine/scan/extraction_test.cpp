@@ -20,6 +20,7 @@
 #include "engine/volume/window_messages.h"
 #include "platform/faulty_source.h"
 #include "platform/memory_source.h"
+#include "tests/support/recording_host.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tools.h"
 
@@ -56,17 +57,9 @@ const std::vector<std::uint8_t>& SourceBytes() {
 class ExtractionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetEngine();
-    engine.host = &host;
     UseSource(512);
     engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
     engine.destinationRoot = dir.path().string();
-    engine.runFlag.store(1);
-  }
-  void TearDown() override {
-    engine.runFlag.store(0);
-    engine.host = nullptr;
-    ResetEngine();
   }
   void UseSource(std::uint32_t sectorSize) {
     engine.volumeInfo.bytesPerSector = static_cast<std::uint16_t>(sectorSize);
@@ -107,8 +100,9 @@ class ExtractionTest : public ::testing::Test {
   }
 
   const std::vector<std::uint8_t>& disk = SourceBytes();
-  RecordingHost host;
   TempDir dir;
+  RecordingHost host;
+  EngineSession session{host, EngineSession::RunFlag::Set};  // last: released before the members above
 };
 
 TEST_F(ExtractionTest, EachSaveMakesTheNextSaveFolder) {

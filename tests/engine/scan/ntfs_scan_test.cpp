@@ -18,6 +18,7 @@
 #include "platform/faulty_source.h"
 #include "platform/memory_source.h"
 #include "tests/engine/scan/record_builder.h"
+#include "tests/support/recording_host.h"
 
 namespace {
 
@@ -57,16 +58,8 @@ Bytes Folder(std::uint32_t parent, const std::u16string& name, std::uint16_t fla
 class NtfsScanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetEngine();
-    engine.host = &host;
-    engine.runFlag = 1;
     volume.records[0] = VolumeBuilder::TableRecord(kTableClusters);
     volume.mirror[0] = volume.records[0];
-  }
-  void TearDown() override {
-    ResetEngine();
-    engine.host = nullptr;
-    engine.runFlag = 0;
   }
 
   int Open(std::vector<platform::ByteRange> bad = {}) {
@@ -119,6 +112,7 @@ class NtfsScanTest : public ::testing::Test {
 
   VolumeBuilder volume;
   RecordingHost host;
+  EngineSession session{host, EngineSession::RunFlag::Set};  // last: released before the members above
 };
 
 using Lines = std::vector<std::string>;

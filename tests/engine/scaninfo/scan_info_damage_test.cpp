@@ -18,18 +18,12 @@ namespace {
 class ScanInfoDamageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetEngine();
-    engine.host = &host;
     current = FatFixture();
     Install(current);
     currentDump = DumpTree(engine.itemRoot);
     valid = NtfsFixture();
     FreeTree(valid.root);  // only its bytes are used
     valid.root = nullptr;
-  }
-  void TearDown() override {
-    ResetEngine();
-    engine.host = nullptr;
   }
 
   // Loads bytes and expects a refusal that leaves the current state alone.
@@ -55,11 +49,12 @@ class ScanInfoDamageTest : public ::testing::Test {
     return file;
   }
 
-  RecordingHost host;
   TempDir dir;
   ScanFixture current;
   std::string currentDump;
   ScanFixture valid;
+  RecordingHost host;
+  EngineSession session{host};  // last: released before the members above
 };
 
 TEST_F(ScanInfoDamageTest, EveryCutIsRefused) {

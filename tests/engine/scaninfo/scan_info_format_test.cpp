@@ -19,16 +19,9 @@ namespace {
 
 class ScanInfoFormatTest : public ::testing::TestWithParam<ScanFixture (*)()> {
  protected:
-  void SetUp() override {
-    ResetEngine();
-    engine.host = &host;
-  }
-  void TearDown() override {
-    ResetEngine();
-    engine.host = nullptr;
-  }
-  RecordingHost host;
   TempDir dir;
+  RecordingHost host;
+  EngineSession session{host};  // last: released before the members above
 };
 
 TEST_P(ScanInfoFormatTest, WritesTheLayoutAndReadsItBackUnchanged) {

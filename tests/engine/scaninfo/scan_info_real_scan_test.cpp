@@ -20,17 +20,9 @@ namespace {
 
 class ScanInfoRealScanTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetEngine();
-    engine.host = &host;
-  }
-  void TearDown() override {
-    ResetEngine();
-    engine.host = nullptr;
-  }
 
   void ScanSaveLoad(const std::filesystem::path& volume) {
-    ASSERT_EQ(OpenSource(0, SOURCE_IMAGE_FILE, Utf8ToUtf16(volume.string())), 1);
+    ASSERT_EQ(EngineSession::OpenImage(volume), 1);
     engine.runFlag.store(1);
     ScanVolume(SCAN_FILE_SYSTEM);
     engine.runFlag.store(0);
@@ -50,8 +42,9 @@ class ScanInfoRealScanTest : public ::testing::Test {
     EXPECT_EQ(DumpTree(engine.itemRoot), scanned);
   }
 
-  RecordingHost host;
   TempDir dir;
+  RecordingHost host;
+  EngineSession session{host};  // last: released before the members above
 };
 
 TEST_F(ScanInfoRealScanTest, FatScanSurvivesTheRoundTrip) {

@@ -20,14 +20,6 @@ namespace {
 
 class ScanInfoReopenTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetEngine();
-    engine.host = &host;
-  }
-  void TearDown() override {
-    ResetEngine();
-    engine.host = nullptr;
-  }
   // Saves the engine's source name and volume record with a small tree, then
   // loads the file into a reset engine.
   void SaveResetLoad() {
@@ -43,8 +35,9 @@ class ScanInfoReopenTest : public ::testing::Test {
     ASSERT_NE(engine.itemRoot, nullptr);
     EXPECT_EQ(engine.itemRoot->child->name, u"Lost");
   }
-  RecordingHost host;
   TempDir dir;
+  RecordingHost host;
+  EngineSession session{host};  // last: released before the members above
 };
 
 TEST_F(ScanInfoReopenTest, WindowsNamesFailCleanlyWithTheTreeLoaded) {

@@ -20,15 +20,8 @@ namespace {
 
 class SectorSourceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetEngine();
-    engine.host = &host;
-  }
-  void TearDown() override {
-    ResetEngine();
-    engine.host = nullptr;
-  }
   RecordingHost host;
+  EngineSession session{host};  // last: released before the members above
 };
 
 TEST_F(SectorSourceTest, ShortReadAtTheEndLeavesZeros) {
@@ -60,8 +53,8 @@ TEST_F(SectorSourceTest, ReadErrorTellsTheHostOnceAndThrows) {
 
 TEST_F(SectorSourceTest, ADirectoryOrMissingFileCannotBeOpened) {
   TempDir dir;
-  EXPECT_EQ(OpenSource(0, SOURCE_IMAGE_FILE, Utf8ToUtf16(dir.path().string())), 0);
-  EXPECT_EQ(OpenSource(0, SOURCE_IMAGE_FILE, Utf8ToUtf16((dir / "missing.img").string())), 0);
+  EXPECT_EQ(EngineSession::OpenImage(dir.path()), 0);
+  EXPECT_EQ(EngineSession::OpenImage(dir / "missing.img"), 0);
   ASSERT_EQ(host.messages.size(), 2u);
   EXPECT_NE(host.messages[0].find("Is a directory"), std::string::npos) << host.messages[0];
   EXPECT_NE(host.messages[1].find("No such file or directory"), std::string::npos) << host.messages[1];
