@@ -33,7 +33,9 @@ QTreeWidgetItem* NewRoot(QTreeWidget& tree) {
   return root;
 }
 
-void ShowLines(CXtndListBox& list, const QString& header, const QStringList& lines) {
+}  // namespace
+
+void ShowInformationLines(CXtndListBox& list, const QString& header, const QStringList& lines) {
   list.clear();
   list.SetLineHeight(18);
   list.SetLineTextColour(QColor(30, 30, 30));
@@ -42,8 +44,6 @@ void ShowLines(CXtndListBox& list, const QString& header, const QStringList& lin
   list.AddLine(QString(), QString());
   for (const QString& line : lines) list.AddLine(QStringLiteral("status-info"), line);
 }
-
-}  // namespace
 
 QTreeWidget* NewDriveTree(QWidget* parent) {
   auto* tree = new QTreeWidget(parent);
@@ -102,7 +102,7 @@ int MarkChosenItem(const std::vector<QTreeWidgetItem*>& items, const QString& te
 }
 
 void ShowVolumeInformation(CXtndListBox& list, const PARTITIONLOGICALVOLUMES& volume) {
-  ShowLines(list, Text(volume.name),
+  ShowInformationLines(list, Text(volume.name),
             {QStringLiteral("Volume Name: ") + Text(volume.volumeName),
              QStringLiteral("File System: ") + Text(volume.fileSystem),
              QStringLiteral("Serial Number: ") + Text(volume.serialNumber),
@@ -111,7 +111,7 @@ void ShowVolumeInformation(CXtndListBox& list, const PARTITIONLOGICALVOLUMES& vo
 }
 
 void ShowDiskInformation(CXtndListBox& list, const PHYSICALMEDIA& disk) {
-  ShowLines(list, Text(disk.model),
+  ShowInformationLines(list, Text(disk.model),
             {QStringLiteral("Name: ") + Text(disk.model), QStringLiteral("Serial Number: ") + Text(disk.serialNumber),
              QStringLiteral("Interface Type: ") + Text(disk.interfaceType),
              QStringLiteral("Media Type: ") + Text(disk.mediaType),
