@@ -278,6 +278,24 @@ class WizardFrameTest : public QObject {
     VerifyDeletedFilesShown();
   }
 
+  // One file is listed once, under whatever name it was opened, and moves to
+  // the end with its newest recognition.
+  void theSessionListHoldsEachFileOnce() {
+    const QString link = folder.filePath(QStringLiteral("link.qvi"));
+    QFile::remove(link);
+    QVERIFY(QFile::link(image, link));
+    const QString other = folder.filePath(QStringLiteral("other.qvi"));
+    QVERIFY(WriteTextFile(other, "x"));
+    SessionImageFiles images;
+    images.Remember(image, FS_FAT16);
+    images.Remember(other, FS_NTFS);
+    images.Remember(folder.path() + QStringLiteral("/./") + QFileInfo(link).fileName(), FS_FAT32);
+    QCOMPARE(images.files().size(), std::size_t(2));
+    QCOMPARE(images.files()[0].path, QFileInfo(other).canonicalFilePath());
+    QCOMPARE(images.files()[1].path, QFileInfo(image).canonicalFilePath());
+    QCOMPARE(int{images.files()[1].fileSystemKind}, int{FS_FAT32});
+  }
+
   // An imaging stopped at once (the run flag cleared before the copy's first
   // block) leaves no image, and nothing is offered.
   void aStoppedImagingOffersNothing() {

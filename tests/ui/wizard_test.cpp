@@ -537,6 +537,7 @@ class WizardTest : public QObject {
       QVERIFY(!picture.isNull());
       QVERIFY(picture.save(QDir(ScreenshotFolder()).filePath(QString::fromLatin1(name))));
     };
+    sessionImages = {{imageF, FS_FAT32}};
     Open();
     save(*sheet, "wizard-main.png");
     sheet->mainPage().optionButton(2).click();
