@@ -7,8 +7,8 @@
 #include <vector>
 
 struct SESSIONIMAGEFILE {
-  QString path;                    // absolute path of the image file
-  std::uint8_t fileSystemKind = 0; // a FileSystemKind, as recognised when it was opened or made
+  QString path;                     // the file's one name: absolute, links resolved
+  std::uint8_t fileSystemKind = 0;  // a FileSystemKind, as recognised when it was opened or made
 };
 
 class SessionImageFiles {

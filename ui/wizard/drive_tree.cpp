@@ -103,22 +103,23 @@ int MarkChosenItem(const std::vector<QTreeWidgetItem*>& items, const QString& te
 
 void ShowVolumeInformation(CXtndListBox& list, const PARTITIONLOGICALVOLUMES& volume) {
   ShowInformationLines(list, Text(volume.name),
-            {QStringLiteral("Volume Name: ") + Text(volume.volumeName),
-             QStringLiteral("File System: ") + Text(volume.fileSystem),
-             QStringLiteral("Serial Number: ") + Text(volume.serialNumber),
-             QStringLiteral("Free Space: ") + Text(volume.freeSpace),
-             QStringLiteral("Block Size: ") + Text(volume.blockSize)});
+                       {QStringLiteral("Volume Name: ") + Text(volume.volumeName),
+                        QStringLiteral("File System: ") + Text(volume.fileSystem),
+                        QStringLiteral("Serial Number: ") + Text(volume.serialNumber),
+                        QStringLiteral("Free Space: ") + Text(volume.freeSpace),
+                        QStringLiteral("Block Size: ") + Text(volume.blockSize)});
 }
 
 void ShowDiskInformation(CXtndListBox& list, const PHYSICALMEDIA& disk) {
   ShowInformationLines(list, Text(disk.model),
-            {QStringLiteral("Name: ") + Text(disk.model), QStringLiteral("Serial Number: ") + Text(disk.serialNumber),
-             QStringLiteral("Interface Type: ") + Text(disk.interfaceType),
-             QStringLiteral("Media Type: ") + Text(disk.mediaType),
-             QStringLiteral("Partitions :") + Text(disk.partitions),
-             QStringLiteral("Total Cylinders: ") + Text(disk.totalCylinders),
-             QStringLiteral("Total Heads: ") + Text(disk.totalHeads),
-             QStringLiteral("Total Sectors: ") + Text(disk.totalSectors)});
+                       {QStringLiteral("Name: ") + Text(disk.model),
+                        QStringLiteral("Serial Number: ") + Text(disk.serialNumber),
+                        QStringLiteral("Interface Type: ") + Text(disk.interfaceType),
+                        QStringLiteral("Media Type: ") + Text(disk.mediaType),
+                        QStringLiteral("Partitions :") + Text(disk.partitions),
+                        QStringLiteral("Total Cylinders: ") + Text(disk.totalCylinders),
+                        QStringLiteral("Total Heads: ") + Text(disk.totalHeads),
+                        QStringLiteral("Total Sectors: ") + Text(disk.totalSectors)});
 }
 
 bool LacksReadPermission(const std::string& devicePath) {
