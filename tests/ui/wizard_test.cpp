@@ -89,6 +89,7 @@ class WizardTest : public QObject {
   QStringList linesDuringDiscovery;
   bool optionsEnabledDuringDiscovery = true;
   std::unique_ptr<CWizardSheet> sheet;
+  std::vector<SESSIONIMAGEFILE> sessionImages;
 
   WizardServices Services() {
     WizardServices services;
@@ -103,6 +104,7 @@ class WizardTest : public QObject {
     services.openHelp = [this](const QUrl& url) { helpOpened = url; };
     services.freeBytes = [this](const QString&) { return std::optional<std::uint64_t>(freeBytes); };
     services.now = [] { return QDateTime(QDate(2023, 9, 5), QTime(10, 0)); };
+    services.imageFiles = [this] { return sessionImages; };
     return services;
   }
 
@@ -134,6 +136,7 @@ class WizardTest : public QObject {
     boxes = std::make_unique<ScriptedMessageBoxes>();
     sent.clear();
     freeBytes = kVolumeBytes;
+    sessionImages.clear();
     AppSettings().setValue(QString::fromLatin1(kStartUpSetting), 0);
   }
 
@@ -411,6 +414,120 @@ class WizardTest : public QObject {
     QCOMPARE(QByteArray(boot.data() + 71, 4), QByteArray("EVOL"));
   }
 
+  // The session's image files: under their own node below the disks in the
+  // logical modes (a file that is gone is left out), never in the physical
+  // mode; chosen, one opens as an image file and the job goes on as for a
+  // volume.
+  void imageFilesAreOfferedInTheLogicalModes() {
+    const QString session = folder.filePath(QStringLiteral("session.qvi"));
+    QVERIFY(QFile::copy(imageF, session));
+    sessionImages = {{folder.filePath(QStringLiteral("gone.qvi")), FS_FAT16}, {session, FS_FAT32}};
+    const QString name = session + QStringLiteral(" (36.00 MB)");
+    Open();
+    ChooseMode(1);
+    CWizardDriveSelectionPage& page = sheet->drivePage();
+    QTreeWidgetItem* root = page.driveTree().topLevelItem(0);
+    QCOMPARE(root->childCount(), 2);
+    QCOMPARE(root->child(1)->text(0), QStringLiteral("Image Files"));
+    QCOMPARE(root->child(1)->childCount(), 1);
+    QCOMPARE(root->child(1)->child(0)->text(0), name);
+    page.OnSelectItem(name);
+    QCOMPARE(page.selectedIndex(), 2);
+    QCOMPARE(root->child(1)->child(0)->checkState(0), Qt::Checked);
+    QCOMPARE(page.captionText(), QStringLiteral("Selected ") + name);
+    QStringList information;
+    for (int row = 0; row < page.informationList().count(); ++row) information << page.informationList().item(row)->text();
+    QCOMPARE(information, (QStringList{QStringLiteral("HDRInformation: ") + name, QString(), QStringLiteral("Path: ") + session,
+                                       QStringLiteral("File System: FAT32"),
+                                       QStringLiteral("Size: 36.00 MB (37748736 bytes)")}));
+    QVERIFY(Enabled(*sheet, QWizard::FinishButton));
+    // Advanced File Recovery lists disks only.
+    sheet->back();
+    ChooseMode(3);
+    QVERIFY(page.driveTree().findItems(QStringLiteral("Image Files"), Qt::MatchRecursive).isEmpty());
+    QCOMPARE(int(page.selectableItems().size()), 1);
+    // Format Recovery of the image: opened as an image file, then the file types.
+    sheet->back();
+    ChooseMode(2);
+    page.OnSelectItem(name);
+    sheet->next();
+    QCOMPARE(sheet->currentId(), int(PAGE_SIGNATURES));
+    QCOMPARE(QString::fromStdU16String(engine.sourceName), session);
+    QCOMPARE(int{engine.volumeInfo.fileSystemKind}, int{FS_FAT32});
+    QCOMPARE(sent.back().processName, QStringLiteral("Selected ") + name);
+    QCOMPARE(sent.back().description, QStringLiteral("Processing Mode: Format Recovery"));
+  }
+
+  void anImageThatNoLongerOpensKeepsThePage() {
+    const QString spoilt = folder.filePath(QStringLiteral("spoilt.qvi"));
+    QVERIFY(QFile::copy(imageE, spoilt));
+    sessionImages = {{spoilt, FS_FAT32}};
+    Open();
+    ChooseMode(1);
+    // Overwritten after it was listed: no file system can be recognised.
+    {
+      QFile file(spoilt);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      QVERIFY(file.write(QByteArray(8192, 'x')) == 8192);
+    }
+    sheet->drivePage().OnSelectItem(spoilt + QStringLiteral(" (36.00 MB)"));
+    sheet->button(QWizard::FinishButton)->click();
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(sheet->currentId(), int(PAGE_DRIVES));
+    QVERIFY(!Enabled(*sheet, QWizard::FinishButton));
+    QVERIFY(engine.hSource == nullptr);
+    QCOMPARE(boxes->shown.back().text, QStringLiteral("Failed to open image file or image file is not valid"));
+    QVERIFY(sent.empty());
+  }
+
+  // Back to the drive page and Next again loads the catalogue afresh; the
+  // types the user ticked stay ticked, and the list shows what Finish
+  // searches for.
+  void backAndNextKeepTheTicks() {
+    Open();
+    ChooseMode(2);
+    sheet->drivePage().OnSelectItem(QStringLiteral("E:"));
+    sheet->next();
+    CWizardSignaturesPage& page = sheet->signaturesPage();
+    QTreeWidget& list = page.typeList();
+    std::vector<std::uint8_t> preselected;
+    for (const FILESIGNATURE& record : engine.signatureList) preselected.push_back(record.selected);
+    QVERIFY(std::count(preselected.begin(), preselected.end(), 1) > 2);
+    page.deselectAllButton().click();
+    // Two types the catalogue does not preselect, so a fresh load would lose them.
+    QStringList ticked;
+    for (int row = 0; row < list.topLevelItemCount() && ticked.size() < 2; ++row) {
+      if (preselected[row] == 0) {
+        list.topLevelItem(row)->setCheckState(0, Qt::Checked);
+        ticked << list.topLevelItem(row)->text(0);
+      }
+    }
+    QCOMPARE(ticked.size(), 2);
+    const QString category = page.categoryBox().itemText(1);
+    page.categoryBox().setCurrentText(category);
+    sheet->back();
+    QCOMPARE(sheet->currentId(), int(PAGE_DRIVES));
+    sheet->next();
+    QCOMPARE(sheet->currentId(), int(PAGE_SIGNATURES));
+    QVERIFY(!Enabled(*sheet, QWizard::FinishButton));
+    QCOMPARE(page.categoryBox().currentText(), category);
+    page.categoryBox().setCurrentText(QStringLiteral("All"));
+    QCOMPARE(list.topLevelItemCount(), int(engine.signatureList.size()));
+    QStringList shownTicked, selected;
+    for (int row = 0; row < list.topLevelItemCount(); ++row) {
+      if (list.topLevelItem(row)->checkState(0) == Qt::Checked) shownTicked << list.topLevelItem(row)->text(0);
+      if (engine.signatureList[row].selected == 1) selected << QString::fromLatin1(engine.signatureList[row].typeName);
+    }
+    QCOMPARE(shownTicked, ticked);
+    QCOMPARE(selected, ticked);
+    page.sizeEdit().setText(QStringLiteral("2"));
+    QTest::keyClicks(&page.sizeEdit(), QStringLiteral("0"));  // the user acts: Finish comes back
+    QVERIFY(Enabled(*sheet, QWizard::FinishButton));
+    sheet->button(QWizard::FinishButton)->click();
+    QCOMPARE(engine.signatureList.size(), std::size_t(2));
+    QCOMPARE(sent.back().description, QStringLiteral("2 file type(s) to search"));
+  }
+
   // Pictures of every page in the build folder, to be looked at.
   void screenshotsOfEveryPage() {
     QDir().mkpath(ScreenshotFolder());
@@ -420,6 +537,7 @@ class WizardTest : public QObject {
       QVERIFY(!picture.isNull());
       QVERIFY(picture.save(QDir(ScreenshotFolder()).filePath(QString::fromLatin1(name))));
     };
+    sessionImages = {{imageF, FS_FAT32}};
     Open();
     save(*sheet, "wizard-main.png");
     sheet->mainPage().optionButton(2).click();

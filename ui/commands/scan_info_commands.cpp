@@ -87,6 +87,7 @@ void ImageFileProcessingCommand(CMainFrame& frame) {
     frame.RefreshCommandStates();
     return;
   }
+  frame.sessionImages().Remember(path, engine.volumeInfo.fileSystemKind);
   frame.runner().imageFileFlag.store(true);
   auto entry = std::make_unique<LOGENTRY>();
   entry->processName = QStringLiteral("Processing Image file :") + path;

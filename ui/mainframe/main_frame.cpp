@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QToolBar>
 
@@ -77,6 +78,7 @@ void CMainFrame::OnRunWizard() {
         if (engine.itemRoot == nullptr) SetScanInfoDirty(false);
         runner_->imagePath = (outcome->imageFolder + QLatin1Char('/') + outcome->imageFileName).toStdU16String();
         RunOperation(OP_CREATE_IMAGE);
+        RememberCreatedImage();
         break;
       default: break;
     }
@@ -84,6 +86,15 @@ void CMainFrame::OnRunWizard() {
   }
   if (!FolderTreeHasItems()) findCursor = -1;
   RefreshCommandStates();
+}
+
+// A finished image holds the volume that was open for the copy, so it is
+// listed with that volume's file system; a stopped one was removed.
+void CMainFrame::RememberCreatedImage() {
+  const LOGENTRY* entry = runner_->currentLogEntry.get();
+  const QString path = QString::fromStdU16String(runner_->imagePath);
+  if (entry == nullptr || entry->status != LOG_COMPLETED || !QFileInfo::exists(path)) return;
+  sessionImages_.Remember(path, engine.volumeInfo.fileSystemKind);
 }
 
 void CMainFrame::ShowLogEntry(LOGENTRY& entry) {

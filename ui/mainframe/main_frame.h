@@ -12,6 +12,7 @@
 #include "ui/mainframe/browser/list_view.h"
 #include "ui/mainframe/browser/tree_view.h"
 #include "ui/mainframe/frame_hooks.h"
+#include "ui/mainframe/session_images.h"
 #include "ui/runner/operation_runner.h"
 
 class CQVProcessList;
@@ -49,6 +50,9 @@ class CMainFrame : public QMainWindow, public RunnerFrame {
   QString totalsText(int pane) const;
   // WM_UPDATE_TOTALS: the text of status pane 1 or 2.
   void SetTotalsText(int pane, const QString& text);
+
+  // Image files opened or made in this session, offered again by the wizard.
+  SessionImageFiles& sessionImages() { return sessionImages_; }
 
   void SetScanInfoDirty(bool dirty);
   bool scanInfoDirty() const { return scanInfoDirty_; }
@@ -107,6 +111,7 @@ class CMainFrame : public QMainWindow, public RunnerFrame {
   bool FolderTreeHasItems() const;
   bool CanSaveFiles(bool all) const;
   bool AskToSaveScanInfo();
+  void RememberCreatedImage();
   void StoreSettings();
 
   FrameHooks hooks_;
@@ -128,4 +133,5 @@ class CMainFrame : public QMainWindow, public RunnerFrame {
   int toolbarSizeIndex_ = 2;
   int viewMode_ = 7;
   bool scanInfoDirty_ = false;
+  SessionImageFiles sessionImages_;
 };

@@ -33,7 +33,9 @@ QTreeWidgetItem* NewRoot(QTreeWidget& tree) {
   return root;
 }
 
-void ShowLines(CXtndListBox& list, const QString& header, const QStringList& lines) {
+}  // namespace
+
+void ShowInformationLines(CXtndListBox& list, const QString& header, const QStringList& lines) {
   list.clear();
   list.SetLineHeight(18);
   list.SetLineTextColour(QColor(30, 30, 30));
@@ -42,8 +44,6 @@ void ShowLines(CXtndListBox& list, const QString& header, const QStringList& lin
   list.AddLine(QString(), QString());
   for (const QString& line : lines) list.AddLine(QStringLiteral("status-info"), line);
 }
-
-}  // namespace
 
 QTreeWidget* NewDriveTree(QWidget* parent) {
   auto* tree = new QTreeWidget(parent);
@@ -102,23 +102,24 @@ int MarkChosenItem(const std::vector<QTreeWidgetItem*>& items, const QString& te
 }
 
 void ShowVolumeInformation(CXtndListBox& list, const PARTITIONLOGICALVOLUMES& volume) {
-  ShowLines(list, Text(volume.name),
-            {QStringLiteral("Volume Name: ") + Text(volume.volumeName),
-             QStringLiteral("File System: ") + Text(volume.fileSystem),
-             QStringLiteral("Serial Number: ") + Text(volume.serialNumber),
-             QStringLiteral("Free Space: ") + Text(volume.freeSpace),
-             QStringLiteral("Block Size: ") + Text(volume.blockSize)});
+  ShowInformationLines(list, Text(volume.name),
+                       {QStringLiteral("Volume Name: ") + Text(volume.volumeName),
+                        QStringLiteral("File System: ") + Text(volume.fileSystem),
+                        QStringLiteral("Serial Number: ") + Text(volume.serialNumber),
+                        QStringLiteral("Free Space: ") + Text(volume.freeSpace),
+                        QStringLiteral("Block Size: ") + Text(volume.blockSize)});
 }
 
 void ShowDiskInformation(CXtndListBox& list, const PHYSICALMEDIA& disk) {
-  ShowLines(list, Text(disk.model),
-            {QStringLiteral("Name: ") + Text(disk.model), QStringLiteral("Serial Number: ") + Text(disk.serialNumber),
-             QStringLiteral("Interface Type: ") + Text(disk.interfaceType),
-             QStringLiteral("Media Type: ") + Text(disk.mediaType),
-             QStringLiteral("Partitions :") + Text(disk.partitions),
-             QStringLiteral("Total Cylinders: ") + Text(disk.totalCylinders),
-             QStringLiteral("Total Heads: ") + Text(disk.totalHeads),
-             QStringLiteral("Total Sectors: ") + Text(disk.totalSectors)});
+  ShowInformationLines(list, Text(disk.model),
+                       {QStringLiteral("Name: ") + Text(disk.model),
+                        QStringLiteral("Serial Number: ") + Text(disk.serialNumber),
+                        QStringLiteral("Interface Type: ") + Text(disk.interfaceType),
+                        QStringLiteral("Media Type: ") + Text(disk.mediaType),
+                        QStringLiteral("Partitions :") + Text(disk.partitions),
+                        QStringLiteral("Total Cylinders: ") + Text(disk.totalCylinders),
+                        QStringLiteral("Total Heads: ") + Text(disk.totalHeads),
+                        QStringLiteral("Total Sectors: ") + Text(disk.totalSectors)});
 }
 
 bool LacksReadPermission(const std::string& devicePath) {

@@ -18,6 +18,8 @@ std::vector<QTreeWidgetItem*> BuildPhysicalTree(QTreeWidget& tree, const DRIVERE
 // Returns the position of the chosen one, or -1.
 int MarkChosenItem(const std::vector<QTreeWidgetItem*>& items, const QString& text);
 
+// "HDRInformation: " with header, an empty line, then the lines bulleted.
+void ShowInformationLines(CXtndListBox& list, const QString& header, const QStringList& lines);
 void ShowVolumeInformation(CXtndListBox& list, const PARTITIONLOGICALVOLUMES& volume);
 void ShowDiskInformation(CXtndListBox& list, const PHYSICALMEDIA& disk);
 

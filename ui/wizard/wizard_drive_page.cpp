@@ -18,6 +18,8 @@ const QString kLogicalOpenFailed =
     QStringLiteral("Failed to open drive.\nCritical disk structures corrupted\nPlease use Advanced File Recovery.");
 const QString kPhysicalOpenFailed =
     QStringLiteral("Drive is severely corrupted, unable\nto process drive. Please contact support.");
+// An image is a file: the advice to try the physical drive does not apply.
+const QString kImageOpenFailed = QStringLiteral("Failed to open image file or image file is not valid");
 
 QString Text(const std::u16string& text) { return QString::fromStdU16String(text); }
 
@@ -51,7 +53,15 @@ void CWizardDriveSelectionPage::initializePage() {
   sheet().setWindowTitle(kWizardTitle);
   ShowStartUpSetting();
   const QSignalBlocker quiet(tree_);
-  selectable_ = Physical() ? BuildPhysicalTree(*tree_, sheet().drives) : BuildLogicalTree(*tree_, sheet().drives);
+  if (Physical()) {
+    selectable_ = BuildPhysicalTree(*tree_, sheet().drives);
+    volumeItemCount_ = 0;
+  } else {
+    selectable_ = BuildLogicalTree(*tree_, sheet().drives);
+    volumeItemCount_ = selectable_.size();
+    const std::vector<QTreeWidgetItem*> images = AddImageFileItems(*tree_, sheet().imageSources);
+    selectable_.insert(selectable_.end(), images.begin(), images.end());
+  }
   SetCaption(Physical() ? QStringLiteral("Please select physical drive to process")
                         : QStringLiteral("Please select logical drive to process"));
   SetButtons(sheet().mode == 1 ? WIZB_BACK | WIZB_DISABLEDFINISH : WIZB_BACK);
@@ -60,7 +70,7 @@ void CWizardDriveSelectionPage::initializePage() {
 
 void CWizardDriveSelectionPage::OnSelectItem(const QString& text) {
   const int chosen = MarkChosenItem(selectable_, text);
-  selectedIndex_ = chosen < 0 ? 255 : chosen;
+  selectedIndex_ = chosen;
   if (chosen < 0) {
     SetCaption(Physical() ? QStringLiteral("Please select physical drive to process")
                           : QStringLiteral("Please select logical drive to process"));
@@ -68,7 +78,9 @@ void CWizardDriveSelectionPage::OnSelectItem(const QString& text) {
     ShowDriveInstructions(*information_, sheet().mode);
     return;
   }
-  if (Physical()) {
+  if (const IMAGEFILESOURCE* image = ChosenImage()) {
+    ShowImageFileInformation(*information_, *image);
+  } else if (Physical()) {
     ShowDiskInformation(*information_, sheet().drives.disks[chosen]);
   } else {
     ShowVolumeInformation(*information_, sheet().drives.volumes[chosen]);
@@ -79,7 +91,32 @@ void CWizardDriveSelectionPage::OnSelectItem(const QString& text) {
 
 int CWizardDriveSelectionPage::nextId() const { return sheet().mode == 1 ? -1 : PAGE_SIGNATURES; }
 
+const IMAGEFILESOURCE* CWizardDriveSelectionPage::ChosenImage() const {
+  if (Physical() || selectedIndex_ < static_cast<int>(volumeItemCount_)) return nullptr;
+  const std::size_t image = static_cast<std::size_t>(selectedIndex_) - volumeItemCount_;
+  return image < sheet().imageSources.size() ? &sheet().imageSources[image] : nullptr;
+}
+
+// The chosen item's name, which the log entry and the scan's log rows show.
+QString CWizardDriveSelectionPage::ChosenName() const {
+  if (const IMAGEFILESOURCE* image = ChosenImage()) return image->name;
+  return Physical() ? Text(sheet().drives.disks[selectedIndex_].name) : Text(sheet().drives.volumes[selectedIndex_].name);
+}
+
+bool CWizardDriveSelectionPage::OpenChosenImage(int buttonsOnFailure) {
+  const IMAGEFILESOURCE& image = *ChosenImage();
+  if (OpenSource(0, SOURCE_IMAGE_FILE, image.path.toStdU16String()) == 1) return true;
+  ResetEngine();
+  SetButtons(buttonsOnFailure);
+  ShowBox(this, kImageOpenFailed, QStringLiteral("Error"), platform::MessageIcon::Error);
+  if (LacksReadPermission(image.path.toStdString())) {
+    ShowBox(this, QString::fromUtf8(kPermissionAdvice), QStringLiteral("Error"), platform::MessageIcon::Error);
+  }
+  return false;
+}
+
 bool CWizardDriveSelectionPage::OpenChosenSource(const QString& failureText, int buttonsOnFailure) {
+  if (ChosenImage() != nullptr) return OpenChosenImage(buttonsOnFailure);
   std::string path;
   int opened = 0;
   if (Physical()) {
@@ -116,12 +153,10 @@ bool CWizardDriveSelectionPage::LoadCatalogue() {
 
 bool CWizardDriveSelectionPage::validatePage() {
   const std::size_t count = Physical() ? sheet().drives.disks.size() : sheet().drives.volumes.size();
-  if (selectedIndex_ >= static_cast<int>(count)) return false;
+  if (selectedIndex_ < 0 || (ChosenImage() == nullptr && selectedIndex_ >= static_cast<int>(count))) return false;
   LOGENTRY& entry = *sheet().logEntry;
   entry.status = LOG_STARTED;
-  const QString name = Physical() ? Text(sheet().drives.disks[selectedIndex_].name)
-                                  : Text(sheet().drives.volumes[selectedIndex_].name);
-  entry.processName = QStringLiteral("Selected %1").arg(name);
+  entry.processName = QStringLiteral("Selected %1").arg(ChosenName());
   // The views show nodes of the item tree that ResetEngine frees, so they are
   // emptied first, in every mode.
   if (sheet().services().clearResultViews) sheet().services().clearResultViews();

@@ -5,6 +5,7 @@
 #include <QTreeWidget>
 #include <vector>
 
+#include "ui/wizard/image_sources.h"
 #include "ui/wizard/wizard_page.h"
 
 class CWizardDriveSelectionPage : public CWizardPageBase {
@@ -14,8 +15,11 @@ class CWizardDriveSelectionPage : public CWizardPageBase {
 
   QTreeWidget& driveTree() const { return *tree_; }
   CXtndListBox& informationList() const { return *information_; }
-  // The items that can be chosen: volumes, or disks in Advanced File Recovery.
+  // The items that can be chosen: volumes and then the session's image
+  // files, or disks in Advanced File Recovery.
   const std::vector<QTreeWidgetItem*>& selectableItems() const { return selectable_; }
+  // The chosen volume or disk's position in its records; for an image file,
+  // the number of volumes plus the image's position; -1 when nothing is chosen.
   int selectedIndex() const { return selectedIndex_; }
   // TVN_SELCHANGED for the item with this text.
   void OnSelectItem(const QString& text);
@@ -27,11 +31,16 @@ class CWizardDriveSelectionPage : public CWizardPageBase {
 
  private:
   bool Physical() const;
+  // The chosen image file; null when a volume, a disk or nothing is chosen.
+  const IMAGEFILESOURCE* ChosenImage() const;
+  QString ChosenName() const;
   bool OpenChosenSource(const QString& failureText, int buttonsOnFailure);
+  bool OpenChosenImage(int buttonsOnFailure);
   bool LoadCatalogue();
 
   QTreeWidget* tree_;
   CXtndListBox* information_;
   std::vector<QTreeWidgetItem*> selectable_;
-  int selectedIndex_ = 255;
+  std::size_t volumeItemCount_ = 0;  // the volume items lead selectable_
+  int selectedIndex_ = -1;  // nothing chosen
 };

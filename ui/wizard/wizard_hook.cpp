@@ -22,6 +22,7 @@ void InstallWizardHook(FrameHooks& hooks, WizardServices services) {
     bound.sendLogEntry = [window](LOGENTRY& entry) { window->ShowLogEntry(entry); };
     bound.clearResultViews = [window] { window->ClearResultViews(); };
     bound.openHelp = [window](const QUrl& url) { window->openUrl(url); };
+    bound.imageFiles = [window] { return window->sessionImages().files(); };
     CWizardSheet sheet(bound, window);
     if (sheet.exec() != QDialog::Accepted) return std::nullopt;
     return OutcomeOf(sheet);

@@ -33,6 +33,7 @@ CWizardSheet::CWizardSheet(WizardServices services, QWidget* parent)
   setWizardStyle(QWizard::ClassicStyle);
   setOption(QWizard::HaveHelpButton, true);
   setOption(QWizard::NoBackButtonOnStartPage, false);
+  if (services_.imageFiles) imageSources = ImageFileSources(services_.imageFiles());
   runOnStartUp = AppSettings().value(QString::fromLatin1(kStartUpSetting), 0).toInt() != 0 ? 1 : 0;
   mainPage_ = new CWizardMainPage(*this);
   drivePage_ = new CWizardDriveSelectionPage(*this);

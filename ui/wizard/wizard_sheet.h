@@ -12,6 +12,7 @@
 
 #include "engine/volume/drive_records.h"
 #include "ui/mainframe/log_entry.h"
+#include "ui/wizard/image_sources.h"
 
 class QUrl;
 class CWizardMainPage;
@@ -34,6 +35,8 @@ struct WizardServices {
   std::function<std::optional<std::uint64_t>(const QString&)> freeBytes;
   // The current local time, for the image's default name.
   std::function<QDateTime()> now;
+  // The image files of the session, offered beside the volumes.
+  std::function<std::vector<SESSIONIMAGEFILE>()> imageFiles;
 };
 
 // The services of the running program (real discovery, real free space).
@@ -56,6 +59,8 @@ class CWizardSheet : public QWizard {
   ~CWizardSheet() override;
 
   DRIVERECORDS drives;
+  // The session's image files that were there when the wizard opened.
+  std::vector<IMAGEFILESOURCE> imageSources;
   std::unique_ptr<LOGENTRY> logEntry;
   QString imageFolder;
   QString imageFileName;

@@ -34,6 +34,8 @@ QStringList ColumnsOf(const FILESIGNATURE& record) {
   return {FieldText(record.typeName), FieldText(record.extension), FieldText(record.category)};
 }
 
+QString TicksKey(const FILESIGNATURE& record) { return ColumnsOf(record).join(QChar(0x1F)); }
+
 }  // namespace
 
 CWizardSignaturesPage::CWizardSignaturesPage(CWizardSheet& sheet) : CWizardPageBase(sheet, true) {
@@ -78,26 +80,53 @@ CWizardSignaturesPage::CWizardSignaturesPage(CWizardSheet& sheet) : CWizardPageB
   SetCaption(QStringLiteral("Please select file formats to be searched"));
 }
 
-// The list shows the catalogue as it was when the page was first shown.
+// The drive page loads the catalogue afresh each time it moves on, so the
+// user's ticks from an earlier visit are put back into the new records: the
+// list then shows exactly what Finish will search for.
 void CWizardSignaturesPage::initializePage() {
   sheet().setWindowTitle(kWizardTitle);
   ShowStartUpSetting();
-  if (!filled_) {
-    filled_ = true;
-    const QSignalBlocker quiet(category_);
-    QStringList categories;
-    for (const FILESIGNATURE& record : engine.signatureList) {
-      const QString category = FieldText(record.category);
-      if (!categories.contains(category)) categories.append(category);
-    }
-    categories.sort();
-    categories.append(QStringLiteral("All"));
-    category_->addItems(categories);
-    category_->setCurrentText(QStringLiteral("All"));
-    FillList();
-  }
+  RestoreTicks();
+  FillCategories();
+  FillList();
   // Finish waits for the user to act, even when types are preselected.
   SetButtons(WIZB_BACK | WIZB_DISABLEDFINISH);
+}
+
+void CWizardSignaturesPage::cleanupPage() {
+  KeepTicks();
+  CWizardPageBase::cleanupPage();
+}
+
+void CWizardSignaturesPage::KeepTicks() {
+  ticks_.clear();
+  for (const FILESIGNATURE& record : engine.signatureList) ticks_[TicksKey(record)].append(record.selected);
+}
+
+void CWizardSignaturesPage::RestoreTicks() {
+  QHash<QString, QList<std::uint8_t>> remaining = ticks_;
+  for (FILESIGNATURE& record : engine.signatureList) {
+    const auto kept = remaining.find(TicksKey(record));
+    if (kept == remaining.end() || kept->isEmpty()) continue;
+    record.selected = kept->takeFirst();
+  }
+}
+
+// The categories sorted, then "All"; the filter chosen before stays chosen
+// while the catalogue still has it.
+void CWizardSignaturesPage::FillCategories() {
+  const QSignalBlocker quiet(category_);
+  const QString chosen = category_->currentText();
+  QStringList categories;
+  for (const FILESIGNATURE& record : engine.signatureList) {
+    const QString category = FieldText(record.category);
+    if (!categories.contains(category)) categories.append(category);
+  }
+  categories.sort();
+  categories.append(QStringLiteral("All"));
+  category_->clear();
+  category_->addItems(categories);
+  category_->setCurrentText(categories.contains(chosen) ? chosen : QStringLiteral("All"));
 }
 
 bool CWizardSignaturesPage::Shown(const FILESIGNATURE& record) const {

@@ -1,6 +1,9 @@
 #pragma once
 // The signature selection page: which file types the signature search looks
 // for, and the size given to carved files whose length cannot be told.
+#include <QHash>
+#include <QList>
+
 #include "engine/volume/file_signature.h"
 #include "ui/wizard/wizard_page.h"
 
@@ -26,12 +29,17 @@ class CWizardSignaturesPage : public CWizardPageBase {
   void OnSizeKillFocus();
 
   void initializePage() override;
+  // Back: the ticks are kept for the catalogue the drive page loads next.
+  void cleanupPage() override;
   bool validatePage() override;
   int nextId() const override { return -1; }
   QString helpTopic() const override { return QStringLiteral("selectfiletypesforrecovery.htm"); }
 
  private:
+  void FillCategories();
   void FillList();
+  void KeepTicks();
+  void RestoreTicks();
   void OnCategory();
   void OnItemChanged(QTreeWidgetItem* item, int column);
   void OnSelectShown(bool select);
@@ -47,5 +55,7 @@ class CWizardSignaturesPage : public CWizardPageBase {
   QPushButton* deselectAll_;
   QLineEdit* size_;
   QComboBox* unit_;
-  bool filled_ = false;
+  // The selected byte of each type when the page was left with Back, by its
+  // three texts (a type listed twice keeps one byte per listing, in order).
+  QHash<QString, QList<std::uint8_t>> ticks_;
 };
