@@ -1,12 +1,19 @@
 #include "platform/destination.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace platform {
+namespace {
+
+// A NUL inside a path would end it early, and the call would act on some other file.
+bool HoldsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+}  // namespace
 
 CreationError ClassifyCreationError(int error) {
   switch (error) {
@@ -61,6 +68,8 @@ OutputFile::~OutputFile() {
 }
 
 int OutputFile::Create(const std::string& path) {
+  if (fd_ >= 0) return EBUSY;
+  if (HoldsNul(path)) return EINVAL;
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   position_ = 0;
   written_ = 0;
@@ -108,12 +117,35 @@ int OutputFile::SetTimes(std::optional<std::int64_t> access, std::optional<std::
   return ::futimens(fd_, times) == 0 ? 0 : errno;
 }
 
-int OutputFile::Close() {
+int OutputFile::Close() { return CloseAfter(false); }
+
+int OutputFile::Finish() { return CloseAfter(true); }
+
+int OutputFile::CloseAfter(bool flush) {
   if (fd_ < 0) return 0;
   int error = EndHole();
+  if (flush && error == 0 && ::fsync(fd_) != 0) error = errno;
   if (::close(fd_) != 0 && error == 0) error = errno;
   fd_ = -1;
   return error;
+}
+
+int RemoveFile(const std::string& path) {
+  if (HoldsNul(path)) return EINVAL;
+  return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+int ReplaceFile(const std::string& from, const std::string& to) {
+  if (HoldsNul(from) || HoldsNul(to)) return EINVAL;
+  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  if (HoldsNul(a) || HoldsNul(b)) return false;
+  struct stat first {};
+  struct stat second {};
+  if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 }  // namespace platform

@@ -1,7 +1,9 @@
 #pragma once
-// The destination side of saving recovered files: folders and new files on a
-// drive that is not the source. Every call takes a full path; nothing here
-// changes the process's current directory. Errors are errno values.
+// Everything the program writes: recovered files, images and scan-information
+// files, and the folders that hold them. A file is always created new; nothing
+// here can open an existing file for writing, so a source can never be written
+// to through this interface. Every call takes a full path; nothing here changes
+// the process's current directory. Errors are errno values.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,7 +44,7 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Creates path exclusively; 0 or errno.
+  // Creates path exclusively, never through a symbolic link; 0 or errno.
   int Create(const std::string& path);
   // Writes all count bytes; 0 or errno (ENOSPC, EIO, ...).
   int Write(const void* data, std::size_t count);
@@ -54,15 +56,28 @@ class OutputFile {
   // Makes skipped bytes at the end part of the file and closes it; 0 or
   // errno. A close error counts: data may not have reached the disk.
   int Close();
+  // As Close, but first flushes the file to its device: delayed allocation
+  // lets a full disk show itself only then, so an image or scan-information
+  // file is not reported as written before its data has reached the device.
+  int Finish();
   std::uint64_t Position() const { return position_; }
   bool IsOpen() const { return fd_ >= 0; }
 
  private:
   // Extends the file over bytes skipped at its end.
   int EndHole();
+  int CloseAfter(bool flush);
   int fd_ = -1;
   std::uint64_t position_ = 0;
   std::uint64_t written_ = 0;  // bytes really in the file; below position_ after a skip
 };
+
+// Removes a file; 0 or errno.
+int RemoveFile(const std::string& path);
+// Puts the file at from in the place of to, replacing what is there in one step; 0 or errno.
+int ReplaceFile(const std::string& from, const std::string& to);
+// True when both paths exist and name the same file (the same device and
+// inode, whatever links or spellings lead there).
+bool IsSameFile(const std::string& a, const std::string& b);
 
 }  // namespace platform

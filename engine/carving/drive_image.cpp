@@ -14,7 +14,7 @@
 
 #include "engine/volume/engine_state.h"
 #include "engine/volume/window_messages.h"
-#include "platform/destination_file.h"
+#include "platform/destination.h"
 #include "platform/system_error.h"
 
 namespace {
@@ -35,7 +35,7 @@ constexpr std::size_t kBatchBytes = 1 << 20;
 
 class ImageCopy {
  public:
-  ImageCopy(platform::DestinationFile& file, std::uint32_t sectorSize, IMAGERESULT& result)
+  ImageCopy(platform::OutputFile& file, std::uint32_t sectorSize, IMAGERESULT& result)
       : file_(file),
         sectorSize_(sectorSize),
         chunkBytes_(std::size_t{IMAGE_CHUNK_SECTORS} * sectorSize),
@@ -52,7 +52,7 @@ class ImageCopy {
     if (ReadQuietly(buffer_.data(), bytes, firstSector, sectorSize_) != 0) {
       for (std::uint64_t i = 0; i < count; ++i) ReadChunk(buffer_.data() + i * chunkBytes_, firstSector + i * IMAGE_CHUNK_SECTORS);
     }
-    int error = file_.WriteAll(buffer_.data(), bytes);
+    int error = file_.Write(buffer_.data(), bytes);
     if (error != 0) {
       result_.error = error;
       return false;
@@ -76,7 +76,7 @@ class ImageCopy {
     }
   }
 
-  platform::DestinationFile& file_;
+  platform::OutputFile& file_;
   std::uint32_t sectorSize_;
   std::size_t chunkBytes_;
   std::size_t batchChunks_;
@@ -133,14 +133,14 @@ int CreateDriveImage(const std::string& destinationPath, IMAGERESULT* resultOut)
     ReportFailure(result, "Cannot read", engine.hSource == nullptr ? "the source" : "a source without sectors", EBADF);
     return 0;
   }
-  platform::CreateResult created = platform::CreateDestinationFile(destinationPath);
-  if (created.file == nullptr) {
-    ReportFailure(result, "Cannot create", destinationPath, created.error);
+  platform::OutputFile file;
+  if (int error = file.Create(destinationPath); error != 0) {
+    ReportFailure(result, "Cannot create", destinationPath, error);
     return 0;
   }
-  ImageCopy copy(*created.file, sectorSize, result);
+  ImageCopy copy(file, sectorSize, result);
   int completed = CopyAllChunks(copy, engine.volumeInfo.totalSectors);
-  int finishError = created.file->Finish();
+  int finishError = file.Finish();
   if (completed && finishError != 0) {
     ReportFailure(result, "Cannot write", destinationPath, finishError);
     completed = 0;

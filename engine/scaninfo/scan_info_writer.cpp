@@ -12,7 +12,7 @@
 #include "engine/volume/byte_reader.h"
 #include "engine/volume/engine_state.h"
 #include "engine/volume/wide_text.h"
-#include "platform/destination_file.h"
+#include "platform/destination.h"
 #include "platform/system_error.h"
 
 namespace {
@@ -21,7 +21,7 @@ constexpr std::size_t kFlushSize = 1 << 20;
 
 class ScanInfoWriter {
  public:
-  explicit ScanInfoWriter(platform::DestinationFile& file) : file_(file) { pending_.reserve(kFlushSize + 1024); }
+  explicit ScanInfoWriter(platform::OutputFile& file) : file_(file) { pending_.reserve(kFlushSize + 1024); }
 
   void Bytes(std::span<const std::uint8_t> bytes) {
     pending_.insert(pending_.end(), bytes.begin(), bytes.end());
@@ -62,7 +62,7 @@ class ScanInfoWriter {
   }
   // Writes what is buffered; 0 or the errno of the first failed write.
   int Flush() {
-    if (error_ == 0 && !pending_.empty()) error_ = file_.WriteAll(pending_.data(), pending_.size());
+    if (error_ == 0 && !pending_.empty()) error_ = file_.Write(pending_.data(), pending_.size());
     pending_.clear();
     return error_;
   }
@@ -71,7 +71,7 @@ class ScanInfoWriter {
   static std::uint8_t Low(unsigned value) { return static_cast<std::uint8_t>(value & 0xFF); }
   static std::uint32_t Marker(bool set) { return set ? MARKER_SET : 0; }
 
-  platform::DestinationFile& file_;
+  platform::OutputFile& file_;
   std::vector<std::uint8_t> pending_;
   int error_ = 0;
 };
@@ -124,13 +124,13 @@ int SaveScanInfo(const std::string& path, std::string* failure) {
     return 0;
   }
   const std::string partial = path + ".partial";
-  platform::CreateResult created = platform::CreateDestinationFile(partial);
-  if (created.file == nullptr) return Fail(failure, partial, created.error);
-  ScanInfoWriter out(*created.file);
+  platform::OutputFile file;
+  if (int error = file.Create(partial); error != 0) return Fail(failure, partial, error);
+  ScanInfoWriter out(file);
   WriteHeader(out, *engine.itemRoot);
   WriteGroups(out, engine.itemRoot, StoresLocations(engine.volumeInfo.fileSystemKind));
   int error = out.Flush();
-  int finishError = created.file->Finish();
+  int finishError = file.Finish();
   if (error == 0) error = finishError;
   if (error == 0) error = platform::ReplaceFile(partial, path);
   if (error != 0) {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/destination.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tools.h"
 
@@ -70,6 +71,49 @@ TEST(OutputFileTest, AnExistingFileIsNeverOpened) {
   EXPECT_EQ(out.Create((dir / "link").string()), EEXIST);
   EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
   EXPECT_EQ(ReadWholeFile(dir / "there"), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(out.Create("/dev/null"), EEXIST);
+  EXPECT_EQ(out.Create((dir / "no/such/folder").string()), ENOENT);
+  EXPECT_EQ(out.Create((dir / "nul").string() + std::string(1, '\0') + "x"), EINVAL);
+  EXPECT_FALSE(std::filesystem::exists(dir / "nul"));
+}
+
+TEST(OutputFileTest, FinishFlushesAndAFailedWriteComesBackAsErrno) {
+  TempDir dir;
+  auto path = (dir / "image.bin").string();
+  platform::OutputFile out;
+  ASSERT_EQ(out.Create(path), 0);
+  EXPECT_EQ(out.Create(path), EBUSY);
+  std::vector<std::uint8_t> bytes = SeededBytes(70000, 1);
+  EXPECT_EQ(out.Write(bytes.data(), bytes.size()), 0);
+  EXPECT_EQ(out.Skip(100), 0);
+  EXPECT_EQ(out.Finish(), 0);
+  bytes.resize(bytes.size() + 100, 0);
+  EXPECT_EQ(ReadWholeFile(path), bytes);
+
+  platform::OutputFile big;
+  ASSERT_EQ(big.Create((dir / "big.bin").string()), 0);
+  std::vector<std::uint8_t> block(8192, 7);
+  FileSizeLimit limit(4096);
+  EXPECT_EQ(big.Write(block.data(), block.size()), EFBIG);
+}
+
+TEST(OutputFileTest, ReplaceRemoveAndSameFile) {
+  TempDir dir;
+  auto from = (dir / "a").string();
+  auto to = (dir / "b").string();
+  WriteWholeFile(from, {1});
+  WriteWholeFile(to, {2});
+  std::filesystem::create_symlink(to, dir / "link");
+  EXPECT_TRUE(platform::IsSameFile(to, (dir / "link").string()));
+  EXPECT_FALSE(platform::IsSameFile(from, to));
+  EXPECT_EQ(platform::ReplaceFile(from, to), 0);
+  EXPECT_EQ(ReadWholeFile(to), std::vector<std::uint8_t>{1});
+  EXPECT_FALSE(std::filesystem::exists(from));
+  EXPECT_EQ(platform::RemoveFile(to + std::string(1, '\0') + "x"), EINVAL);
+  EXPECT_TRUE(std::filesystem::exists(to));
+  EXPECT_EQ(platform::RemoveFile(to), 0);
+  EXPECT_EQ(platform::RemoveFile(to), ENOENT);
+  EXPECT_FALSE(platform::IsSameFile(to, to));
 }
 
 }  // namespace

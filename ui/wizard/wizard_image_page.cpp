@@ -8,7 +8,7 @@
 
 #include "engine/volume/sector_source.h"
 #include "engine/volume/volume_info.h"
-#include "platform/destination_file.h"
+#include "platform/destination.h"
 #include "platform/system_error.h"
 #include "ui/mainframe/controls.h"
 #include "ui/mainframe/message_box_service.h"
