@@ -28,7 +28,7 @@ constexpr std::size_t kCacheLimitBytes = 16u << 20;
 constexpr std::uint32_t kFatChunkSectors = 64;
 // A file over more clusters than this is not judged: one hover would read
 // too much of the allocation records.
-constexpr std::uint64_t kMaxJudgedClusters = std::uint64_t{1} << 26;
+constexpr std::uint64_t kMaxJudgedClusters = std::uint64_t{1} << 22;
 // $Bitmap is record 6 of the master file table.
 constexpr std::uint32_t kBitmapRecord = 6;
 

@@ -1,0 +1,209 @@
+#include "ui/mainframe/browser/contents_list_model.h"
+
+#include <QBrush>
+#include <QColor>
+#include <algorithm>
+#include <unordered_map>
+
+#include "ui/mainframe/browser/browser_icons.h"
+
+namespace {
+
+const QColor kEvenRowColour(232, 232, 244);
+const QColor kFindCursorColour(140, 140, 140);
+
+// Case-insensitive order of two names, ties broken by the code units.
+bool NameLess(const std::u16string& a, const std::u16string& b) {
+  const std::size_t length = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < length; ++i) {
+    const char16_t x = QChar::toCaseFolded(a[i]);
+    const char16_t y = QChar::toCaseFolded(b[i]);
+    if (x != y) return x < y;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
+template <class Key>
+auto ByKey(Key key, bool ascending) {
+  return [key, ascending](const NODE* a, const NODE* b) { return ascending ? key(*a) < key(*b) : key(*b) < key(*a); };
+}
+
+}  // namespace
+
+QString DosDateText(std::uint16_t date) {
+  const int day = date & 0x1F;
+  const int month = (date >> 5) & 0x0F;
+  const int year = 1980 + (date >> 9);
+  if (date == 0 || day == 0 || month == 0 || month > 12) return {};
+  return QString::asprintf("%02d-%02d-%d", month, day, year);
+}
+
+ContentsListModel::ContentsListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void ContentsListModel::ShowChain(NODE* first) {
+  first_ = first;
+  sortedColumn_ = -1;  // a new folder shows its rows in chain order
+  intactness_.clear();
+  FillRows();
+}
+
+void ContentsListModel::FillRows() {
+  beginResetModel();
+  rows_.clear();
+  const std::u16string filter = nameFilter_.toCaseFolded().toStdU16String();
+  for (NODE* node = first_; node != nullptr; node = node->next) {
+    if (filter.empty() || QString::fromStdU16String(node->name).toCaseFolded().toStdU16String().find(filter) !=
+                              std::u16string::npos) {
+      rows_.push_back(node);
+    }
+  }
+  rows_.shrink_to_fit();
+  endResetModel();
+}
+
+void ContentsListModel::SetNameFilter(const QString& text) {
+  nameFilter_ = text;
+  FillRows();
+  if (sortedColumn_ >= 0) sort(sortedColumn_, sortedOrder_);
+}
+
+QString ItemOriginText(const NODE& node, DataIntactness intactness) {
+  if (node.carvedOrigin != ORIGIN_FILE_SYSTEM) {
+    return QStringLiteral("Found by the signature search: its name and folder were not recorded");
+  }
+  if (node.IsLive()) return QStringLiteral("Found by the file-system scan: in use");
+  switch (intactness) {
+    case DATA_INTACT:
+      return QStringLiteral("Found by the file-system scan: deleted, its clusters are still free, "
+                            "so its data is intact as far as can be told");
+    case DATA_OVERWRITTEN:
+      return QStringLiteral("Found by the file-system scan: deleted, its data has since been overwritten "
+                            "(partly or wholly) by another file");
+    default: return QStringLiteral("Found by the file-system scan: deleted, its data may have been overwritten since");
+  }
+}
+
+DataIntactness ContentsListModel::Intactness(const NODE& node) const {
+  if (node.IsLive() || node.IsFolder() || node.carvedOrigin != ORIGIN_FILE_SYSTEM) return DATA_NOT_JUDGED;
+  const auto known = intactness_.find(&node);
+  if (known != intactness_.end()) return known->second;
+  if (!sourceReadable_ || !sourceReadable_()) return DATA_NOT_JUDGED;
+  const DataIntactness judged = JudgeDataIntact(node);
+  intactness_.emplace(&node, judged);
+  return judged;
+}
+
+NODE* ContentsListModel::NodeAt(int row) const {
+  return row >= 0 && static_cast<std::size_t>(row) < rows_.size() ? rows_[static_cast<std::size_t>(row)] : nullptr;
+}
+
+int ContentsListModel::RowOf(const NODE* node) const {
+  const auto found = std::find(rows_.begin(), rows_.end(), node);
+  return found == rows_.end() ? -1 : static_cast<int>(found - rows_.begin());
+}
+
+void ContentsListModel::SetHighlightedNode(const NODE* node) {
+  highlighted_ = node;
+  if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, CONTENTS_COLUMN_COUNT - 1), {Qt::BackgroundRole});
+}
+
+void ContentsListModel::ChecksChanged() {
+  if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
+}
+
+int ContentsListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ContentsListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : CONTENTS_COLUMN_COUNT;
+}
+
+QVariant ContentsListModel::CellText(const NODE& node, int column) const {
+  switch (column) {
+    case COLUMN_NAME: return QString::fromUtf16(node.name.data(), static_cast<qsizetype>(node.name.size()));
+    case COLUMN_SIZE: return QString::number(static_cast<qulonglong>(node.size));
+    case COLUMN_MODIFIED: return DosDateText(node.accessDate);
+    case COLUMN_CREATED: return DosDateText(node.creationDate);
+    default: return {};
+  }
+}
+
+QVariant ContentsListModel::data(const QModelIndex& index, int role) const {
+  const NODE* node = index.isValid() ? NodeAt(index.row()) : nullptr;
+  if (node == nullptr || index.column() < 0 || index.column() >= CONTENTS_COLUMN_COUNT) return {};
+  const bool nameColumn = index.column() == COLUMN_NAME;
+  switch (role) {
+    case Qt::DisplayRole: return CellText(*node, index.column());
+    case Qt::ToolTipRole: return ItemOriginText(*node, Intactness(*node));
+    case Qt::DecorationRole: return nameColumn ? QVariant(ItemIcon(ItemIconIndex(*node))) : QVariant();
+    case Qt::CheckStateRole: return nameColumn ? QVariant(node->checked != 0 ? Qt::Checked : Qt::Unchecked) : QVariant();
+    case Qt::TextAlignmentRole:
+      return nameColumn ? QVariant(Qt::AlignLeft | Qt::AlignVCenter) : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+      if (node == highlighted_) return QBrush(kFindCursorColour);
+      return QBrush(index.row() % 2 == 0 ? kEvenRowColour : QColor(Qt::white));
+    default: return {};
+  }
+}
+
+QVariant ContentsListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal) return {};
+  if (role == Qt::TextAlignmentRole) {
+    return section == COLUMN_NAME ? QVariant(Qt::AlignLeft | Qt::AlignVCenter) : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+  }
+  if (role != Qt::DisplayRole) return {};
+  static const char* const headers[] = {"File Name", "Size In Bytes", "Modification Date", "Creation Date"};
+  return section >= 0 && section < CONTENTS_COLUMN_COUNT ? QString::fromLatin1(headers[section]) : QVariant();
+}
+
+Qt::ItemFlags ContentsListModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  // Not user-checkable: the list control applies the check rules itself.
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+void ContentsListModel::sort(int column, Qt::SortOrder order) {
+  if (column < 0 || column >= CONTENTS_COLUMN_COUNT) return;
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList persistent = persistentIndexList();
+  std::vector<NODE*> persistentNodes;
+  persistentNodes.reserve(static_cast<std::size_t>(persistent.size()));
+  for (const QModelIndex& index : persistent) persistentNodes.push_back(NodeAt(index.row()));
+
+  const bool ascending = order == Qt::AscendingOrder;
+  switch (column) {
+    case COLUMN_NAME:
+      std::stable_sort(rows_.begin(), rows_.end(), [ascending](const NODE* a, const NODE* b) {
+        return ascending ? NameLess(a->name, b->name) : NameLess(b->name, a->name);
+      });
+      break;
+    case COLUMN_SIZE:
+      std::stable_sort(rows_.begin(), rows_.end(), ByKey([](const NODE& n) { return n.size; }, ascending));
+      break;
+    // An MS-DOS date holds year, month and day from the high bits down, so the
+    // plain number orders by date.
+    case COLUMN_MODIFIED:
+      std::stable_sort(rows_.begin(), rows_.end(), ByKey([](const NODE& n) { return n.accessDate; }, ascending));
+      break;
+    default:
+      std::stable_sort(rows_.begin(), rows_.end(), ByKey([](const NODE& n) { return n.creationDate; }, ascending));
+      break;
+  }
+
+  if (!persistent.isEmpty()) {
+    std::unordered_map<const NODE*, int> newRows;
+    for (std::size_t row = 0; row < rows_.size(); ++row) newRows.emplace(rows_[row], static_cast<int>(row));
+    QModelIndexList moved;
+    moved.reserve(persistent.size());
+    for (qsizetype i = 0; i < persistent.size(); ++i) {
+      const auto found = newRows.find(persistentNodes[static_cast<std::size_t>(i)]);
+      moved.push_back(found == newRows.end() ? QModelIndex() : index(found->second, persistent[i].column()));
+    }
+    changePersistentIndexList(persistent, moved);
+  }
+  sortedColumn_ = column;
+  sortedOrder_ = order;
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
