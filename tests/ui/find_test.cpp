@@ -1,13 +1,18 @@
 // Find: the name matcher, the pre-order walk, the dialog's checks and the
 // commands in a real frame.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "engine/volume/engine_state.h"
+#include "engine/volume/sector_source.h"
 #include "tests/ui/browser/browser_tree_builder.h"
+#include "tests/ui/support/fat_fixture.h"
 #include "tests/ui/support/scripted_boxes.h"
 #include "tests/ui/support/ui_test.h"
 #include "ui/commands/command_hooks.h"
@@ -30,6 +35,30 @@ std::vector<std::string> AllHits(const NODE* root, const FINDCRITERIA& criteria)
   while (FindInTree(state, root->child, [](const NODE&) {}) == 1) {
   }
   return NamesOf(state.foundNodes);
+}
+
+// Fills every free cluster of a FAT image with one new file; false when the
+// tools fail.
+bool FillFatImage(const QTemporaryDir& folder, const QString& image) {
+  QProcess mdir;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("MTOOLS_SKIP_CHECK"), QStringLiteral("1"));
+  mdir.setProcessEnvironment(environment);
+  mdir.start(QStringLiteral("mdir"), {QStringLiteral("-i"), image, QStringLiteral("::/")});
+  if (!mdir.waitForFinished()) return false;
+  const QRegularExpressionMatch free =
+      QRegularExpression(QStringLiteral("([\\d ]+) bytes free")).match(QString::fromLocal8Bit(mdir.readAllStandardOutput()));
+  if (!free.hasMatch()) return false;
+  const QString filler = folder.filePath(QStringLiteral("filler"));
+  QFile file(filler);
+  if (!file.open(QIODevice::WriteOnly) || !file.resize(free.captured(1).remove(QLatin1Char(' ')).toLongLong())) return false;
+  file.close();
+  return RunWithMtools({"mcopy", "-i", image, filler, "::/FILLER.BIN"});
+}
+
+// The tooltip of node's row in the contents list.
+QString RowTooltip(ContentsListModel& model, const NODE* node) {
+  return model.data(model.index(model.RowOf(node), COLUMN_NAME), Qt::ToolTipRole).toString();
 }
 
 }  // namespace
@@ -154,6 +183,63 @@ class FindTest : public QObject {
     QCOMPARE(dialog.criteria().sizeLimit, std::uint64_t{1024});
   }
 
+  // Leaving the size box never brings back a bound out of range, whichever
+  // way the focus goes.
+  void sizeFocusLossKeepsTheRangeCheck() {
+    ScriptedMessageBoxes boxes;
+    CFindDialog dialog;
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTest::keyClicks(&dialog.patternEdit(), QStringLiteral("*.jpg"));
+    QTest::mouseClick(&dialog.optionsButton(), Qt::LeftButton);
+    dialog.sizeBox().setChecked(true);
+    QLineEdit& size = dialog.sizeEdit();
+    const auto leaveSizeBox = [&] {
+      size.setFocus();
+      QTRY_VERIFY(size.hasFocus());
+      QTest::keyClick(&size, Qt::Key_Tab);
+      QTRY_VERIFY(!size.hasFocus());
+    };
+    const struct {
+      const char* unit;
+      const char* text;
+      bool searchable;
+    } cases[] = {
+        {"GB", "5", false},      // above 4 GB
+        {"GB", "4", true},
+        {"KB", "", false},       // a new unit empties the box
+        {"KB", "0", false},
+        {"KB", "4194305", false},
+        {"KB", "1", true},
+        {"MB", "4096", true},
+    };
+    for (const auto& step : cases) {
+      dialog.unitCombo().setCurrentText(QString::fromLatin1(step.unit));
+      size.setFocus();
+      size.selectAll();
+      QTest::keyClick(&size, Qt::Key_Delete);
+      QTest::keyClicks(&size, QString::fromLatin1(step.text));
+      leaveSizeBox();
+      QCOMPARE(dialog.searchNowButton().isEnabled(), step.searchable);
+      // Typing in the pattern does not bring it back either.
+      QTest::keyClick(&dialog.patternEdit(), Qt::Key_End);
+      QTest::keyClicks(&dialog.patternEdit(), QStringLiteral("x"));
+      QCOMPARE(dialog.searchNowButton().isEnabled(), step.searchable);
+    }
+    // A direct loss of focus to another window gives the same answer.
+    dialog.unitCombo().setCurrentText(QStringLiteral("GB"));
+    size.setText(QStringLiteral("9"));
+    QVERIFY(!dialog.searchNowButton().isEnabled());
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(&size, &focusOut);
+    QVERIFY(!dialog.searchNowButton().isEnabled());
+    // Without the size bound the pattern alone counts.
+    dialog.sizeBox().setChecked(false);
+    QVERIFY(dialog.searchNowButton().isEnabled());
+    QVERIFY(!boxes.shown.empty());
+  }
+
   void findNextToEntryNotFoundAndEsc() {
     ScriptedMessageBoxes boxes;
     TreeOwner tree;
@@ -219,6 +305,39 @@ class FindTest : public QObject {
     QVERIFY(tip(kept).contains(QStringLiteral("file-system scan: in use")));
     QVERIFY(tip(carved).contains(QStringLiteral("signature search")));
     QVERIFY(tip(deleted).contains(QStringLiteral("deleted")));
+  }
+
+  // A deleted file's tooltip says whether its clusters are still free, and
+  // says it again after another file took them and the views were rebuilt.
+  void contentsTooltipJudgesDeletedDataOnARealImage() {
+    QTemporaryDir folder;
+    const QString image = MakeSmallFatImage(folder);
+    if (image.isEmpty()) QSKIP("mkfs.vfat or mtools is not available");
+    ScriptedMessageBoxes boxes;
+    FrameHooks hooks;
+    InstallCommandHooks(hooks);
+    CMainFrame frame(hooks, RealEngineEntryPoints());
+    QCOMPARE(OpenSource(0, SOURCE_IMAGE_FILE, image.toStdU16String()), 1);
+    frame.runner().currentLogEntry = std::make_unique<LOGENTRY>();
+    QCOMPARE(frame.RunOperation(OP_FAST_FILE_SEARCH), 0);
+    ContentsListModel& list = frame.contentsList().listModel();
+    const NODE* note = nullptr;
+    for (int row = 0; row < list.rowCount(); ++row) {
+      if (QString::fromStdU16String(list.NodeAt(row)->name).endsWith(QStringLiteral("OTE.TXT"))) note = list.NodeAt(row);
+    }
+    QVERIFY(note != nullptr);
+    QVERIFY2(RowTooltip(list, note).contains(QStringLiteral("intact as far as can be told")), qPrintable(RowTooltip(list, note)));
+
+    QVERIFY(FillFatImage(folder, image));
+    QVERIFY(RowTooltip(list, note).contains(QStringLiteral("intact")));  // judged once per shown folder
+    frame.RebuildFolderTree();
+    QVERIFY2(RowTooltip(list, note).contains(QStringLiteral("overwritten (partly or wholly)")), qPrintable(RowTooltip(list, note)));
+    // While an operation runs the source is not read for a tooltip.
+    list.SetSourceReadable([] { return false; });
+    frame.RebuildFolderTree();
+    QVERIFY(RowTooltip(list, note).contains(QStringLiteral("may have been overwritten since")));
+    frame.ClearResultViews();
+    ResetEngine();
   }
 };
 

@@ -71,7 +71,7 @@ CFindDialog::CFindDialog(QWidget* parent) : QDialog(parent) {
     widget->setEnabled(false);
   }
   setFixedSize(kFindCollapsedSize);
-  connect(pattern_, &QLineEdit::textChanged, this, [this](const QString& text) { searchNow_->setEnabled(!text.isEmpty()); });
+  connect(pattern_, &QLineEdit::textChanged, this, &CFindDialog::UpdateSearchNow);
   connect(options_, &QPushButton::clicked, this, &CFindDialog::ToggleOptions);
   connect(sizeBox_, &QCheckBox::toggled, this, &CFindDialog::SizeToggled);
   connect(relation_, &QComboBox::currentIndexChanged, this, &CFindDialog::SelectionChanged);
@@ -92,6 +92,7 @@ void CFindDialog::SizeToggled(bool on) {
   relation_->setEnabled(on);
   sizeEdit_->setEnabled(on);
   unit_->setEnabled(on);
+  UpdateSearchNow();
 }
 
 void CFindDialog::SelectionChanged() {
@@ -107,23 +108,31 @@ std::uint64_t CFindDialog::SizeValue() const {
   return sizeEdit_->text().toULongLong() * UnitFactor(unit_->currentText());
 }
 
+bool CFindDialog::SizeInRange() const {
+  const std::uint64_t value = SizeValue();
+  return value != 0 && value <= kFindMaxSizeLimit;
+}
+
 void CFindDialog::SizeTextChanged() {
   if (!sizeBox_->isChecked()) return;
-  const std::uint64_t value = SizeValue();
-  if (value == 0 || value > kFindMaxSizeLimit) {
+  if (!SizeInRange()) {
     ShowBox(this, QStringLiteral("Please provide value in range of 1KB to 4GB"), QStringLiteral("Error"),
             platform::MessageIcon::Error);
     sizeEdit_->setFocus();
-    searchNow_->setEnabled(false);
-  } else {
-    searchNow_->setEnabled(!pattern_->text().isEmpty());
   }
+  UpdateSearchNow();
 }
 
+// Search Now needs a pattern and, while Size is checked, a bound in range: a
+// value out of range (5 GB, say, after its message was shown) must not come
+// back to life by typing in the pattern or by a mere change of focus.
+void CFindDialog::UpdateSearchNow() {
+  searchNow_->setEnabled(!pattern_->text().isEmpty() && (!sizeBox_->isChecked() || SizeInRange()));
+}
+
+// Leaving the size box checks the value again, without a box.
 bool CFindDialog::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == sizeEdit_ && event->type() == QEvent::FocusOut && sizeBox_->isChecked()) {
-    searchNow_->setEnabled(sizeEdit_->text().toULongLong() >= 1 && !pattern_->text().isEmpty());
-  }
+  if (watched == sizeEdit_ && event->type() == QEvent::FocusOut && sizeBox_->isChecked()) UpdateSearchNow();
   return QDialog::eventFilter(watched, event);
 }
 

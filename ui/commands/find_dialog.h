@@ -43,6 +43,9 @@ class CFindDialog : public QDialog {
   void SizeTextChanged();
   void SearchNow();
   std::uint64_t SizeValue() const;
+  // 1 KB to 4 GB.
+  bool SizeInRange() const;
+  void UpdateSearchNow();
 
   FINDCRITERIA criteria_;
   QLineEdit* pattern_;

@@ -4,6 +4,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 
+#include "engine/scan/data_intact.h"
 #include "ui/mainframe/browser/status_text.h"
 #include "ui/mainframe/main_frame.h"
 #include "ui/mainframe/process_list.h"
@@ -22,6 +23,8 @@ void CMainFrame::CreateClient() {
   contentsListView_ = new CTXtndListView(splitter_);
   folderTreeView_->treeCtrl().SetListView(contentsListView_);
   contentsListView_->SetTreeCtrl(&folderTreeView_->treeCtrl());
+  // The tooltips read the source to judge deleted files, never beside a worker.
+  contentsListView_->listModel().SetSourceReadable([this] { return runner_ != nullptr && !runner_->IsRunning(); });
   splitter_->addWidget(folderTreeView_);
   splitter_->addWidget(contentsListView_);
   splitter_->setStretchFactor(0, 0);
@@ -88,6 +91,7 @@ void CMainFrame::SetTotalsText(int pane, const QString& text) {
 }
 
 void CMainFrame::ClearResultViews() {
+  ForgetDataIntactCache();
   if (hooks_.clearResultViews) hooks_.clearResultViews();
   totals_[0]->setText(kClearedTotals);
   totals_[1]->clear();
@@ -95,6 +99,7 @@ void CMainFrame::ClearResultViews() {
 }
 
 void CMainFrame::RebuildFolderTree() {
+  ForgetDataIntactCache();
   if (hooks_.rebuildFolderTree) hooks_.rebuildFolderTree();
   RefreshCommandStates();
 }

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -236,6 +237,32 @@ TEST_F(BrowserViewsTest, HeaderClicksSortByTheDirectionRules) {
   QTest::mouseDClick(listView->listCtrl().viewport(), Qt::LeftButton, {}, LabelPoint(listView->listCtrl(), ListIndex(old)));
   EXPECT_EQ(List().NodeAt(0), x);
   EXPECT_EQ(header->sortIndicatorSection(), COLUMN_SIZE);
+}
+
+TEST_F(BrowserViewsTest, TheFilterKeepsTheSortOfTheShownFolder) {
+  ClickTree(LabelPoint(Tree(), TreeIndex(docs)));
+  auto rows = [&] {
+    std::vector<const NODE*> shown;
+    for (int row = 0; row < List().rowCount(); ++row) shown.push_back(List().NodeAt(row));
+    return shown;
+  };
+  listView->SortByColumn(COLUMN_SIZE);  // ascending: old 0, b.txt 20, a.txt 300
+  QTest::keyClicks(&listView->filterEdit(), QStringLiteral(".txt"));
+  EXPECT_EQ(rows(), (std::vector<const NODE*>{b, a}));
+  QTest::keyClick(&listView->filterEdit(), Qt::Key_Backspace);
+  EXPECT_EQ(rows(), (std::vector<const NODE*>{b, a}));
+  listView->filterEdit().clear();
+  EXPECT_EQ(rows(), (std::vector<const NODE*>{old, b, a}));
+  listView->SortByColumn(COLUMN_SIZE);  // descending: a.txt, b.txt, old
+  QTest::keyClicks(&listView->filterEdit(), QStringLiteral("t"));
+  EXPECT_EQ(rows(), (std::vector<const NODE*>{a, b}));
+  // Another folder comes in chain order, and so do its filtered rows.
+  Tree().GotoParent();
+  EXPECT_EQ(rows(), (std::vector<const NODE*>{top}));
+  listView->filterEdit().clear();
+  EXPECT_EQ(rows(), (std::vector<const NODE*>{docs, top}));
+  QTest::keyClicks(&listView->filterEdit(), QStringLiteral("o"));
+  EXPECT_EQ(rows(), (std::vector<const NODE*>{docs, top}));
 }
 
 TEST_F(BrowserViewsTest, AnEmptyListIgnoresClicks) {

@@ -42,11 +42,17 @@ QString DosDateText(std::uint16_t date) {
 ContentsListModel::ContentsListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void ContentsListModel::ShowChain(NODE* first) {
+  first_ = first;
+  sortedColumn_ = -1;  // a new folder shows its rows in chain order
+  intactness_.clear();
+  FillRows();
+}
+
+void ContentsListModel::FillRows() {
   beginResetModel();
   rows_.clear();
-  first_ = first;
   const std::u16string filter = nameFilter_.toCaseFolded().toStdU16String();
-  for (NODE* node = first; node != nullptr; node = node->next) {
+  for (NODE* node = first_; node != nullptr; node = node->next) {
     if (filter.empty() || QString::fromStdU16String(node->name).toCaseFolded().toStdU16String().find(filter) !=
                               std::u16string::npos) {
       rows_.push_back(node);
@@ -58,15 +64,34 @@ void ContentsListModel::ShowChain(NODE* first) {
 
 void ContentsListModel::SetNameFilter(const QString& text) {
   nameFilter_ = text;
-  ShowChain(first_);
+  FillRows();
+  if (sortedColumn_ >= 0) sort(sortedColumn_, sortedOrder_);
 }
 
-QString ItemOriginText(const NODE& node) {
+QString ItemOriginText(const NODE& node, DataIntactness intactness) {
   if (node.carvedOrigin != ORIGIN_FILE_SYSTEM) {
     return QStringLiteral("Found by the signature search: its name and folder were not recorded");
   }
   if (node.IsLive()) return QStringLiteral("Found by the file-system scan: in use");
-  return QStringLiteral("Found by the file-system scan: deleted, its data may have been overwritten since");
+  switch (intactness) {
+    case DATA_INTACT:
+      return QStringLiteral("Found by the file-system scan: deleted, its clusters are still free, "
+                            "so its data is intact as far as can be told");
+    case DATA_OVERWRITTEN:
+      return QStringLiteral("Found by the file-system scan: deleted, its data has since been overwritten "
+                            "(partly or wholly) by another file");
+    default: return QStringLiteral("Found by the file-system scan: deleted, its data may have been overwritten since");
+  }
+}
+
+DataIntactness ContentsListModel::Intactness(const NODE& node) const {
+  if (node.IsLive() || node.IsFolder() || node.carvedOrigin != ORIGIN_FILE_SYSTEM) return DATA_NOT_JUDGED;
+  const auto known = intactness_.find(&node);
+  if (known != intactness_.end()) return known->second;
+  if (!sourceReadable_ || !sourceReadable_()) return DATA_NOT_JUDGED;
+  const DataIntactness judged = JudgeDataIntact(node);
+  intactness_.emplace(&node, judged);
+  return judged;
 }
 
 NODE* ContentsListModel::NodeAt(int row) const {
@@ -111,7 +136,7 @@ QVariant ContentsListModel::data(const QModelIndex& index, int role) const {
   const bool nameColumn = index.column() == COLUMN_NAME;
   switch (role) {
     case Qt::DisplayRole: return CellText(*node, index.column());
-    case Qt::ToolTipRole: return ItemOriginText(*node);
+    case Qt::ToolTipRole: return ItemOriginText(*node, Intactness(*node));
     case Qt::DecorationRole: return nameColumn ? QVariant(ItemIcon(ItemIconIndex(*node))) : QVariant();
     case Qt::CheckStateRole: return nameColumn ? QVariant(node->checked != 0 ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::TextAlignmentRole:
@@ -178,5 +203,7 @@ void ContentsListModel::sort(int column, Qt::SortOrder order) {
     }
     changePersistentIndexList(persistent, moved);
   }
+  sortedColumn_ = column;
+  sortedOrder_ = order;
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

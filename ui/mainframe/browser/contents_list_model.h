@@ -3,8 +3,11 @@
 // children of the current folder), four columns. The rows are pointers into
 // the item tree; nothing of the tree is copied.
 #include <QAbstractTableModel>
+#include <functional>
+#include <unordered_map>
 #include <vector>
 
+#include "engine/scan/data_intact.h"
 #include "engine/volume/node.h"
 
 enum ContentsColumn : int {
@@ -18,8 +21,9 @@ enum ContentsColumn : int {
 // "%02d-%02d-%d" month-day-year of an MS-DOS date; empty for 0 or a date
 // without a valid month and day.
 QString DosDateText(std::uint16_t date);
-// Where an item was found and whether it is deleted, for its tooltip.
-QString ItemOriginText(const NODE& node);
+// Where an item was found, whether it is deleted and, for a deleted file
+// whose clusters were judged, whether its data is still intact: its tooltip.
+QString ItemOriginText(const NODE& node, DataIntactness intactness = DATA_NOT_JUDGED);
 
 class ContentsListModel : public QAbstractTableModel {
   Q_OBJECT
@@ -30,6 +34,7 @@ class ContentsListModel : public QAbstractTableModel {
   void ShowChain(NODE* first);
   void Clear() { ShowChain(nullptr); }
   // Shows only the rows whose name holds text (any case); empty shows all.
+  // A sort made since the chain was shown is applied to the new rows.
   void SetNameFilter(const QString& text);
   const QString& nameFilter() const { return nameFilter_; }
   NODE* NodeAt(int row) const;
@@ -39,6 +44,9 @@ class ContentsListModel : public QAbstractTableModel {
   void SetHighlightedNode(const NODE* node);
   // The checked bytes of the shown rows may have changed.
   void ChecksChanged();
+  // Whether the source may be read now to judge a deleted file's data (no
+  // operation runs). Without it the tooltips judge nothing.
+  void SetSourceReadable(std::function<bool()> readable) { sourceReadable_ = std::move(readable); }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -51,9 +59,17 @@ class ContentsListModel : public QAbstractTableModel {
 
  private:
   QVariant CellText(const NODE& node, int column) const;
+  void FillRows();
+  DataIntactness Intactness(const NODE& node) const;
 
   std::vector<NODE*> rows_;
   NODE* first_ = nullptr;  // the chain shown, before the name filter
   QString nameFilter_;
   const NODE* highlighted_ = nullptr;
+  // The sort applied since the chain was shown; -1 for none.
+  int sortedColumn_ = -1;
+  Qt::SortOrder sortedOrder_ = Qt::AscendingOrder;
+  std::function<bool()> sourceReadable_;
+  // Judgements of the rows' data, made once per shown chain.
+  mutable std::unordered_map<const NODE*, DataIntactness> intactness_;
 };
