@@ -13,21 +13,12 @@
 #include <vector>
 
 #include "engine/volume/engine_state.h"
+#include "engine/volume/sector_source.h"
 #include "engine/volume/window_messages.h"
 #include "platform/destination.h"
 #include "platform/system_error.h"
 
 namespace {
-
-// Reads byteCount bytes at firstSector into buffer, cleared first, so whatever
-// lies past the end of the source reads as zeros. 0 or the errno of the failure.
-int ReadQuietly(std::uint8_t* buffer, std::size_t byteCount, std::uint64_t firstSector, std::uint32_t sectorSize) {
-  std::memset(buffer, 0, byteCount);
-  std::uint64_t offset = 0;
-  if (__builtin_mul_overflow(firstSector, sectorSize, &offset)) return 0;
-  if (offset >= engine.hSource->SizeInBytes()) return 0;
-  return engine.hSource->ReadAt(offset, buffer, byteCount).error;
-}
 
 // Chunks are read and written about 1 MiB at a time (32 chunks of 512-byte
 // sectors): the image is the same, with a thirty-second of the system calls.
@@ -49,7 +40,7 @@ class ImageCopy {
   bool CopyChunks(std::uint64_t firstChunk, std::uint64_t count) {
     std::size_t bytes = static_cast<std::size_t>(count) * chunkBytes_;
     std::uint64_t firstSector = firstChunk * IMAGE_CHUNK_SECTORS;
-    if (ReadQuietly(buffer_.data(), bytes, firstSector, sectorSize_) != 0) {
+    if (ReadSectorsQuietly(buffer_.data(), bytes, firstSector) != 0) {
       for (std::uint64_t i = 0; i < count; ++i) ReadChunk(buffer_.data() + i * chunkBytes_, firstSector + i * IMAGE_CHUNK_SECTORS);
     }
     int error = file_.Write(buffer_.data(), bytes);
@@ -65,10 +56,10 @@ class ImageCopy {
 
  private:
   void ReadChunk(std::uint8_t* chunk, std::uint64_t firstSector) {
-    if (ReadQuietly(chunk, chunkBytes_, firstSector, sectorSize_) == 0) return;
+    if (ReadSectorsQuietly(chunk, chunkBytes_, firstSector) == 0) return;
     for (std::uint32_t i = 0; i < IMAGE_CHUNK_SECTORS; ++i) {
       std::uint8_t* sector = chunk + std::size_t{i} * sectorSize_;
-      int error = ReadQuietly(sector, sectorSize_, firstSector + i, sectorSize_);
+      int error = ReadSectorsQuietly(sector, sectorSize_, firstSector + i);
       if (error == 0) continue;
       std::memset(sector, 0, sectorSize_);  // a read that failed part way may have left bytes
       ++result_.unreadableSectors;

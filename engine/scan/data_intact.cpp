@@ -76,6 +76,12 @@ void MatchCacheToSource() {
   std::memcpy(&cache.volume, &engine.volumeInfo, sizeof(VOLUMEINFO));
 }
 
+// Hovering over a row must not raise error boxes: a sector that cannot be
+// read just leaves the file unjudged (the scan has already told the user).
+void ReadOrGiveUp(void* buffer, std::size_t byteCount, std::uint64_t firstSector) {
+  if (ReadSectorsQuietly(buffer, byteCount, firstSector) != 0) throw ReadFailure("unreadable while judging");
+}
+
 // count sectors from first, read once and kept.
 ByteSpan KeptSectors(std::uint64_t first, std::uint32_t count) {
   IntactCache& cache = Cache();
@@ -87,7 +93,7 @@ ByteSpan KeptSectors(std::uint64_t first, std::uint32_t count) {
     cache.keptBytes = 0;
   }
   std::vector<std::uint8_t> bytes(size);
-  ReadSectors(bytes.data(), static_cast<std::uint32_t>(size), first);
+  ReadOrGiveUp(bytes.data(), size, first);
   cache.keptBytes += size;
   return cache.sectors.insert_or_assign(first, std::move(bytes)).first->second;
 }
@@ -146,7 +152,7 @@ std::optional<ATTRIBUTEVIEW> DataAttributeFrom(ByteSpan record, std::size_t offs
 
 // Reads the record at sector and checks it; false when it is no valid record.
 bool ReadRecord(std::vector<std::uint8_t>& record, std::uint64_t sector) {
-  ReadSectors(record.data(), static_cast<std::uint32_t>(record.size()), sector);
+  ReadOrGiveUp(record.data(), record.size(), sector);
   return CheckFileRecord(record) == 1;
 }
 
@@ -296,7 +302,7 @@ DataIntactness JudgeDataIntact(const NODE& node) {
       default: return DATA_NOT_JUDGED;
     }
   } catch (const ReadFailure&) {
-    cache.readFailed = true;  // the host has been told once; a failing disk is not asked again
+    cache.readFailed = true;  // a failing disk is not asked again
   } catch (const std::bad_alloc&) {
   }
   return DATA_NOT_JUDGED;

@@ -13,7 +13,8 @@ enum DataIntactness : int {
 };
 
 // Judges one item of the file-system scan of the open source. Reads through
-// ReadSectors and keeps the FAT sectors and bitmap clusters it read, so
+// ReadSectorsQuietly (no error box: a sector that cannot be read leaves the
+// file unjudged) and keeps the FAT sectors and bitmap clusters it read, so
 // judging many files costs few reads; after one read failure it judges
 // nothing more until the source changes. It reads the source and the volume
 // record without locks: call it only while no operation runs.

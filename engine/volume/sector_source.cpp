@@ -73,21 +73,22 @@ int OpenSource(char16_t driveChar, int kind, const std::u16string& path) {
   }
 }
 
-int ReadSectors(void* buffer, std::uint32_t byteCount, std::uint64_t firstSector) {
+int ReadSectorsQuietly(void* buffer, std::size_t byteCount, std::uint64_t firstSector) {
   std::memset(buffer, 0, byteCount);
-  if (engine.hSource == nullptr) {
-    Host().ShowMessage(platform::SystemErrorText(EBADF), "Error", platform::MessageIcon::Error);
-    throw ReadFailure("no source is open");
-  }
+  if (engine.hSource == nullptr) return EBADF;
   std::uint64_t offset = 0;
   bool overflow = __builtin_mul_overflow(firstSector, engine.volumeInfo.bytesPerSector, &offset);
   // Beyond the end there is nothing to read: the buffer keeps its zeros, as a
   // short read would leave it. Damaged sector numbers end up here.
   if (overflow || offset >= engine.hSource->SizeInBytes()) return 0;
-  platform::ReadResult result = engine.hSource->ReadAt(offset, buffer, byteCount);
-  if (result.error != 0) {
-    Host().ShowMessage(platform::SystemErrorText(result.error), "Error", platform::MessageIcon::Error);
-    throw ReadFailure(platform::SystemErrorText(result.error));
+  return engine.hSource->ReadAt(offset, buffer, byteCount).error;
+}
+
+int ReadSectors(void* buffer, std::uint32_t byteCount, std::uint64_t firstSector) {
+  int error = ReadSectorsQuietly(buffer, byteCount, firstSector);
+  if (error != 0) {
+    Host().ShowMessage(platform::SystemErrorText(error), "Error", platform::MessageIcon::Error);
+    throw ReadFailure(platform::SystemErrorText(error));
   }
   return 0;
 }

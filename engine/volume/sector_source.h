@@ -1,6 +1,7 @@
 #pragma once
 // Opening the one source of the process and reading its sectors. Nothing here
 // or anywhere else in the engine opens a source for writing.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,10 @@ int OpenSource(char16_t driveChar, int kind, const std::u16string& path);
 // zeros. On a read error the host is shown the system's text in an "Error"
 // box and ReadFailure is raised. Returns 0.
 int ReadSectors(void* buffer, std::uint32_t byteCount, std::uint64_t firstSector);
+
+// As ReadSectors, but tells nobody: returns 0 or the errno of the failure, for
+// callers that carry on past a bad sector or have no one to ask.
+int ReadSectorsQuietly(void* buffer, std::size_t byteCount, std::uint64_t firstSector);
 
 // Closes the source and catalogue, frees the tree, the MFT run list and the
 // signature list, and zeroes the volume record. Returns 1.

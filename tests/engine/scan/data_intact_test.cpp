@@ -139,7 +139,7 @@ TEST_P(FatDataIntactTest, ReusedClustersAreOverwrittenFreeOnesIntact) {
   }
 }
 
-TEST_P(FatDataIntactTest, UnreadableFatJudgesNothingAndAsksOnce) {
+TEST_P(FatDataIntactTest, UnreadableFatJudgesNothingAndStaysQuiet) {
   MakeVolume();
   ASSERT_NO_FATAL_FAILURE(Scan(image));
   const NODE* intact = FileOfSize(engine.itemRoot, kIntactBytes);
@@ -151,7 +151,7 @@ TEST_P(FatDataIntactTest, UnreadableFatJudgesNothingAndAsksOnce) {
                                                            std::vector<platform::ByteRange>{{fatOffset, 1 << 20}});
   EXPECT_EQ(JudgeDataIntact(*intact), DATA_NOT_JUDGED);
   EXPECT_EQ(JudgeDataIntact(*intact), DATA_NOT_JUDGED);
-  EXPECT_EQ(host.messages.size(), 1u);
+  EXPECT_TRUE(host.messages.empty());  // hovering over a row never raises an error box
 }
 
 INSTANTIATE_TEST_SUITE_P(Volumes, FatDataIntactTest,
