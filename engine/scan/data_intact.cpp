@@ -15,7 +15,6 @@
 #include "engine/scan/fat_chain.h"
 #include "engine/scan/ntfs_layout.h"
 #include "engine/scan/ntfs_record.h"
-#include "engine/scan/ntfs_scan.h"
 #include "engine/scan/run_list.h"
 #include "engine/volume/engine_state.h"
 #include "engine/volume/sector_source.h"
@@ -26,8 +25,10 @@ namespace {
 constexpr std::size_t kCacheLimitBytes = 16u << 20;
 // FAT sectors are read this many at a time.
 constexpr std::uint32_t kFatChunkSectors = 64;
-// A file over more clusters than this is not judged: one hover would read
-// too much of the allocation records.
+// A file over more clusters than these is not judged: one hover would read
+// too much of the allocation records (a FAT32 entry takes 32 bits, a bitmap
+// entry one).
+constexpr std::uint64_t kMaxJudgedFatClusters = std::uint64_t{1} << 18;
 constexpr std::uint64_t kMaxJudgedClusters = std::uint64_t{1} << 22;
 // $Bitmap is record 6 of the master file table.
 constexpr std::uint32_t kBitmapRecord = 6;
@@ -118,7 +119,10 @@ DataIntactness JudgeFatFile(const NODE& node) {
   if (clusterBytes == 0 || node.id < FAT_FIRST_CLUSTER || node.id >= limit) return DATA_NOT_JUDGED;
   const std::uint64_t wanted = (node.size + clusterBytes - 1) / clusterBytes;
   const std::uint64_t count = std::min<std::uint64_t>(wanted, limit - node.id);
-  if (count > kMaxJudgedClusters) return DATA_NOT_JUDGED;
+  if (count > kMaxJudgedFatClusters) return DATA_NOT_JUDGED;
+  // Deleting a file clears its chain, so an entry in use means another file
+  // took the cluster, even where that file's chain happens to be as long as
+  // this one's would be (the save then copies the newer file's data).
   for (std::uint64_t i = 0; i < count; ++i) {
     if (FatEntryAt(static_cast<std::uint32_t>(node.id + i)) != 0) return DATA_OVERWRITTEN;
   }
@@ -162,7 +166,8 @@ bool LoadBitmap(BitmapStream& bitmap) {
   const VOLUMEINFO& v = engine.volumeInfo;
   std::vector<std::uint8_t> record(FileRecordBytes());
   if (record.empty() || NtfsClusterBytes() == 0) return false;
-  const std::uint64_t sector = ClusterSector(v.mftCluster) + std::uint64_t{kBitmapRecord} * v.sectorsPerFileRecord;
+  if (FileRecordSectors() == 0) return false;
+  const std::uint64_t sector = ClusterSector(v.mftCluster) + std::uint64_t{kBitmapRecord} * FileRecordSectors();
   if (!ReadRecord(record, sector)) return false;
   const std::optional<ATTRIBUTEVIEW> data = DataAttributeFrom(record, FirstAttributeOffset(record));
   if (!data) return false;

@@ -22,14 +22,18 @@ bool IsPlausible64(std::uint64_t v) { return v != 0 && v != ~0ULL; }
 // A record size byte: negative v means 2^-v bytes, positive v means v clusters.
 // The result counts 512-byte blocks, whatever the sector size: the blocks an
 // update sequence guards, so a record's size reads the same on every volume.
+// A size that does not fit the byte gives 0, which every reader refuses,
+// rather than a wrapped size that would make every record look damaged.
 std::uint8_t SectorsPerRecord(std::uint8_t raw, std::uint8_t sectorsPerCluster, std::uint16_t bytesPerSector) {
   auto v = static_cast<std::int8_t>(raw);
+  std::uint64_t blocks = 0;
   if (v < 0) {
     int shift = -v;
-    std::uint64_t bytes = shift < 64 ? (1ULL << shift) : 0;
-    return static_cast<std::uint8_t>(bytes / 512);
+    blocks = (shift < 64 ? (1ULL << shift) : 0) / 512;
+  } else {
+    blocks = std::uint64_t(v) * sectorsPerCluster * bytesPerSector / 512;
   }
-  return static_cast<std::uint8_t>(std::uint64_t(v) * sectorsPerCluster * bytesPerSector / 512);
+  return blocks <= 0xFF ? static_cast<std::uint8_t>(blocks) : 0;
 }
 
 }  // namespace

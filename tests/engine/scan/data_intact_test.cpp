@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Volumes, FatDataIntactTest,
 
 // NTFS through an ntfs-3g mount: the filler's record exists before the first
 // file is deleted, so it takes that file's clusters but not its record.
-class NtfsDataIntactTest : public ::testing::Test {
+class NtfsDataIntactTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     for (const char* tool : {"mkntfs", "ntfs-3g", "umount"}) {
@@ -194,10 +194,10 @@ class NtfsDataIntactTest : public ::testing::Test {
   bool mounted = false;
 };
 
-TEST_F(NtfsDataIntactTest, ReusedClustersAreOverwrittenFreeAndResidentOnesIntact) {
+TEST_P(NtfsDataIntactTest, ReusedClustersAreOverwrittenFreeAndResidentOnesIntact) {
   fs::create_directory(mountPoint);
   MakeSparseFile(image, 8u << 20);
-  MustRun({"mkntfs", "-F", "-Q", image.string()});
+  MustRun({"mkntfs", "-F", "-Q", "-s", GetParam(), image.string()});
   const ToolResult mount = RunTool({"ntfs-3g", image.string(), mountPoint.string()});
   if (mount.status != 0) GTEST_SKIP() << "ntfs-3g cannot mount here (needs root and FUSE): " << mount.output;
   mounted = true;
@@ -238,5 +238,8 @@ TEST_F(NtfsDataIntactTest, ReusedClustersAreOverwrittenFreeAndResidentOnesIntact
   EXPECT_EQ(JudgeDataIntact(*intact), DATA_OVERWRITTEN);
   EXPECT_EQ(JudgeDataIntact(*resident), DATA_OVERWRITTEN);
 }
+
+INSTANTIATE_TEST_SUITE_P(SectorSizes, NtfsDataIntactTest, ::testing::Values("512", "4096"),
+                         [](const auto& info) { return std::string("Sector") + info.param; });
 
 }  // namespace

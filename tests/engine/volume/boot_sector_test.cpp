@@ -134,6 +134,8 @@ TEST_F(RecogniseTest, NtfsRecordSizesCountBlocksOf512BytesOnEverySectorSize) {
       {512, 8, 0xF6, 0x01, 2, 8},   {512, 1, 0x02, 0x08, 2, 8},   {512, 2, 0x80, 0x7E, 0, 252},
       {4096, 1, 0x01, 0x01, 8, 8},  {4096, 2, 0xF4, 0xF4, 8, 8},  {4096, 1, 0xF6, 0x04, 2, 32},
       {1024, 1, 0x01, 0xF4, 2, 8},
+      // Sizes past what the byte holds come out as 0, which every reader refuses.
+      {512, 128, 0x06, 0x01, 0, 128}, {4096, 1, 0xEC, 0x40, 0, 0},
   };
   for (const Case& c : cases) {
     ResetEngine();
