@@ -46,18 +46,28 @@ NODE* ChildEndingWith(NODE* folder, std::u16string_view tail) {
   return nullptr;
 }
 
-// Runs act on the next modal widget to appear; act must close it.
-void DriveNextModal(std::function<void(QWidget*)> act) {
-  auto* poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll, act] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr) return;
-    poll->stop();
-    poll->deleteLater();
-    act(modal);
-  });
-  poll->start(10);
-}
+// While it lives, acts on the next modal widget to appear; act must close it.
+// It stops with the scope, so a modal that never came cannot be taken for a
+// later one; acted() tells whether it came.
+class ModalDriver {
+ public:
+  explicit ModalDriver(std::function<void(QWidget*)> act) : act_(std::move(act)) {
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr) return;
+      poll_.stop();
+      acted_ = true;
+      act_(modal);
+    });
+    poll_.start(10);
+  }
+  bool acted() const { return acted_; }
+
+ private:
+  std::function<void(QWidget*)> act_;
+  QTimer poll_;
+  bool acted_ = false;
+};
 
 // What the user does in the save dialog: picks "Other folder..." (the last
 // entry) from the keyboard and presses OK, or presses Esc. Whatever is wrong
@@ -228,62 +238,76 @@ class SaveTest : public QObject {
     QCOMPARE(OpenSource(0, SOURCE_IMAGE_FILE, image.toStdU16String()), 1);
     frame.runner().currentLogEntry = std::make_unique<LOGENTRY>();
     QCOMPARE(frame.RunOperation(OP_FAST_FILE_SEARCH), 0);
-    CQVProcessList& log = frame.processList();
+    SaveAllThroughTheDialog(frame, boxes, saveFolder.filePath(QStringLiteral("all")));
+    if (QTest::currentTestFailed()) return;
+    CancelTheDialog(frame, boxes, saveFolder.filePath(QStringLiteral("cancelled")));
+    if (QTest::currentTestFailed()) return;
+    SaveOneFileThroughTheDialog(frame, boxes, saveFolder.filePath(QStringLiteral("selected")));
+    frame.ClearResultViews();
+    ResetEngine();
+  }
 
-    // Space on "Root" checks everything, which enables Save All.
+ private:
+  // Picks folder in the real dialog and confirms (or, with confirm false,
+  // presses Esc) while command runs.
+  static void AnswerWithFolder(CMainFrame& frame, ScriptedMessageBoxes& boxes, int command, const QString& folder,
+                               bool confirm) {
+    QVERIFY(QDir().mkpath(folder));
+    boxes.folders.push_back(folder);
+    QString problem;
+    ModalDriver driver([&](QWidget* modal) { AnswerSaveDialog(modal, confirm, folder, problem); });
+    frame.Action(command)->trigger();
+    QVERIFY2(driver.acted(), "the save dialog never appeared");
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+  }
+
+  // Space on "Root" checks everything, which enables Save All.
+  static void SaveAllThroughTheDialog(CMainFrame& frame, ScriptedMessageBoxes& boxes, const QString& folder) {
     frame.folderTree().setFocus();
     QTest::keyClick(&frame.folderTree(), Qt::Key_Space);
     QVERIFY(frame.Action(ID_SAVE_ALL)->isEnabled());
-    const QString all = saveFolder.filePath(QStringLiteral("all"));
-    QVERIFY(QDir().mkpath(all));
-    boxes.folders.push_back(all);
-    QString problem;
-    DriveNextModal([&](QWidget* modal) { AnswerSaveDialog(modal, true, all, problem); });
-    frame.Action(ID_SAVE_ALL)->trigger();
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    AnswerWithFolder(frame, boxes, ID_SAVE_ALL, folder, true);
+    if (QTest::currentTestFailed()) return;
+    CQVProcessList& log = frame.processList();
     QCOMPARE(boxes.shown.back().text, QStringLiteral("Saving of data completed."));
     QCOMPARE(log.item(log.rowCount() - 2, 0)->text(), QStringLiteral("Saving all data."));
     QCOMPARE(log.item(log.rowCount() - 2, 1)->text(), QStringLiteral("Process started"));
     QCOMPARE(log.item(log.rowCount() - 1, 1)->text(), QStringLiteral("Processing Completed"));
-    const QMap<QString, QByteArray> saved = FilesBelow(all);
+    const QMap<QString, QByteArray> saved = FilesBelow(folder);
     QCOMPARE(saved.size(), 3);
     QVERIFY(saved.values().contains(QByteArray("keep this one\n")));
     QVERIFY(saved.values().contains(QByteArray("dear reader\n")));
+  }
 
-    // Esc in the dialog saves nothing and logs nothing.
-    const int rows = log.rowCount();
+  // Esc in the dialog saves nothing and logs nothing.
+  static void CancelTheDialog(CMainFrame& frame, ScriptedMessageBoxes& boxes, const QString& folder) {
+    const int rows = frame.processList().rowCount();
     const std::size_t shown = boxes.shown.size();
-    const QString cancelled = saveFolder.filePath(QStringLiteral("cancelled"));
-    QVERIFY(QDir().mkpath(cancelled));
-    boxes.folders.push_back(cancelled);
-    DriveNextModal([&](QWidget* modal) { AnswerSaveDialog(modal, false, cancelled, problem); });
-    frame.Action(ID_SAVE_SELECTED)->trigger();
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    QCOMPARE(log.rowCount(), rows);
+    AnswerWithFolder(frame, boxes, ID_SAVE_SELECTED, folder, false);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(frame.processList().rowCount(), rows);
     QCOMPARE(boxes.shown.size(), shown);
-    QVERIFY(FilesBelow(cancelled).isEmpty());
+    QVERIFY(FilesBelow(folder).isEmpty());
+  }
 
-    // Space on "Root" again clears every check; one file is checked in the list.
+  // Space on "Root" again clears every check; one file is checked in the list.
+  static void SaveOneFileThroughTheDialog(CMainFrame& frame, ScriptedMessageBoxes& boxes, const QString& folder) {
     QTest::keyClick(&frame.folderTree(), Qt::Key_Space);
     QVERIFY(!frame.Action(ID_SAVE_SELECTED)->isEnabled());
     NODE* keep = ChildEndingWith(engine.itemRoot, u"EEP.TXT");
     QVERIFY(keep != nullptr);
     frame.contentsList().ToggleRow(frame.contentsList().listModel().RowOf(keep));
     QVERIFY(frame.Action(ID_SAVE_SELECTED)->isEnabled());
-    const QString selected = saveFolder.filePath(QStringLiteral("selected"));
-    QVERIFY(QDir().mkpath(selected));
-    boxes.folders.push_back(selected);
-    DriveNextModal([&](QWidget* modal) { AnswerSaveDialog(modal, true, selected, problem); });
-    frame.Action(ID_SAVE_SELECTED)->trigger();
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    const int rows = frame.processList().rowCount();
+    AnswerWithFolder(frame, boxes, ID_SAVE_SELECTED, folder, true);
+    if (QTest::currentTestFailed()) return;
+    CQVProcessList& log = frame.processList();
     QCOMPARE(boxes.shown.back().text, QStringLiteral("Saving of data completed."));
     QCOMPARE(log.rowCount(), rows + 2);
     QCOMPARE(log.item(log.rowCount() - 2, 0)->text(), QStringLiteral("Saving selected data."));
-    const QMap<QString, QByteArray> one = FilesBelow(selected);
+    const QMap<QString, QByteArray> one = FilesBelow(folder);
     QCOMPARE(one.size(), 1);
     QCOMPARE(one.first(), QByteArray("keep this one\n"));
-    frame.ClearResultViews();
-    ResetEngine();
   }
 };
 
