@@ -136,7 +136,9 @@ bool IsWellFormedShortEntry(ByteSpan entry) {
   return true;
 }
 
-bool IsShortEntry(ByteSpan entry) { return entry[11] != kAttrLongName && !HasDotName(entry, ".") && !HasDotName(entry, ".."); }
+bool IsShortEntry(ByteSpan entry) {
+  return entry[11] != kAttrLongName && !HasDotName(entry, ".") && !HasDotName(entry, "..");
+}
 
 // The short name at position, told apart also when deletion overwrote its
 // first byte by the checksum of the whole name its long-name entries carry

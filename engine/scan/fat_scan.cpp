@@ -85,13 +85,14 @@ constexpr std::uint32_t kProbeClusters = 4096;
 void RaiseDataEnd(const NODE* folder, const NODE*& seen, std::uint64_t& highest) {
   const std::uint64_t clusterBytes = std::max<std::uint32_t>(FatClusterBytes(), 1);
   for (const NODE* child = folder->child; child != nullptr && child != seen; child = child->next) {
-    const std::uint64_t clusters = child->IsFolder() ? 1 : std::max<std::uint64_t>((child->size + clusterBytes - 1) / clusterBytes, 1);
+    const std::uint64_t dataClusters = (child->size + clusterBytes - 1) / clusterBytes;
+    const std::uint64_t clusters = child->IsFolder() ? 1 : std::max<std::uint64_t>(dataClusters, 1);
     highest = std::max(highest, child->id + clusters);
   }
   seen = folder->child;
 }
 
-enum class Probe { kSkip, kStop, kTake };
+enum class Probe { Skip, Stop, Take };
 
 // What the free cluster at cluster is to folder's directory, its first bytes
 // in buffer: another folder's start or a cluster read as another directory
@@ -100,25 +101,26 @@ enum class Probe { kSkip, kStop, kTake };
 // directory's short names carries it on.
 Probe JudgeProbe(std::uint32_t cluster, std::vector<std::uint8_t>& buffer, const NODE* folder,
                  const DIRECTORYPARSE& parse, const std::unordered_set<std::uint32_t>& readClusters) {
-  if (readClusters.count(cluster) != 0) return Probe::kStop;
+  if (readClusters.count(cluster) != 0) return Probe::Stop;
   const std::uint32_t sectorBytes = engine.volumeInfo.bytesPerSector;
   ReadSectors(buffer.data(), sectorBytes, FatClusterToSector(cluster));
   ByteSpan head(buffer.data(), sectorBytes);
   if (Fits(head, 0, 2 * FAT_ENTRY_BYTES) && HasDotName(head.subspan(0, FAT_ENTRY_BYTES), ".")) {
     // A subfolder of this one was made between its files; any other start is a stranger's.
     const bool child = EntryFirstCluster(head.subspan(FAT_ENTRY_BYTES, FAT_ENTRY_BYTES)) == folder->id;
-    return child ? Probe::kSkip : Probe::kStop;
+    return child ? Probe::Skip : Probe::Stop;
   }
-  if (!LooksLikeDirectoryContinuation(head)) return Probe::kSkip;
+  if (!LooksLikeDirectoryContinuation(head)) return Probe::Skip;
   ReadSectors(buffer.data(), static_cast<std::uint32_t>(buffer.size()), FatClusterToSector(cluster));
-  if (!LooksLikeDirectoryContinuation(buffer)) return Probe::kSkip;
-  return RepeatsShortName(buffer, parse) ? Probe::kStop : Probe::kTake;
+  if (!LooksLikeDirectoryContinuation(buffer)) return Probe::Skip;
+  return RepeatsShortName(buffer, parse) ? Probe::Stop : Probe::Take;
 }
 
 // The next cluster of folder's directory from start on, read into buffer, or
 // 0. Clusters in use are passed over unread.
 std::uint32_t NextScatteredCluster(std::uint32_t start, std::vector<std::uint8_t>& buffer, const NODE* folder,
-                                   const DIRECTORYPARSE& parse, const std::unordered_set<std::uint32_t>& readClusters) {
+                                   const DIRECTORYPARSE& parse,
+                                   const std::unordered_set<std::uint32_t>& readClusters) {
   std::uint32_t cluster = start;
   for (std::uint32_t probed = 0; probed < kProbeClusters;) {
     const std::uint32_t free = FirstFreeClusterFrom(cluster, kProbeClusters - probed);
@@ -126,8 +128,8 @@ std::uint32_t NextScatteredCluster(std::uint32_t start, std::vector<std::uint8_t
     probed += free - cluster + 1;
     cluster = free + 1;
     const Probe probe = JudgeProbe(free, buffer, folder, parse, readClusters);
-    if (probe == Probe::kStop) return 0;
-    if (probe == Probe::kTake) return free;
+    if (probe == Probe::Stop) return 0;
+    if (probe == Probe::Take) return free;
   }
   return 0;
 }
@@ -145,7 +147,8 @@ void FollowScatteredClusters(NODE* folder, DIRECTORYPARSE& parse, std::unordered
     RaiseDataEnd(folder, seen, dataEnd);
     const std::uint64_t start = std::max<std::uint64_t>(last + 1ULL, dataEnd);
     if (start >= FatClusterLimit()) return;
-    const std::uint32_t next = NextScatteredCluster(static_cast<std::uint32_t>(start), buffer, folder, parse, readClusters);
+    const std::uint32_t next =
+        NextScatteredCluster(static_cast<std::uint32_t>(start), buffer, folder, parse, readClusters);
     if (next == 0) return;
     // Each cluster found lies above the last one, so the search ends.
     last = next;
