@@ -110,3 +110,12 @@ std::vector<std::uint32_t> FreeClustersFrom(std::uint32_t firstCluster, std::uin
   }
   return clusters;
 }
+
+std::uint32_t FirstFreeClusterFrom(std::uint32_t cluster, std::uint32_t maxSteps) {
+  const std::uint32_t limit = FatClusterLimit();
+  FatSectorCache fat;
+  for (std::uint32_t step = 0; step < maxSteps && IsValidCluster(cluster, limit); ++step, ++cluster) {
+    if (fat.Entry(cluster) == 0) return cluster;
+  }
+  return 0;
+}

@@ -35,3 +35,7 @@ int BuildClusterChain(std::uint32_t firstCluster);
 // firstCluster itself is invalid or not free (its chain still stands, or the
 // cluster has been reused).
 std::vector<std::uint32_t> FreeClustersFrom(std::uint32_t firstCluster, std::uint32_t maxClusters);
+
+// The first cluster from cluster on (itself included) that is free in the
+// FAT, looking at most maxSteps clusters ahead; 0 when there is none.
+std::uint32_t FirstFreeClusterFrom(std::uint32_t cluster, std::uint32_t maxSteps);

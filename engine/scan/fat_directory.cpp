@@ -136,7 +136,32 @@ bool IsWellFormedShortEntry(ByteSpan entry) {
   return true;
 }
 
+bool IsShortEntry(ByteSpan entry) {
+  return entry[11] != kAttrLongName && !HasDotName(entry, ".") && !HasDotName(entry, "..");
+}
+
+// The short name at position, told apart also when deletion overwrote its
+// first byte by the checksum of the whole name its long-name entries carry
+// (when they lie in the same buffer).
+std::string ShortNameKey(ByteSpan buffer, std::size_t position) {
+  std::string key(buffer.begin() + static_cast<std::ptrdiff_t>(position),
+                  buffer.begin() + static_cast<std::ptrdiff_t>(position + 11));
+  if (position >= FAT_ENTRY_BYTES && buffer[position - FAT_ENTRY_BYTES + 11] == kAttrLongName) {
+    key.push_back(static_cast<char>(buffer[position - FAT_ENTRY_BYTES + 13]));
+  }
+  return key;
+}
+
 }  // namespace
+
+bool RepeatsShortName(ByteSpan buffer, const DIRECTORYPARSE& parse) {
+  for (std::size_t position = 0; position + FAT_ENTRY_BYTES <= buffer.size(); position += FAT_ENTRY_BYTES) {
+    ByteSpan entry = EntryAt(buffer, position);
+    if (entry[0] == 0) break;
+    if (IsShortEntry(entry) && parse.shortNames.count(ShortNameKey(buffer, position)) != 0) return true;
+  }
+  return false;
+}
 
 bool LooksLikeDirectoryContinuation(ByteSpan buffer) {
   if (buffer.size() < FAT_ENTRY_BYTES || buffer[0] == 0) return false;
@@ -174,6 +199,7 @@ int ParseDirectoryEntries(ByteSpan buffer, NODE* folder, DIRECTORYPARSE& parse) 
       if (!CollectLongName(buffer, position, parse)) return 0;
       continue;  // the entry after the run is checked like any other
     }
+    if (IsShortEntry(entry)) parse.shortNames.insert(ShortNameKey(buffer, position));
     AddEntry(entry, folder, parse);
     DropLongName(parse);
     position += FAT_ENTRY_BYTES;

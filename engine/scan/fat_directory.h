@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/volume/byte_reader.h"
 #include "engine/volume/node.h"
@@ -16,6 +17,9 @@ struct DIRECTORYPARSE {
   std::u16string longName;  // the pieces so far, at most MAX_NAME_LENGTH characters
   bool longNameOpen = false;  // the last buffer ended inside a run of long-name entries
   std::unordered_map<std::uint32_t, NODE*> folders;  // this directory's folder children by id
+  // The short entries' 11 name bytes met so far, each with the checksum its
+  // long name carries. A writer keeps them unique within one directory.
+  std::unordered_set<std::string> shortNames;
 };
 
 // Adds folder's children found in buffer (one cluster, or the whole FAT16
@@ -35,3 +39,8 @@ std::uint32_t EntryFirstCluster(ByteSpan entry);
 // a well-formed long-name or short entry. Used to tell the clusters that once
 // continued a deleted folder from file data that lies after it.
 bool LooksLikeDirectoryContinuation(ByteSpan buffer);
+
+// True when a short entry in buffer, up to the end marker, bears a name the
+// directory parsed into parse already holds. Such a cluster cannot carry on
+// that directory: it belongs to another folder whose files were named alike.
+bool RepeatsShortName(ByteSpan buffer, const DIRECTORYPARSE& parse);

@@ -71,23 +71,116 @@ std::vector<std::uint32_t> DirectoryClusters(const NODE* folder, bool& guessed) 
   return run;
 }
 
+// A deleted folder's directory that filled its clusters went on in a
+// cluster the writer took when the next entry was added, after that file's
+// data had been given the first free clusters: writers hand out clusters in
+// rising order, so the directory goes on in the first free cluster after the
+// data of the files written so far that reads as directory entries. The
+// search looks at most this many clusters ahead for each cluster found,
+// reading one sector of each free one first.
+constexpr std::uint32_t kProbeClusters = 4096;
+
+// The highest cluster after the data of a child listed before seen (children
+// are linked in front), raised into highest; seen moves to the first child.
+void RaiseDataEnd(const NODE* folder, const NODE*& seen, std::uint64_t& highest) {
+  const std::uint64_t clusterBytes = std::max<std::uint32_t>(FatClusterBytes(), 1);
+  for (const NODE* child = folder->child; child != nullptr && child != seen; child = child->next) {
+    const std::uint64_t dataClusters = (child->size + clusterBytes - 1) / clusterBytes;
+    const std::uint64_t clusters = child->IsFolder() ? 1 : std::max<std::uint64_t>(dataClusters, 1);
+    highest = std::max(highest, child->id + clusters);
+  }
+  seen = folder->child;
+}
+
+enum class Probe { Skip, Stop, Take };
+
+// What the free cluster at cluster is to folder's directory, its first bytes
+// in buffer: another folder's start or a cluster read as another directory
+// ends the search (what lies beyond is no longer this folder's to claim);
+// file data is passed over; a run of entries that repeats none of this
+// directory's short names carries it on.
+Probe JudgeProbe(std::uint32_t cluster, std::vector<std::uint8_t>& buffer, const NODE* folder,
+                 const DIRECTORYPARSE& parse, const std::unordered_set<std::uint32_t>& readClusters) {
+  if (readClusters.count(cluster) != 0) return Probe::Stop;
+  const std::uint32_t sectorBytes = engine.volumeInfo.bytesPerSector;
+  ReadSectors(buffer.data(), sectorBytes, FatClusterToSector(cluster));
+  ByteSpan head(buffer.data(), sectorBytes);
+  if (Fits(head, 0, 2 * FAT_ENTRY_BYTES) && HasDotName(head.subspan(0, FAT_ENTRY_BYTES), ".")) {
+    // A subfolder of this one was made between its files; any other start is a stranger's.
+    const bool child = EntryFirstCluster(head.subspan(FAT_ENTRY_BYTES, FAT_ENTRY_BYTES)) == folder->id;
+    return child ? Probe::Skip : Probe::Stop;
+  }
+  if (!LooksLikeDirectoryContinuation(head)) return Probe::Skip;
+  ReadSectors(buffer.data(), static_cast<std::uint32_t>(buffer.size()), FatClusterToSector(cluster));
+  if (!LooksLikeDirectoryContinuation(buffer)) return Probe::Skip;
+  return RepeatsShortName(buffer, parse) ? Probe::Stop : Probe::Take;
+}
+
+// The next cluster of folder's directory from start on, read into buffer, or
+// 0. Clusters in use are passed over unread.
+std::uint32_t NextScatteredCluster(std::uint32_t start, std::vector<std::uint8_t>& buffer, const NODE* folder,
+                                   const DIRECTORYPARSE& parse,
+                                   const std::unordered_set<std::uint32_t>& readClusters) {
+  std::uint32_t cluster = start;
+  for (std::uint32_t probed = 0; probed < kProbeClusters;) {
+    const std::uint32_t free = FirstFreeClusterFrom(cluster, kProbeClusters - probed);
+    if (free == 0) return 0;
+    probed += free - cluster + 1;
+    cluster = free + 1;
+    const Probe probe = JudgeProbe(free, buffer, folder, parse, readClusters);
+    if (probe == Probe::Stop) return 0;
+    if (probe == Probe::Take) return free;
+  }
+  return 0;
+}
+
+// Reads on a deleted folder's directory whose last cluster read (last) was
+// full of entries, cluster by cluster wherever each was put, while
+// NextScatteredCluster finds one and the directory stays within its bound.
+void FollowScatteredClusters(NODE* folder, DIRECTORYPARSE& parse, std::unordered_set<std::uint32_t>& readClusters,
+                             std::uint32_t last, std::uint64_t bytesRead) {
+  if (engine.volumeInfo.bytesPerSector == 0 || engine.volumeInfo.bytesPerSector > FatClusterBytes()) return;
+  const NODE* seen = nullptr;
+  std::uint64_t dataEnd = 0;
+  std::vector<std::uint8_t> buffer(FatClusterBytes());
+  while (bytesRead < kMaxDirectoryBytes) {
+    RaiseDataEnd(folder, seen, dataEnd);
+    const std::uint64_t start = std::max<std::uint64_t>(last + 1ULL, dataEnd);
+    if (start >= FatClusterLimit()) return;
+    const std::uint32_t next =
+        NextScatteredCluster(static_cast<std::uint32_t>(start), buffer, folder, parse, readClusters);
+    if (next == 0) return;
+    // Each cluster found lies above the last one, so the search ends.
+    last = next;
+    bytesRead += buffer.size();
+    readClusters.insert(next);
+    if (ParseDirectoryEntries(buffer, folder, parse) == 1) return;
+  }
+}
+
 void ReadChainedDirectory(NODE* folder, std::unordered_set<std::uint32_t>& readClusters) {
   bool guessed = false;
   const std::vector<std::uint32_t> clusters = DirectoryClusters(folder, guessed);
   std::vector<std::uint8_t> buffer(FatClusterBytes());
   std::uint64_t bytesRead = 0;
   DIRECTORYPARSE parse;
+  std::uint32_t last = 0;  // the last cluster parsed, while its entries ran to its end
   for (std::size_t i = 0; i < clusters.size() && bytesRead < kMaxDirectoryBytes; ++i) {
     const std::uint32_t cluster = clusters[i];
     if (readClusters.count(cluster) != 0) break;
     ReadSectors(buffer.data(), static_cast<std::uint32_t>(buffer.size()), FatClusterToSector(cluster));
     bytesRead += buffer.size();
     if (i == 0 && !IsRoot(folder) && !IsOwnFirstCluster(buffer, folder)) break;
-    if (i > 0 && guessed && !LooksLikeDirectoryContinuation(buffer)) break;
+    if (i > 0 && guessed && (!LooksLikeDirectoryContinuation(buffer) || RepeatsShortName(buffer, parse))) break;
     // Claimed only once it is known to be this directory's.
     readClusters.insert(cluster);
-    if (ParseDirectoryEntries(buffer, folder, parse) == 1) break;
+    last = cluster;
+    if (ParseDirectoryEntries(buffer, folder, parse) == 1) {
+      last = 0;
+      break;
+    }
   }
+  if (guessed && last != 0) FollowScatteredClusters(folder, parse, readClusters, last, bytesRead);
 }
 
 struct WalkFrame {

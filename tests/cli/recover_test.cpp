@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -218,6 +219,70 @@ TEST_P(FatDeletedFolderTest, EveryFileOfAFolderOverThreeClustersComesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fat, FatDeletedFolderTest, ::testing::Values(16, 32),
+                         [](const auto& info) { return "FAT" + std::to_string(info.param); });
+
+// Folders filled one file at a time, as cameras and copy tools do: each new
+// directory cluster is taken after the data written so far, so the clusters
+// of a folder's directory lie apart. "Album" is interleaved with the live
+// "Keep", whose files bear the same names; "Trip", with the same names again,
+// is filled after it. Both deleted folders come back whole, each file in its
+// own folder with its own bytes, though their chains are cleared.
+class FatScatteredFolderTest : public ::testing::TestWithParam<int> {};
+
+// The sectors istat lists for the live folder at path.
+std::vector<std::uint64_t> FolderSectors(const fs::path& image, const std::string& path) {
+  const std::string inode = MustRun({"ifind", "-n", path, image.string()});
+  const std::string layout = MustRun({"istat", image.string(), inode.substr(0, inode.find('\n'))});
+  std::istringstream words(layout.substr(layout.find("Sectors:") + 8));
+  std::vector<std::uint64_t> sectors;
+  for (std::uint64_t sector = 0; words >> sector;) sectors.push_back(sector);
+  return sectors;
+}
+
+TEST_P(FatScatteredFolderTest, FoldersWhoseDirectoryLiesBetweenTheirFilesComeBackWhole) {
+  for (const char* tool : {"mkfs.vfat", "mmd", "mcopy", "mdeltree", "istat", "ifind"}) {
+    if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed (packages dosfstools, mtools, sleuthkit)";
+  }
+  ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
+  TempDir dir;
+  const fs::path image = dir / "fat.img";
+  MakeSparseFile(image, GetParam() == 16 ? (32u << 20) : (40u << 20));
+  MustRun({"mkfs.vfat", "-F", std::to_string(GetParam()), "-s", "1", image.string()});
+  MustRun({"mmd", "-i", image.string(), "::/Album", "::/Keep", "::/Trip"});
+  std::map<std::string, Bytes> files;
+  auto copy = [&](const std::string& target, const Bytes& bytes) {
+    WriteWholeFile(dir / "local", bytes);
+    MustRun({"mcopy", "-i", image.string(), (dir / "local").string(), "::/" + target});
+    files[target] = bytes;
+  };
+  for (std::uint32_t i = 1; i <= 12; ++i) {
+    const std::string name = "Holiday photograph number " + std::to_string(i) + ".jpg";
+    copy("Album/" + name, SeededBytes(3000 + 700 * i, 60 + i));
+    copy("Keep/" + name, SeededBytes(900, 80 + i));
+  }
+  for (std::uint32_t i = 1; i <= 12; ++i) {
+    copy("Trip/Holiday photograph number " + std::to_string(i) + ".jpg", SeededBytes(1500 + 300 * i, 100 + i));
+  }
+  const std::vector<std::uint64_t> sectors = FolderSectors(image, "/Album");
+  ASSERT_GE(sectors.size(), 3u);
+  ASSERT_FALSE(std::adjacent_find(sectors.begin(), sectors.end(), [](auto a, auto b) { return b != a + 1; }) ==
+               sectors.end())
+      << "the folder's directory lies in one piece; the test shows nothing";
+  MustRun({"mdeltree", "-i", image.string(), "::/Album", "::/Trip"});
+
+  fs::create_directory(dir / "out");
+  ToolResult result = Recover(image, dir / "out", {"--json"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  std::set<std::string> expected;
+  for (const auto& [path, bytes] : files) {
+    if (path.rfind("Keep/", 0) == 0) continue;
+    expected.insert(path);
+    EXPECT_EQ(Slurp(dir / "out/#" / path), bytes) << path;
+  }
+  EXPECT_EQ(RecoveredPaths(result.output), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fat, FatScatteredFolderTest, ::testing::Values(16, 32),
                          [](const auto& info) { return "FAT" + std::to_string(info.param); });
 
 // Advanced File Recovery: a JPEG made by ImageMagick lies at sector 300 of a

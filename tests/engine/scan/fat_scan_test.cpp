@@ -321,6 +321,63 @@ TEST_P(FatScanTest, DeletedFolderRunsOnThroughFreeClustersThatHoldEntries) {
   }
 }
 
+// A deleted folder whose clusters so far end full of entries goes on in the
+// first free cluster after its files' data that holds entries: here its
+// files fill clusters 20 to 22, 23 holds data, 24 is in use and 25 goes on.
+TEST_P(FatScanTest, DeletedFolderGoesOnAfterItsFilesData) {
+  const std::size_t perCluster = Cluster().EntryCount();
+  const std::uint32_t fileBytes = 3 * volume.ClusterBytes();
+  auto named = [&](DirectoryBytes bytes, char letter, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      bytes.Add(ShortEntry(std::string("\xE5") + letter + std::to_string(10000 + i) + " BIN", kFile, 20, fileBytes));
+    }
+    return bytes;
+  };
+  const std::vector<std::uint8_t> data(volume.ClusterBytes(), 'q');
+  struct Case {
+    const char* what;
+    std::function<void(FatTestVolume&)> change;
+    std::string expected;  // the letters of the clusters read
+  };
+  const std::vector<Case> cases = {
+      {"the cluster after the data and the one in use", [](FatTestVolume&) {}, "AB"},
+      {"a subfolder of this one made between its files",
+       [&](FatTestVolume& v) { v.WriteCluster(23, Cluster().Dots(23, 10).bytes()); }, "AB"},
+      {"another folder's start before it",
+       [&](FatTestVolume& v) { v.WriteCluster(23, named(Cluster().Dots(23, 0), 'C', 3).bytes()); }, "A"},
+      {"entries that repeat one of this folder's short names",
+       [&](FatTestVolume& v) { v.WriteCluster(25, named(named(Cluster(), 'B', 3), 'A', 1).bytes()); }, "A"},
+      {"a first cluster that ends with the end marker",
+       [&](FatTestVolume& v) { v.WriteCluster(10, named(Cluster().Dots(10, 0), 'A', perCluster - 3).bytes()); }, "A"},
+      {"nothing but data within reach", [&](FatTestVolume& v) { v.WriteCluster(25, data); }, "A"},
+  };
+  for (const Case& c : cases) {
+    volume.WriteRoot(Root().Add(ShortEntry("\xE5LD", kDir, 10)).bytes());
+    volume.WriteCluster(10, named(Cluster().Dots(10, 0), 'A', perCluster - 2).bytes());
+    volume.WriteCluster(11, data);
+    volume.WriteCluster(23, data);
+    volume.SetFatEntry(24, 0xFFFF);
+    volume.WriteCluster(24, named(Cluster(), 'D', 3).bytes());
+    volume.WriteCluster(25, named(Cluster(), 'B', 3).bytes());
+    c.change(volume);
+    ASSERT_EQ(Scan(), 1) << c.what;
+    const NODE* folder = engine.itemRoot->child;
+    while (folder != nullptr && !folder->IsFolder()) folder = folder->next;
+    ASSERT_NE(folder, nullptr) << c.what;
+    std::map<char, std::size_t> byLetter;
+    for (const NODE* f = folder->child; f != nullptr; f = f->next) {
+      if (!f->IsFolder()) ++byLetter[static_cast<char>(f->name[1])];
+    }
+    std::string letters;
+    for (auto [letter, count] : byLetter) letters += letter;
+    EXPECT_EQ(letters, c.expected) << c.what;
+    if (c.expected == "AB") {
+      EXPECT_EQ(byLetter['B'], 3u) << c.what;
+    }
+    ResetEngine();
+  }
+}
+
 TEST_P(FatScanTest, DirectoryCyclesAndSharedFoldersAreReadOnce) {
   // Each level names the next folder twice, and the last leads back to the
   // first and to the root: read naively, 2^20 directories and no end.
