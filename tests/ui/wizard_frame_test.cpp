@@ -263,9 +263,13 @@ class WizardFrameTest : public QObject {
     const SESSIONIMAGEFILE made = frame->sessionImages().files()[0];
     QCOMPARE(made.path, QFileInfo(copy).canonicalFilePath());
     QCOMPARE(int{made.fileSystemKind}, int{FS_FAT32});
-    // The copy is a whole number of 63-sector chunks: 81963 sectors.
-    QCOMPARE(QFileInfo(made.path).size(), qint64(81963) * 512);
-    const QString name = made.path + QStringLiteral(" (40.02 MB)");
+    // The copy is the volume rounded up to whole 63-sector chunks; the
+    // fixture's volume fills its image file.
+    const qint64 volumeSectors = QFileInfo(image).size() / 512;
+    const qint64 copySectors = (volumeSectors + 62) / 63 * 63;
+    QVERIFY(copySectors > volumeSectors);
+    QCOMPARE(QFileInfo(made.path).size(), copySectors * 512);
+    const QString name = made.path + QStringLiteral(" (%1 MB)").arg(copySectors * 512.0 / (1 << 20), 0, 'f', 2);
     RunWizard([&name](CWizardSheet& sheet) -> QString {
       if (QString failed = ToDrivePage(sheet, MODE_DELETED_FILE_RECOVERY); !failed.isEmpty()) return failed;
       STEP_CHECK(ClickTreeItem(sheet.drivePage().driveTree(), name));
