@@ -102,8 +102,10 @@ enum class Probe { Skip, Stop, Take };
 Probe JudgeProbe(std::uint32_t cluster, std::vector<std::uint8_t>& buffer, const NODE* folder,
                  const DIRECTORYPARSE& parse, const std::unordered_set<std::uint32_t>& readClusters) {
   if (readClusters.count(cluster) != 0) return Probe::Stop;
+  // Probes land in free space the scan would otherwise never read; a sector
+  // there that cannot be read is passed over rather than ending the scan.
   const std::uint32_t sectorBytes = engine.volumeInfo.bytesPerSector;
-  ReadSectors(buffer.data(), sectorBytes, FatClusterToSector(cluster));
+  if (ReadSectorsQuietly(buffer.data(), sectorBytes, FatClusterToSector(cluster)) != 0) return Probe::Skip;
   ByteSpan head(buffer.data(), sectorBytes);
   if (Fits(head, 0, 2 * FAT_ENTRY_BYTES) && HasDotName(head.subspan(0, FAT_ENTRY_BYTES), ".")) {
     // A subfolder of this one was made between its files; any other start is a stranger's.
@@ -111,7 +113,7 @@ Probe JudgeProbe(std::uint32_t cluster, std::vector<std::uint8_t>& buffer, const
     return child ? Probe::Skip : Probe::Stop;
   }
   if (!LooksLikeDirectoryContinuation(head)) return Probe::Skip;
-  ReadSectors(buffer.data(), static_cast<std::uint32_t>(buffer.size()), FatClusterToSector(cluster));
+  if (ReadSectorsQuietly(buffer.data(), buffer.size(), FatClusterToSector(cluster)) != 0) return Probe::Skip;
   if (!LooksLikeDirectoryContinuation(buffer)) return Probe::Skip;
   return RepeatsShortName(buffer, parse) ? Probe::Stop : Probe::Take;
 }

@@ -285,6 +285,7 @@ TEST_P(FatScanTest, DeletedFolderRunsOnThroughFreeClustersThatHoldEntries) {
     std::function<void(FatTestVolume&)> change;
     bool live;
     std::string expected;  // the letters of the clusters read
+    std::uint32_t unreadable = 0;  // a cluster whose reads fail, when non-zero
   };
   const std::vector<Case> cases = {
       {"free clusters of entries up to the end marker", [](FatTestVolume&) {}, false, "ABC"},
@@ -304,7 +305,14 @@ TEST_P(FatScanTest, DeletedFolderRunsOnThroughFreeClustersThatHoldEntries) {
     volume.WriteCluster(12, filled(Cluster(), 'C', 3).bytes());
     volume.WriteCluster(13, filled(Cluster(), 'D', 3).bytes());
     c.change(volume);
-    ASSERT_EQ(Scan(), 1) << c.what;
+    volume.Mount();
+    if (c.unreadable != 0) {
+      const std::uint64_t badOffset = volume.ClusterSector(c.unreadable) * engine.volumeInfo.bytesPerSector;
+      engine.hSource = std::make_unique<platform::FaultySource>(
+          std::move(engine.hSource), std::vector<platform::ByteRange>{{badOffset, 1}});
+    }
+    ASSERT_EQ(ScanMounted(), 1) << c.what;
+    EXPECT_TRUE(host.messages.empty()) << c.what;
     const NODE* folder = engine.itemRoot->child;
     while (folder != nullptr && !folder->IsFolder()) folder = folder->next;
     ASSERT_NE(folder, nullptr) << c.what;
@@ -338,6 +346,7 @@ TEST_P(FatScanTest, DeletedFolderGoesOnAfterItsFilesData) {
     const char* what;
     std::function<void(FatTestVolume&)> change;
     std::string expected;  // the letters of the clusters read
+    std::uint32_t unreadable = 0;  // a cluster whose reads fail, when non-zero
   };
   const std::vector<Case> cases = {
       {"the cluster after the data and the one in use", [](FatTestVolume&) {}, "AB"},
@@ -350,6 +359,9 @@ TEST_P(FatScanTest, DeletedFolderGoesOnAfterItsFilesData) {
       {"a first cluster that ends with the end marker",
        [&](FatTestVolume& v) { v.WriteCluster(10, named(Cluster().Dots(10, 0), 'A', perCluster - 3).bytes()); }, "A"},
       {"nothing but data within reach", [&](FatTestVolume& v) { v.WriteCluster(25, data); }, "A"},
+      // Probes reach free space the scan never needed before: a bad sector
+      // there is passed over quietly instead of ending the scan.
+      {"an unreadable free cluster on the way", [](FatTestVolume&) {}, "AB", 23},
   };
   for (const Case& c : cases) {
     volume.WriteRoot(Root().Add(ShortEntry("\xE5LD", kDir, 10)).bytes());
@@ -360,7 +372,14 @@ TEST_P(FatScanTest, DeletedFolderGoesOnAfterItsFilesData) {
     volume.WriteCluster(24, named(Cluster(), 'D', 3).bytes());
     volume.WriteCluster(25, named(Cluster(), 'B', 3).bytes());
     c.change(volume);
-    ASSERT_EQ(Scan(), 1) << c.what;
+    volume.Mount();
+    if (c.unreadable != 0) {
+      const std::uint64_t badOffset = volume.ClusterSector(c.unreadable) * engine.volumeInfo.bytesPerSector;
+      engine.hSource = std::make_unique<platform::FaultySource>(
+          std::move(engine.hSource), std::vector<platform::ByteRange>{{badOffset, 1}});
+    }
+    ASSERT_EQ(ScanMounted(), 1) << c.what;
+    EXPECT_TRUE(host.messages.empty()) << c.what;
     const NODE* folder = engine.itemRoot->child;
     while (folder != nullptr && !folder->IsFolder()) folder = folder->next;
     ASSERT_NE(folder, nullptr) << c.what;
