@@ -50,6 +50,16 @@ class FatScanTest : public ::testing::TestWithParam<std::pair<FileSystemKind, st
     volume.Mount();
     return ScanMounted();
   }
+  // Scans with every read of cluster failing (none when cluster is 0).
+  int ScanWithUnreadableCluster(std::uint32_t cluster) {
+    volume.Mount();
+    if (cluster != 0) {
+      const std::uint64_t badOffset = volume.ClusterSector(cluster) * engine.volumeInfo.bytesPerSector;
+      engine.hSource = std::make_unique<platform::FaultySource>(
+          std::move(engine.hSource), std::vector<platform::ByteRange>{{badOffset, 1}});
+    }
+    return ScanMounted();
+  }
   int ScanMounted() {
     engine.itemRoot = CreateRootAndLost(engine.volumeInfo.fatKind);
     engine.runFlag = 1;
@@ -305,13 +315,7 @@ TEST_P(FatScanTest, DeletedFolderRunsOnThroughFreeClustersThatHoldEntries) {
     volume.WriteCluster(12, filled(Cluster(), 'C', 3).bytes());
     volume.WriteCluster(13, filled(Cluster(), 'D', 3).bytes());
     c.change(volume);
-    volume.Mount();
-    if (c.unreadable != 0) {
-      const std::uint64_t badOffset = volume.ClusterSector(c.unreadable) * engine.volumeInfo.bytesPerSector;
-      engine.hSource = std::make_unique<platform::FaultySource>(
-          std::move(engine.hSource), std::vector<platform::ByteRange>{{badOffset, 1}});
-    }
-    ASSERT_EQ(ScanMounted(), 1) << c.what;
+    ASSERT_EQ(ScanWithUnreadableCluster(c.unreadable), 1) << c.what;
     EXPECT_TRUE(host.messages.empty()) << c.what;
     const NODE* folder = engine.itemRoot->child;
     while (folder != nullptr && !folder->IsFolder()) folder = folder->next;
@@ -372,13 +376,7 @@ TEST_P(FatScanTest, DeletedFolderGoesOnAfterItsFilesData) {
     volume.WriteCluster(24, named(Cluster(), 'D', 3).bytes());
     volume.WriteCluster(25, named(Cluster(), 'B', 3).bytes());
     c.change(volume);
-    volume.Mount();
-    if (c.unreadable != 0) {
-      const std::uint64_t badOffset = volume.ClusterSector(c.unreadable) * engine.volumeInfo.bytesPerSector;
-      engine.hSource = std::make_unique<platform::FaultySource>(
-          std::move(engine.hSource), std::vector<platform::ByteRange>{{badOffset, 1}});
-    }
-    ASSERT_EQ(ScanMounted(), 1) << c.what;
+    ASSERT_EQ(ScanWithUnreadableCluster(c.unreadable), 1) << c.what;
     EXPECT_TRUE(host.messages.empty()) << c.what;
     const NODE* folder = engine.itemRoot->child;
     while (folder != nullptr && !folder->IsFolder()) folder = folder->next;
