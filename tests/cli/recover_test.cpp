@@ -33,6 +33,13 @@ struct Snapshot {
 };
 
 // A whole file in one read: images are tens of MiB, too many for a byte-wise read under the sanitizers.
+// An empty FAT16 or FAT32 volume of one sector per cluster, ready for mtools.
+void MakeFatImage(const fs::path& image, int fatBits) {
+  ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
+  MakeSparseFile(image, fatBits == 16 ? (32u << 20) : (40u << 20));
+  MustRun({"mkfs.vfat", "-F", std::to_string(fatBits), "-s", "1", image.string()});
+}
+
 Bytes Slurp(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return {};
@@ -97,9 +104,7 @@ class FatRecoverTest : public ::testing::TestWithParam<int> {
     for (const char* tool : {"mkfs.vfat", "mcopy", "mdeltree"}) {
       if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed (packages dosfstools, mtools)";
     }
-    ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
-    MakeSparseFile(image, GetParam() == 16 ? (32u << 20) : (40u << 20));
-    MustRun({"mkfs.vfat", "-F", std::to_string(GetParam()), "-s", "1", image.string()});
+    MakeFatImage(image, GetParam());
     MustRun({"mmd", "-i", image.string(), "::/Trip 2020", "::/Kept"});
     for (const auto& [name, bytes] : files) {
       fs::path local = dir / "local";
@@ -174,11 +179,9 @@ TEST_P(FatDeletedFolderTest, EveryFileOfAFolderOverThreeClustersComesBack) {
   for (const char* tool : {"mkfs.vfat", "mcopy", "mdeltree", "fls", "istat", "ifind"}) {
     if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed (packages dosfstools, mtools, sleuthkit)";
   }
-  ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
   TempDir dir;
   const fs::path image = dir / "fat.img";
-  MakeSparseFile(image, GetParam() == 16 ? (32u << 20) : (40u << 20));
-  MustRun({"mkfs.vfat", "-F", std::to_string(GetParam()), "-s", "1", image.string()});
+  MakeFatImage(image, GetParam());
   MustRun({"mmd", "-i", image.string(), "::/Album"});
   std::map<std::string, Bytes> files;
   for (std::uint32_t i = 1; i <= 10; ++i) {
@@ -243,11 +246,9 @@ TEST_P(FatScatteredFolderTest, FoldersWhoseDirectoryLiesBetweenTheirFilesComeBac
   for (const char* tool : {"mkfs.vfat", "mmd", "mcopy", "mdeltree", "istat", "ifind"}) {
     if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed (packages dosfstools, mtools, sleuthkit)";
   }
-  ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
   TempDir dir;
   const fs::path image = dir / "fat.img";
-  MakeSparseFile(image, GetParam() == 16 ? (32u << 20) : (40u << 20));
-  MustRun({"mkfs.vfat", "-F", std::to_string(GetParam()), "-s", "1", image.string()});
+  MakeFatImage(image, GetParam());
   MustRun({"mmd", "-i", image.string(), "::/Album", "::/Keep", "::/Trip"});
   std::map<std::string, Bytes> files;
   auto copy = [&](const std::string& target, const Bytes& bytes) {

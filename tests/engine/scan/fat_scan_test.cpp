@@ -50,6 +50,21 @@ class FatScanTest : public ::testing::TestWithParam<std::pair<FileSystemKind, st
     volume.Mount();
     return ScanMounted();
   }
+  // The children of the root's first folder counted by the second letter of
+  // their names (the test's tag for the cluster that listed them).
+  void CountFirstFolderByLetter(bool filesOnly, std::map<char, std::size_t>& byLetter) {
+    const NODE* folder = engine.itemRoot->child;
+    while (folder != nullptr && !folder->IsFolder()) folder = folder->next;
+    ASSERT_NE(folder, nullptr);
+    for (const NODE* f = folder->child; f != nullptr; f = f->next) {
+      if (!filesOnly || !f->IsFolder()) ++byLetter[static_cast<char>(f->name[1])];
+    }
+  }
+  static std::string Letters(const std::map<char, std::size_t>& byLetter) {
+    std::string letters;
+    for (const auto& entry : byLetter) letters += entry.first;
+    return letters;
+  }
   // Scans with every read of cluster failing (none when cluster is 0).
   int ScanWithUnreadableCluster(std::uint32_t cluster) {
     volume.Mount();
@@ -317,13 +332,9 @@ TEST_P(FatScanTest, DeletedFolderRunsOnThroughFreeClustersThatHoldEntries) {
     c.change(volume);
     ASSERT_EQ(ScanWithUnreadableCluster(c.unreadable), 1) << c.what;
     EXPECT_TRUE(host.messages.empty()) << c.what;
-    const NODE* folder = engine.itemRoot->child;
-    while (folder != nullptr && !folder->IsFolder()) folder = folder->next;
-    ASSERT_NE(folder, nullptr) << c.what;
     std::map<char, std::size_t> byLetter;
-    for (const NODE* f = folder->child; f != nullptr; f = f->next) ++byLetter[static_cast<char>(f->name[1])];
-    std::string letters;
-    for (auto [letter, count] : byLetter) letters += letter;
+    ASSERT_NO_FATAL_FAILURE(CountFirstFolderByLetter(false, byLetter)) << c.what;
+    const std::string letters = Letters(byLetter);
     EXPECT_EQ(letters, c.expected) << c.what;
     EXPECT_EQ(byLetter['A'], perCluster - 2) << c.what;
     if (c.expected == "ABC") {
@@ -378,15 +389,9 @@ TEST_P(FatScanTest, DeletedFolderGoesOnAfterItsFilesData) {
     c.change(volume);
     ASSERT_EQ(ScanWithUnreadableCluster(c.unreadable), 1) << c.what;
     EXPECT_TRUE(host.messages.empty()) << c.what;
-    const NODE* folder = engine.itemRoot->child;
-    while (folder != nullptr && !folder->IsFolder()) folder = folder->next;
-    ASSERT_NE(folder, nullptr) << c.what;
     std::map<char, std::size_t> byLetter;
-    for (const NODE* f = folder->child; f != nullptr; f = f->next) {
-      if (!f->IsFolder()) ++byLetter[static_cast<char>(f->name[1])];
-    }
-    std::string letters;
-    for (auto [letter, count] : byLetter) letters += letter;
+    ASSERT_NO_FATAL_FAILURE(CountFirstFolderByLetter(true, byLetter)) << c.what;
+    const std::string letters = Letters(byLetter);
     EXPECT_EQ(letters, c.expected) << c.what;
     if (c.expected == "AB") {
       EXPECT_EQ(byLetter['B'], 3u) << c.what;
