@@ -27,6 +27,12 @@ int MakeFolder(const std::string& path);
 int MakeOrReuseFolder(const std::string& path);
 // 0 when path names a folder, else why not (ENOENT, ENOTDIR, EACCES, ...).
 int CheckFolder(const std::string& path);
+// 0 when nothing (not even a dangling link) is at path yet and its folder
+// exists; EISDIR when a folder is there, EEXIST when anything else is, or why
+// the folder cannot hold it (ENOENT, ENOTDIR, EACCES, ...).
+int CheckNewFile(const std::string& path);
+// True when path is a regular file itself, not a link to one.
+bool IsPlainFile(const std::string& path);
 // Bytes an unprivileged writer may still use in the file system holding path.
 std::optional<std::uint64_t> FreeBytes(const std::string& path);
 // The longest name, in bytes of UTF-8, the file system holding folder accepts.

@@ -5,6 +5,7 @@
 // stack, so no folder depth a damaged disk may show exhausts the call stack.
 #include "engine/scan/extraction.h"
 
+#include <cerrno>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -60,6 +61,14 @@ bool SavesAsFolder(const NODE& item) { return item.IsFolder() || item.child != n
 
 // A name short enough for the destination with room for a clash number: the
 // user's choice when the host asks and gets one, else the name shortened.
+// "Orphan Files" taken by a file or a link is said in words, not as a number.
+void ReportOrphanFolderError(int error) {
+  if (error != EEXIST) return ReportCreationError(error);
+  std::string text = "Cannot make the folder " + OrphanFolder() + ": a file or link of that name is in the way.";
+  Host().ShowMessage(text, "Error", platform::MessageIcon::Error);
+  NoteFailure(text);
+}
+
 std::string FittingName(const NODE& item, const std::string& name) {
   std::size_t limit = context.nameLimit > kClashPrefixRoom ? context.nameLimit - kClashPrefixRoom : 1;
   if (name.size() <= limit) return name;
@@ -95,7 +104,7 @@ std::optional<std::string> CreateItem(const NODE& item, const std::string& folde
           return std::nullopt;
         }
         if (int orphanError = platform::MakeOrReuseFolder(OrphanFolder()); orphanError != 0) {
-          ReportCreationError(orphanError);
+          ReportOrphanFolderError(orphanError);
           return std::nullopt;
         }
         place = OrphanFolder();
