@@ -99,7 +99,7 @@ int CopyAllChunks(ImageCopy& copy, std::uint64_t totalSectors) {
     std::uint64_t started = 0;
     for (; started < wanted && Running(); ++started) {
       std::uint64_t firstSector = (chunk + started) * IMAGE_CHUNK_SECTORS;
-      Host().Notify(WM_PROGRESS, firstSector & 0xFFFFFFFF, totalSectors & 0xFFFFFFFF);
+      Host().Notify(WM_PROGRESS, firstSector, totalSectors);
     }
     if (started > 0 && !copy.CopyChunks(chunk, started)) return 0;
     if (started < wanted) return 0;
