@@ -71,14 +71,6 @@ std::uint32_t MaxNameBytes(const std::string& folder) {
   return static_cast<std::uint32_t>(limit > 65535 ? 65535 : limit);
 }
 
-bool FolderIsOnDevice(const std::string& folder, const std::string& devicePath) {
-  struct stat device {};
-  struct stat place {};
-  if (::stat(devicePath.c_str(), &device) != 0 || !S_ISBLK(device.st_mode)) return false;
-  if (::stat(folder.c_str(), &place) != 0) return false;
-  return place.st_dev == device.st_rdev;
-}
-
 OutputFile::~OutputFile() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -154,14 +146,6 @@ int RemoveFile(const std::string& path) {
 int ReplaceFile(const std::string& from, const std::string& to) {
   if (HoldsNul(from) || HoldsNul(to)) return EINVAL;
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
-bool IsSameFile(const std::string& a, const std::string& b) {
-  if (HoldsNul(a) || HoldsNul(b)) return false;
-  struct stat first {};
-  struct stat second {};
-  if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 }  // namespace platform

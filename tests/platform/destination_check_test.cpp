@@ -39,12 +39,12 @@ TEST(DestinationCheckTest, RefusesEverySpellingOfTheSourceAndAllowsTheRest) {
   const fs::path fuseImage = dir / "fuse.img";
   MakeSparseFile(disk, 48 * kMiB);
   MakeSparseFile(fuseImage, 16 * kMiB);
-  MakeNtfs(fuseImage.string());
+  ASSERT_TRUE(MakeNtfs(fuseImage.string()));
   LoopDevice wholeDisk(disk);
   LoopDevice partition(disk, 1 * kMiB, 20 * kMiB);
   LoopDevice sibling(disk, 24 * kMiB, 20 * kMiB);
   ASSERT_FALSE(wholeDisk.path().empty() || partition.path().empty() || sibling.path().empty());
-  MakeNtfs(partition.path());
+  ASSERT_TRUE(MakeNtfs(partition.path()));
   Mount partitionMount(Mount::Kind::Ntfs3g, partition.path(), dir / "part");
   Mount fuseMount(Mount::Kind::Ntfs3g, fuseImage.string(), dir / "fuse");
   ASSERT_TRUE(partitionMount.mounted() && fuseMount.mounted());

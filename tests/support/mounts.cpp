@@ -1,6 +1,6 @@
 #include "tests/support/mounts.h"
 
-#include <gtest/gtest.h>
+#include <cstdio>
 #include <unistd.h>
 
 #include "tests/support/tools.h"
@@ -20,7 +20,9 @@ LoopDevice::LoopDevice(const std::filesystem::path& file, std::uint64_t offset, 
   if (offset != 0) argv.insert(argv.end(), {"-o", std::to_string(offset)});
   if (sizeLimit != 0) argv.insert(argv.end(), {"--sizelimit", std::to_string(sizeLimit)});
   argv.push_back(file.string());
-  std::string shown = MustRun(argv);
+  ToolResult attached = RunTool(argv);
+  std::string shown = attached.output;
+  if (attached.status != 0) std::fprintf(stderr, "losetup failed: %s\n", shown.c_str());
   while (!shown.empty() && (shown.back() == '\n' || shown.back() == ' ')) shown.pop_back();
   if (shown.rfind("/dev/", 0) == 0) path_ = shown;
 }
@@ -34,7 +36,8 @@ Mount::Mount(Kind kind, const std::string& source, const std::filesystem::path& 
   const std::vector<std::string> argv = kind == Kind::Bind
                                             ? std::vector<std::string>{"mount", "--bind", source, mountPoint.string()}
                                             : std::vector<std::string>{"ntfs-3g", source, mountPoint.string()};
-  MustRun(argv);
+  ToolResult mount = RunTool(argv);
+  if (mount.status != 0) std::fprintf(stderr, "%s failed: %s\n", argv.front().c_str(), mount.output.c_str());
   mounted_ = RunTool({"mountpoint", "-q", mountPoint.string()}).status == 0;
 }
 
@@ -43,4 +46,4 @@ Mount::~Mount() {
   if (mounted_) RunTool({"umount", "-l", mountPoint_.string()});
 }
 
-void MakeNtfs(const std::string& target) { MustRun({"mkntfs", "-F", "-Q", "-q", target}); }
+bool MakeNtfs(const std::string& target) { return RunTool({"mkntfs", "-F", "-Q", "-q", target}).status == 0; }

@@ -1,7 +1,8 @@
 #pragma once
 // Loop devices, ntfs-3g mounts and bind mounts for tests, each released when
 // it goes out of scope (declare them after the TempDir that holds them, so
-// they go first). They need root, /dev/loop-control, /dev/fuse and the tools.
+// they go first). They need root, /dev/loop-control, /dev/fuse and the tools;
+// a step that fails says so on stderr and leaves the object empty.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -38,5 +39,5 @@ class Mount {
   bool mounted_ = false;
 };
 
-// An NTFS file system made by mkntfs on target (a file or a device).
-void MakeNtfs(const std::string& target);
+// Makes an NTFS file system by mkntfs on target (a file or a device).
+bool MakeNtfs(const std::string& target);

@@ -6,7 +6,7 @@
 EarlierSource::~EarlierSource() { FreeRunList(&mftRunList); }
 
 std::shared_ptr<EarlierSource> TakeEarlierSource() {
-  if (engine.itemRoot == nullptr || engine.hSource == nullptr) return nullptr;
+  if (engine.itemRoot == nullptr) return nullptr;
   auto earlier = std::make_shared<EarlierSource>();
   earlier->source = std::move(engine.hSource);
   earlier->sourceName = engine.sourceName;
