@@ -69,7 +69,10 @@ void PrintResult(const CommandLine& line, const std::string& source) {
   json.Key("source");
   json.String(source);
   WriteVolumeJson(json, SessionVolumeInfo());
-  WriteTreeJson(json, session.itemRoot);
+  // A saved file's unread bytes are those its save met; the others' are what their data would miss.
+  WriteTreeJson(json, session.itemRoot, [](const NODE& item) {
+    return item.checked != 0 ? session.saveReport.UnreadBytesOf(&item) : ItemUnreadBytes(item);
+  });
   json.Key("saveFolder");
   json.String(session.saveReport.saveFolder);
   json.Key("written");

@@ -188,7 +188,8 @@ void NtfsStream::AppendMissing(std::uint64_t clusters) {
 
 // Adds one non-resident piece at its place in the stream. The piece that
 // starts the stream fixes compression and the initialized size; pieces that
-// overlap what is there, or lie wholly beyond the size, are left out.
+// overlap what is there, lie wholly beyond the size or more than 2^32
+// clusters past the pieces before, are left out.
 void NtfsStream::AddPiece(const ATTRIBUTEVIEW& attribute, const NODE& node) {
   const std::uint64_t start = StartingVcn(attribute);
   if (start == 0 && !seenFirstPiece_) {
@@ -205,6 +206,9 @@ void NtfsStream::AddPiece(const ATTRIBUTEVIEW& attribute, const NODE& node) {
     neededVcns_ = (clusters + unitClusters - 1) / unitClusters * unitClusters;
   }
   if (!seenFirstPiece_ || start < nextVcn_ || start >= neededVcns_) return;
+  // A damaged starting cluster far past the pieces before would make the gap
+  // thousands of runs; what lies beyond it is missing like any gap.
+  if (start - nextVcn_ > std::numeric_limits<std::uint32_t>::max()) return;
   std::optional<std::size_t> runOffset = RunListOffset(attribute);
   if (!runOffset) return;
   RUN* decoded = nullptr;

@@ -11,6 +11,7 @@
 
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
+#include "platform/memory_source.h"
 #include "tests/ui/browser/browser_tree_builder.h"
 #include "tests/ui/support/fat_fixture.h"
 #include "tests/ui/support/scripted_boxes.h"
@@ -305,6 +306,34 @@ class FindTest : public QObject {
     QVERIFY(tip(kept).contains(QStringLiteral("file-system scan: in use")));
     QVERIFY(tip(carved).contains(QStringLiteral("signature search")));
     QVERIFY(tip(deleted).contains(QStringLiteral("deleted")));
+  }
+
+  // A file whose data is partly beyond a cut-off image says in its tooltip how
+  // many bytes a save would write as zeros; a whole one says nothing of it.
+  void contentsTooltipCountsUnreadBytes() {
+    VOLUMEGEOMETRY geometry;
+    geometry.fileSystemKind = FS_FAT16;
+    geometry.bytesPerSector = 512;
+    geometry.sectorsPerCluster = 1;
+    geometry.totalSectors = 256;
+    const Volume volume(SourceView(std::make_shared<platform::MemorySource>(std::vector<std::uint8_t>(64 * 512))), geometry);
+    TreeOwner tree;
+    NODE* cut = tree.File(tree.Root(), "cut.jpg", 4096);
+    NODE* whole = tree.File(tree.Root(), "whole.jpg", 4096);
+    for (NODE* node : {cut, whole}) {
+      node->carvedOrigin = ORIGIN_CARVED_VOLUME;
+      node->volume = &volume;
+    }
+    AddLocation(cut, 60, 0);
+    AddLocation(whole, 10, 0);
+    CTXtndListView list;
+    ContentsListModel& model = list.listModel();
+    model.SetSourceReadable([] { return true; });
+    list.ShowChildren(tree.Root()->child);
+    QVERIFY2(RowTooltip(model, cut).endsWith(QStringLiteral("\n2048 bytes of its data could not be read or found; "
+                                                            "a save writes zeros in their place")),
+             qPrintable(RowTooltip(model, cut)));
+    QVERIFY(!RowTooltip(model, whole).contains(QStringLiteral("could not be read")));
   }
 
   // A deleted file's tooltip says whether its clusters are still free, and

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "engine/scan/item_copy.h"
 #include "ui/mainframe/browser/browser_icons.h"
 
 namespace {
@@ -45,6 +46,7 @@ void ContentsListModel::ShowChain(NODE* first) {
   first_ = first;
   sortedColumn_ = -1;  // a new folder shows its rows in chain order
   intactness_.clear();
+  unreadBytes_.clear();
   FillRows();
 }
 
@@ -68,7 +70,9 @@ void ContentsListModel::SetNameFilter(const QString& text) {
   if (sortedColumn_ >= 0) sort(sortedColumn_, sortedOrder_);
 }
 
-QString ItemOriginText(const NODE& node, DataIntactness intactness) {
+namespace {
+
+QString OriginText(const NODE& node, DataIntactness intactness) {
   if (node.carvedOrigin != ORIGIN_FILE_SYSTEM) {
     return QStringLiteral("Found by the signature search: its name and folder were not recorded");
   }
@@ -84,6 +88,17 @@ QString ItemOriginText(const NODE& node, DataIntactness intactness) {
   }
 }
 
+}  // namespace
+
+QString ItemOriginText(const NODE& node, DataIntactness intactness, std::uint64_t unreadBytes) {
+  QString text = OriginText(node, intactness);
+  if (unreadBytes != 0) {
+    text += QStringLiteral("\n%1 bytes of its data could not be read or found; a save writes zeros in their place")
+                .arg(static_cast<qulonglong>(unreadBytes));
+  }
+  return text;
+}
+
 DataIntactness ContentsListModel::Intactness(const NODE& node) const {
   if (node.IsLive() || node.IsFolder() || node.carvedOrigin != ORIGIN_FILE_SYSTEM) return DATA_NOT_JUDGED;
   const auto known = intactness_.find(&node);
@@ -92,6 +107,16 @@ DataIntactness ContentsListModel::Intactness(const NODE& node) const {
   const DataIntactness judged = JudgeDataIntact(node);
   intactness_.emplace(&node, judged);
   return judged;
+}
+
+std::uint64_t ContentsListModel::UnreadBytes(const NODE& node) const {
+  if (node.IsFolder() || node.volume == nullptr) return 0;
+  const auto known = unreadBytes_.find(&node);
+  if (known != unreadBytes_.end()) return known->second;
+  if (!sourceReadable_ || !sourceReadable_() || !node.volume->Device().IsOpen()) return 0;
+  const std::uint64_t unread = UnreadBytesOf(*node.volume, node);
+  unreadBytes_.emplace(&node, unread);
+  return unread;
 }
 
 NODE* ContentsListModel::NodeAt(int row) const {
@@ -136,7 +161,7 @@ QVariant ContentsListModel::data(const QModelIndex& index, int role) const {
   const bool nameColumn = index.column() == COLUMN_NAME;
   switch (role) {
     case Qt::DisplayRole: return CellText(*node, index.column());
-    case Qt::ToolTipRole: return ItemOriginText(*node, Intactness(*node));
+    case Qt::ToolTipRole: return ItemOriginText(*node, Intactness(*node), UnreadBytes(*node));
     case Qt::DecorationRole: return nameColumn ? QVariant(ItemIcon(ItemIconIndex(*node))) : QVariant();
     case Qt::CheckStateRole: return nameColumn ? QVariant(node->checked != 0 ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::TextAlignmentRole:
