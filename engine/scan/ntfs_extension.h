@@ -28,6 +28,8 @@ struct FREEDEXTENSION {
   std::uint32_t record = 0;
   std::uint16_t baseSequence = 0;
 };
+// What the index costs per freed extension record.
+static_assert(sizeof(FREEDEXTENSION) <= 12);
 
 // A stream of a deleted file, with the base record (its number, and the
 // sequence number it had while the file was in use) that freed extension
