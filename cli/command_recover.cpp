@@ -69,9 +69,11 @@ void PrintResult(const CommandLine& line, const std::string& source) {
   json.Key("source");
   json.String(source);
   WriteVolumeJson(json, SessionVolumeInfo());
-  // A saved file's unread bytes are those its save met; the others' are what their data would miss.
-  WriteTreeJson(json, session.itemRoot, [](const NODE& item) {
-    return item.checked != 0 ? session.saveReport.UnreadBytesOf(&item) : ItemUnreadBytes(item);
+  // A file saved with gaps counts what the save could not read; others what
+  // the source is known to lack.
+  WriteTreeJson(json, session.itemRoot, [](const NODE& node) {
+    const std::uint64_t saved = session.saveReport.UnreadBytesOf(&node);
+    return saved != 0 ? saved : KnownUnreadBytes(node);
   });
   json.Key("saveFolder");
   json.String(session.saveReport.saveFolder);

@@ -6,7 +6,6 @@
 
 #include "cli/terminal_text.h"
 #include "engine/scan/item_copy.h"
-#include "engine/volume/volume.h"
 #include "engine/volume/wide_text.h"
 
 namespace {
@@ -109,18 +108,17 @@ TreeTotals CountTree(const NODE* root) {
   return totals;
 }
 
-std::uint64_t ItemUnreadBytes(const NODE& item) {
-  if (item.IsFolder() || item.volume == nullptr || !item.volume->Device().IsOpen()) return 0;
-  return UnreadBytesOf(*item.volume, item);
+std::uint64_t KnownUnreadBytes(const NODE& node) {
+  return node.volume != nullptr ? KnownUnreadBytesOf(*node.volume, node) : 0;
 }
 
-void WriteTreeJson(JsonWriter& json, const NODE* root, const UnreadCount& unread) {
+void WriteTreeJson(JsonWriter& json, const NODE* root, const UnreadBytesFn& unread) {
   std::uint64_t unreadTotal = 0;
   json.Key("items");
   json.BeginArray();
   if (root != nullptr) {
     WalkTree(root, [&](const Visit& v) {
-      const std::uint64_t bytes = v.node->IsFolder() ? 0 : unread(*v.node);
+      const std::uint64_t bytes = unread(*v.node);
       unreadTotal += bytes;
       WriteItem(json, v, bytes);
     });

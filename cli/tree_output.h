@@ -17,16 +17,14 @@ struct TreeTotals {
 std::string DosDateText(std::uint16_t dosDate);
 // Counts the files, folders and file bytes below root (root itself not counted).
 TreeTotals CountTree(const NODE* root);
-// The bytes of an item's data that a save writes as zeros because they could
-// not be read or found.
-using UnreadCount = std::function<std::uint64_t(const NODE&)>;
-// What the item's stream says it cannot read or locate, found without reading
-// the data; 0 for folders and items whose source is not open.
-std::uint64_t ItemUnreadBytes(const NODE& item);
-// Writes "items" (pre-order, siblings in chain order) and "totals" into the
-// open object; each item's "unreadBytes" (and their sum in "totals") comes
-// from unread.
-void WriteTreeJson(JsonWriter& json, const NODE* root, const UnreadCount& unread = ItemUnreadBytes);
+// The bytes of an item's data that could not be (or cannot be) read.
+using UnreadBytesFn = std::function<std::uint64_t(const NODE&)>;
+// What the item's volume knows it cannot read (an image's map, a truncated image).
+std::uint64_t KnownUnreadBytes(const NODE& node);
+
+// Writes "items" (pre-order, siblings in chain order, each with its
+// unreadBytes) and "totals" into the open object.
+void WriteTreeJson(JsonWriter& json, const NODE* root, const UnreadBytesFn& unread = KnownUnreadBytes);
 // One line per item: kind, state, size and path (escaped for the terminal),
 // then a totals line.
 std::string TreeText(const NODE* root);

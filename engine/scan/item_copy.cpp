@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "engine/scan/item_stream.h"
+#include "engine/volume/file_system.h"
 
 namespace {
 
@@ -81,6 +82,14 @@ ITEMCOPY CopyItemData(const Volume& volume, const NODE& item, ItemSink& sink, st
   }
   copier.Pad(stream->LostItsWay());
   return copier.Result();
+}
+
+std::uint64_t KnownUnreadBytesOf(const Volume& volume, const NODE& item) {
+  if (item.IsFolder() || item.size == 0 || !volume.Device().IsOpen()) return 0;
+  if (volume.Device().HasUnreadMap() || volume.MissingSectors() != 0) return UnreadBytesOf(volume, item);
+  const bool mayMiss = item.carvedOrigin == ORIGIN_FILE_SYSTEM && volume.Driver() != nullptr &&
+                       volume.Driver()->MayMissData(item);
+  return mayMiss ? UnreadBytesOf(volume, item) : 0;
 }
 
 std::uint64_t UnreadBytesOf(const Volume& volume, const NODE& item) {

@@ -45,6 +45,9 @@ class FileSystem {
   virtual DataIntactness JudgeIntact(IntactJudge& judge, const NODE& item) const = 0;
   // Whether scan-information files keep the items' locations.
   virtual bool StoresLocations() const = 0;
+  // Whether an item's stream may locate less than its size on a sound
+  // source, so that counting its missing bytes needs the stream opened.
+  virtual bool MayMissData(const NODE&) const { return false; }
 };
 
 // The registered file systems, in the order recognition asks them.

@@ -553,6 +553,11 @@ TEST_F(NtfsRecoverTest, FilesWhoseRunsLieInFreedExtensionRecordsComeBack) {
   }
 
   Snapshot before = Take(image);
+  // A scan, before anything is saved, already counts the clusters no record holds any more.
+  const std::string scan = MustRun({BuiltProgram("retrova-cli").string(), "scan", image.string(), "--json"});
+  std::smatch listed;
+  ASSERT_TRUE(std::regex_search(scan, listed, std::regex("\"path\":\"./Lost/_" + ids["wiped.bin"] + R"("[^}]*"unreadBytes":(\d+))")));
+  EXPECT_EQ(listed[1].str(), std::to_string(gapEnd - gapStart));
   fs::create_directory(dir / "out");
   ToolResult result = Recover(image, dir / "out", {"--json"});
   ASSERT_EQ(result.status, 0) << result.output;

@@ -113,8 +113,8 @@ std::uint64_t ContentsListModel::UnreadBytes(const NODE& node) const {
   if (node.IsFolder() || node.volume == nullptr) return 0;
   const auto known = unreadBytes_.find(&node);
   if (known != unreadBytes_.end()) return known->second;
-  if (!sourceReadable_ || !sourceReadable_() || !node.volume->Device().IsOpen()) return 0;
-  const std::uint64_t unread = UnreadBytesOf(*node.volume, node);
+  if (!sourceReadable_ || !sourceReadable_()) return 0;
+  const std::uint64_t unread = KnownUnreadBytesOf(*node.volume, node);
   unreadBytes_.emplace(&node, unread);
   return unread;
 }
