@@ -27,21 +27,22 @@ NODE* FindOrCreateFolder(NODE* parent, const std::u16string& name) {
   return folder;
 }
 
-std::uint64_t CarvedSize(const FILESIGNATURE& record, std::uint64_t firstSector) {
-  std::uint64_t size = record.foundSize     ? record.foundSize
+std::uint64_t CarvedSize(const FILESIGNATURE& record, std::uint64_t firstSector, std::uint64_t measuredSize) {
+  std::uint64_t size = measuredSize         ? measuredSize
                        : record.userSize    ? record.userSize
                        : record.defaultSize ? record.defaultSize
                                             : kSizeWhenNothingIsKnown;
   std::uint64_t total = engine.volumeInfo.totalSectors;
   std::uint32_t sectorSize = engine.volumeInfo.bytesPerSector;
   if (firstSector >= total) return 0;
-  if (firstSector + size / sectorSize > total) size = (total - firstSector) * sectorSize;
+  if (size > (total - firstSector) * sectorSize) size = (total - firstSector) * sectorSize;
   return size;
 }
 
 }  // namespace
 
-int AddCarvedFile(NODE* rawData, std::uint64_t firstSector, const FILESIGNATURE& record) {
+int AddCarvedFile(NODE* rawData, std::uint64_t firstSector, const FILESIGNATURE& record,
+                  std::uint64_t measuredSize) {
   std::u16string extension = Widen(record.extension, sizeof record.extension);
   NODE* category = FindOrCreateFolder(rawData, Widen(record.category, sizeof record.category));
   NODE* extensionFolder = FindOrCreateFolder(category, extension);
@@ -57,7 +58,7 @@ int AddCarvedFile(NODE* rawData, std::uint64_t firstSector, const FILESIGNATURE&
   } else {
     AddLocation(file, firstSector, 0);
   }
-  file->size = CarvedSize(record, firstSector);
+  file->size = CarvedSize(record, firstSector, measuredSize);
   LinkChild(extensionFolder, file);
   return 1;
 }

@@ -7,6 +7,12 @@
 // selected list, so the group of the record that is last in the catalogue is
 // asked first.
 //
+// A sector that cannot be read is read again in smaller pieces and, where
+// even a single sector fails, searched as zeros; the search goes on and the
+// host is told once at the end how many sectors it could not read. A find
+// whose measure was stopped by the user is dropped: a half-walked structure
+// says nothing about where the file ends.
+//
 // The MP3 entry (pattern "ID" in the two-byte offset-0 group) is special: MP3
 // streams mostly begin with a frame sync, not with a fixed pattern, so every
 // sector is offered to it first; when the sector's first bytes are not
@@ -17,13 +23,14 @@
 #include <new>
 #include <vector>
 
+#include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/claimed_sectors.h"
-#include "engine/carving/recognisers/recognisers.h"
+#include "engine/carving/recognisers/format_descriptor.h"
+#include "engine/carving/salvaging_read.h"
 #include "engine/carving/signature_catalogue.h"
 #include "engine/carving/signature_groups.h"
 #include "engine/volume/engine_state.h"
 #include "engine/volume/item_tree.h"
-#include "engine/volume/sector_source.h"
 #include "engine/volume/window_messages.h"
 
 namespace {
@@ -38,6 +45,7 @@ struct SECTORWALK {
   std::uint32_t sectorSize;
   std::uint64_t nextSector;  // where the walk goes on after the sector just examined
   bool mp3Tried;
+  std::uint64_t unreadSectors;
 };
 
 bool IsMp3Extension(const char (&extension)[32]) {
@@ -51,21 +59,26 @@ Outcome Dispatch(const SIGNATUREENTRY& entry, std::uint64_t sectorNumber, const 
     if (!LooksLikeMp3Start(sector)) return Outcome::NotRecognised;
     walk.mp3Tried = true;
   }
-  FILESIGNATURE work = entry.record;
-  bool accepted = false;
-  if (Recogniser recogniser = FindRecogniser(work.typeNumber)) {
+  // A record of a catalogue of one's own may name a type no format measures:
+  // its finds are taken as they are, with the File Size chosen for the search.
+  RecogniserResult result{entry.record.typeNumber != 0, 0, 0, {}};
+  if (Recogniser recogniser = FindRecogniser(entry.record.typeNumber)) {
     try {
-      accepted = recogniser(sectorNumber, work) != 0;
+      CarvedContent content(sectorNumber);
+      result = recogniser(content);
     } catch (const std::bad_alloc&) {
-      accepted = false;
+      result = Rejected();
     }
-  } else {
-    accepted = work.typeNumber != 0;
   }
-  if (!accepted) return Outcome::NotRecognised;
-  AddCarvedFile(walk.rawData, sectorNumber, work);
-  std::uint64_t skip = work.skipFlag != 0 ? work.skipLength : 0;
-  walk.nextSector = sectorNumber + std::max<std::uint64_t>(1, (skip + walk.sectorSize - 1) / walk.sectorSize);
+  if (!result.accepted || !Running()) return Outcome::NotRecognised;
+  FILESIGNATURE work = entry.record;
+  if (!result.extension.empty()) {
+    std::fill(std::begin(work.extension), std::end(work.extension), '\0');
+    std::copy_n(result.extension.begin(), std::min(result.extension.size(), sizeof work.extension - 1),
+                work.extension);
+  }
+  AddCarvedFile(walk.rawData, sectorNumber, work, result.size);
+  walk.nextSector = sectorNumber + std::max<std::uint64_t>(1, (result.skip + walk.sectorSize - 1) / walk.sectorSize);
   return Outcome::Added;
 }
 
@@ -74,7 +87,7 @@ void AddAlternates(const SIGNATUREENTRY& entry, std::uint64_t sectorNumber, SECT
     FILESIGNATURE work = entry.record;
     std::fill(std::begin(work.extension), std::end(work.extension), '\0');
     std::copy_n(extension.begin(), std::min(extension.size(), sizeof work.extension - 1), work.extension);
-    AddCarvedFile(walk.rawData, sectorNumber, work);
+    AddCarvedFile(walk.rawData, sectorNumber, work, 0);
   }
 }
 
@@ -115,6 +128,13 @@ NODE* CreateRawDataFolder() {
   return rawData;
 }
 
+void ReportUnreadSectors(std::uint64_t unread) {
+  if (unread == 0) return;
+  Host().ShowMessage(std::to_string(unread) + (unread == 1 ? " sector" : " sectors") +
+                         " could not be read; the search passed over them as zeros.",
+                     "Warning", platform::MessageIcon::Warning);
+}
+
 void WalkSectors(const SIGNATUREINDEX& index, SECTORWALK& walk) {
   // A damaged boot sector may claim far more sectors than the source holds;
   // past its end there is nothing to find, and walking terabytes of absent
@@ -128,7 +148,7 @@ void WalkSectors(const SIGNATUREINDEX& index, SECTORWALK& walk) {
     Host().Notify(WM_PROGRESS, sector, total);
     std::uint64_t windowStart = sector;
     std::uint64_t windowEnd = std::min(windowStart + windowSectors, total);
-    ReadSectors(window.data(), static_cast<std::uint32_t>((windowEnd - windowStart) * walk.sectorSize), windowStart);
+    walk.unreadSectors += ReadSectorsSalvaging(window.data(), windowEnd - windowStart, windowStart, walk.sectorSize);
     while (sector < windowEnd && Running()) {
       ExamineSector(index, sector, window.data() + (sector - windowStart) * walk.sectorSize, walk);
       sector = walk.nextSector;
@@ -144,12 +164,9 @@ int CarveSignatures() {
   std::uint32_t sectorSize = engine.volumeInfo.bytesPerSector;
   SIGNATUREINDEX index = BuildSignatureIndex(engine.signatureList, sectorSize);
   FreeSignatureList();
-  SECTORWALK walk{rawData, sectorSize, 0, false};
-  try {
-    if (engine.hSource != nullptr && sectorSize != 0) WalkSectors(index, walk);
-  } catch (const ReadFailure&) {
-    // The reader has shown its message; what was found so far stays.
-  }
+  SECTORWALK walk{rawData, sectorSize, 0, false, 0};
+  if (engine.hSource != nullptr && sectorSize != 0) WalkSectors(index, walk);
   FreeSignatureGroups(index.groups);
+  ReportUnreadSectors(walk.unreadSectors);
   return Running() ? 1 : 0;
 }

@@ -9,11 +9,13 @@
 
 // Searches the whole source. Progress goes to the host as WM_PROGRESS with
 // the first sector of the part about to be read and the total sector count
-// (both 64-bit). Frees the selected list. Returns the run flag: 1 when the
-// whole source was searched (a read error also ends the search, keeping what
-// was found), 0 when the user stopped it.
+// (both 64-bit). Frees the selected list. Sectors that cannot be read are
+// searched as zeros, and the host is told their number once at the end.
+// Returns the run flag: 1 when the whole source was searched, 0 when the
+// user stopped it.
 int CarveSignatures();
 
-// Adds one found file starting at firstSector, measured from record, below
-// rawData. Returns 1.
-int AddCarvedFile(NODE* rawData, std::uint64_t firstSector, const FILESIGNATURE& record);
+// Adds one found file starting at firstSector below rawData: measuredSize
+// bytes long, or, when that is 0, as long as the record's sizes say. Returns 1.
+int AddCarvedFile(NODE* rawData, std::uint64_t firstSector, const FILESIGNATURE& record,
+                  std::uint64_t measuredSize);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/carving/salvaging_read.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ void CarvedContent::Load(std::uint64_t offset, std::size_t count) {
   std::uint64_t left = (available_ - start + bytesPerSector_ - 1) / bytesPerSector_;
   sectors = static_cast<std::size_t>(std::min<std::uint64_t>(sectors, left));
   cache_.resize(sectors * bytesPerSector_);
-  ReadSectors(cache_.data(), static_cast<std::uint32_t>(cache_.size()), firstSector_ + start / bytesPerSector_);
+  ReadSectorsSalvaging(cache_.data(), sectors, firstSector_ + start / bytesPerSector_, bytesPerSector_);
   cacheStart_ = start;
   cacheLength_ = cache_.size();
 }

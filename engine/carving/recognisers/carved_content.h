@@ -1,8 +1,9 @@
 #pragma once
 // The bytes of a candidate file as a recogniser sees them: offsets count from
-// the start of its first sector, reads go through ReadSectors only, and
-// nothing past the last sector of the source is ever handed out, so every
-// walk over hostile data ends at the end of the source at the latest.
+// the start of its first sector, and nothing past the last sector of the
+// source is ever handed out, so every walk over hostile data ends at the end
+// of the source at the latest. Reads are quiet: a sector that cannot be read
+// reads as zeros, which no format's structure survives, so a walk ends there.
 //
 // Reads are cached in one window of whole sectors, so a walk over many small
 // headers (GIF blocks, MP3 frames) costs one read per window, not per header.

@@ -4,7 +4,7 @@
 // starts: a GIF cut short in front of zeroed free space would otherwise be
 // measured up to the end of the disk.
 #include "engine/carving/recognisers/carved_content.h"
-#include "engine/carving/recognisers/recognisers.h"
+#include "engine/carving/recognisers/formats.h"
 #include "engine/volume/engine_state.h"
 
 namespace {
@@ -40,8 +40,7 @@ bool ZeroRunFillsSector(CarvedContent& content, std::uint64_t offset) {
 
 }  // namespace
 
-int RecogniseGif(std::uint64_t firstSector, FILESIGNATURE& record) {
-  CarvedContent content(firstSector);
+RecogniserResult RecogniseGif(CarvedContent& content) {
   std::uint64_t offset = 13 + ColourTableSize(content.Byte(10).value_or(0));
   for (;;) {
     std::optional<std::uint8_t> block = content.Byte(offset);
@@ -64,6 +63,12 @@ int RecogniseGif(std::uint64_t firstSector, FILESIGNATURE& record) {
       break;
     }
   }
-  SetMeasuredSize(record, std::min(offset, content.Available()), false);
-  return 1;
+  return Accepted(std::min(offset, content.Available()));
 }
+
+namespace {
+using namespace std::string_view_literals;
+constexpr SignaturePattern kPatterns[] = {{"GIF87a"sv, 0, "gif", "Graphics"}, {"GIF89a"sv, 0, "gif", "Graphics"}};
+}  // namespace
+
+extern const FormatDescriptor kGifFormat{161, 1048576, kPatterns, RecogniseGif};

@@ -53,12 +53,28 @@ int Carve(const RawImage& image, const std::vector<FILESIGNATURE>& list) {
   return CarveSignatures();
 }
 
-FILESIGNATURE WithSizes(FILESIGNATURE record, std::uint32_t user, std::uint32_t found = 0, std::uint32_t skip = 0) {
+FILESIGNATURE WithSizes(FILESIGNATURE record, std::uint32_t user) {
   record.userSize = user;
-  record.foundSize = found;
-  record.skipLength = skip;
-  record.skipFlag = skip != 0 ? 1 : 0;
   return record;
+}
+
+// A MIDI file of exactly length bytes (at least 22): the recogniser measures it and steps over it.
+Bytes Midi(std::size_t length) {
+  Bytes file;
+  PutText(file, 0, "MThd");
+  PutBe32(file, 4, 6);
+  PutText(file, 14, "MTrk");
+  PutBe32(file, 18, static_cast<std::uint32_t>(length - 22));
+  file.resize(length, 0x40);
+  return file;
+}
+
+// A Minolta raw header whose fields measure it as length bytes.
+Bytes Mrw(std::uint32_t length) {
+  Bytes file = {0x00, 'M', 'R', 'M'};
+  PutBe32(file, 4, length - 8);
+  file.resize(33, 0);
+  return file;
 }
 
 struct LoopCase {
@@ -93,6 +109,8 @@ const FILESIGNATURE kMp3 = WithSizes(MakeRecord("mp3", 62, {'I', 'D'}), 1024);
 const FILESIGNATURE kFfd8 = WithSizes(MakeRecord("ffd8", 1000, {0xFF, 0xD8}), 1024);
 const FILESIGNATURE kFffb = WithSizes(MakeRecord("fffb", 1000, {0xFF, 0xFB}), 1024);
 const FILESIGNATURE kPng = WithSizes(MakeRecord("png", 185, {0x89, 'P', 'N', 'G'}), 1024);
+const FILESIGNATURE kMidi = WithSizes(MakeRecord("mid", 61, {'M', 'T', 'h', 'd'}), 1024);
+const FILESIGNATURE kMrw = WithSizes(MakeRecord("mrw", 207, {0, 'M', 'R', 'M'}), 1024);
 
 Bytes Mp3Stream() {
   Bytes stream;
@@ -113,15 +131,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"Test/ab/5.ab", 1024}}},
         LoopCase{"type without recogniser: every sector, the next one too", 64, {{5, {'A', 'B'}}, {6, {'A', 'B'}}},
                  {kAb}, {{"Test/ab/5.ab", 1024}, {"Test/ab/6.ab", 1024}}},
-        LoopCase{"skip of 1000 bytes steps two sectors", 64, {{10, {'Z', 'Z'}}, {11, {'Z', 'Z'}}, {12, {'Z', 'Z'}}},
-                 {WithSizes(MakeRecord("zz", 1000, {'Z', 'Z'}), 1024, 0, 1000)},
-                 {{"Test/zz/10.zz", 1024}, {"Test/zz/12.zz", 1024}}},
+        LoopCase{"skip of 1000 bytes steps two sectors", 64, {{10, Midi(1000)}, {11, Midi(100)}, {12, Midi(100)}},
+                 {kMidi}, {{"Test/mid/10.mid", 1000}, {"Test/mid/12.mid", 100}}},
         LoopCase{"skip across the end of a read window", 4200,
-                 {{2010, {'Z', 'Z'}}, {2015, {'Z', 'Z'}}, {2020, {'Z', 'Z'}}, {4000, {'Z', 'Z'}}},
-                 {WithSizes(MakeRecord("zz", 1000, {'Z', 'Z'}), 1024, 0, 10 * 512)},
-                 {{"Test/zz/2010.zz", 1024}, {"Test/zz/2020.zz", 1024}, {"Test/zz/4000.zz", 1024}}},
-        LoopCase{"measured size cut at the end of the source", 300, {{200, {'Z', 'Z'}}},
-                 {WithSizes(MakeRecord("zz", 1000, {'Z', 'Z'}), 1024, 200 * 512)}, {{"Test/zz/200.zz", 100 * 512}}},
+                 {{2010, Midi(10 * 512)}, {2015, Midi(100)}, {2020, Midi(100)}, {4000, Midi(100)}},
+                 {kMidi}, {{"Test/mid/2010.mid", 5120}, {"Test/mid/2020.mid", 100}, {"Test/mid/4000.mid", 100}}},
+        LoopCase{"measured size cut at the end of the source", 300, {{200, Mrw(200 * 512)}},
+                 {kMrw}, {{"Test/mrw/200.mrw", 100 * 512}}},
         LoopCase{"find in the last sector", 50, {{49, {'A', 'B'}}}, {kAb}, {{"Test/ab/49.ab", 512}}},
         LoopCase{"frame sync goes to MP3 first; its rejection ends the group", 64, {{5, {0xFF, 0xFB, 0x00, 0x00}}},
                  {kFffb, kMp3}, {}},
@@ -229,18 +245,79 @@ TEST_F(CarvingLoopRunTest, VolumeClaimingMoreSectorsThanTheSourceHoldsEndsAtTheS
   EXPECT_EQ(CarvedFiles(), (Found{{"Test/ab/10.ab", 1024}}));
 }
 
-TEST_F(CarvingLoopRunTest, ReadErrorEndsTheSearchKeepingTheFinds) {
+// A host that keeps the messages it is shown.
+class RecordingHost final : public platform::EngineHost {
+ public:
+  void Notify(std::uint32_t, std::uint64_t, std::uint64_t) override {}
+  void ShowMessage(const std::string& text, const std::string&, platform::MessageIcon) override {
+    messages.push_back(text);
+  }
+  std::optional<std::u16string> AskNewName(const std::u16string&) override { return std::nullopt; }
+  std::vector<std::string> messages;
+};
+
+TEST_F(CarvingLoopRunTest, UnreadableSectorsArePassedOverAndCountedOnce) {
   RawImage image(6000);
   image.Place(10, {'A', 'B'});
+  image.Place(3001, {'A', 'B'});  // in the same read window as the bad sectors, right behind them
+  image.Place(3100, Midi(3000));  // its walk reads over the bad sectors' neighbours
   image.Place(5000, {'A', 'B'});
   image.Install();
   auto inner = std::move(engine.hSource);
-  engine.hSource = std::make_unique<platform::FaultySource>(std::move(inner),
-                                                            std::vector<platform::ByteRange>{{3000 * 512, 512}});
+  engine.hSource = std::make_unique<platform::FaultySource>(
+      std::move(inner), std::vector<platform::ByteRange>{{3000 * 512, 512}, {3098 * 512, 1024}});
   engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
-  engine.signatureList = {kAb};
-  EXPECT_EQ(CarveSignatures(), 1) << "an error is not a stop";
-  EXPECT_EQ(CarvedFiles(), (Found{{"Test/ab/10.ab", 1024}}));
+  engine.signatureList = {kAb, kMidi};
+  RecordingHost host;
+  engine.host = &host;
+  EXPECT_EQ(CarveSignatures(), 1);
+  EXPECT_EQ(CarvedFiles(), (Found{{"Test/ab/10.ab", 1024},
+                                  {"Test/ab/3001.ab", 1024},
+                                  {"Test/mid/3100.mid", 3000},
+                                  {"Test/ab/5000.ab", 1024}}));
+  EXPECT_EQ(host.messages, (std::vector<std::string>{"3 sectors could not be read; the search passed over them as zeros."}));
+}
+
+// Clears the run flag when a read touches the given sector for the n-th time.
+class StoppingSource final : public platform::SourceDevice {
+ public:
+  StoppingSource(std::unique_ptr<platform::SourceDevice> inner, std::uint64_t sector, int touch)
+      : inner_(std::move(inner)), sector_(sector), touch_(touch) {}
+  platform::ReadResult ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override {
+    if (offset <= sector_ * 512 && sector_ * 512 < offset + count && --touch_ == 0) engine.runFlag = 0;
+    return inner_->ReadAt(offset, buffer, count);
+  }
+  std::uint64_t SizeInBytes() const override { return inner_->SizeInBytes(); }
+  std::uint32_t SectorSize() const override { return 512; }
+  bool IsBlockDevice() const override { return false; }
+
+ private:
+  std::unique_ptr<platform::SourceDevice> inner_;
+  std::uint64_t sector_;
+  int touch_;
+};
+
+// A JPEG whose end marker lies far behind its scan, so the recogniser reads many windows.
+Bytes LongJpeg() {
+  Bytes file = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x01, 0xE0, 0x02, 0x80, 0x01, 0x01, 0x11, 0x00,
+                0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00};
+  file.resize(file.size() + 150 * 512, 0x5A);
+  file.push_back(0xFF);
+  file.push_back(0xD9);
+  return file;
+}
+
+TEST_F(CarvingLoopRunTest, StopDuringAMeasureDropsTheFind) {
+  RawImage image(400);
+  image.Place(5, LongJpeg());
+  image.Place(200, {'A', 'B'});  // the next file
+  image.Install();
+  auto inner = std::move(engine.hSource);
+  engine.hSource = std::make_unique<StoppingSource>(std::move(inner), 120, 2);  // the window read, then the walk's
+  engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
+  engine.signatureList = {kAb, WithSizes(MakeRecord("jpg", 167, {0xFF, 0xD8, 0xFF}), 1024)};
+  EXPECT_EQ(CarveSignatures(), 0);
+  EXPECT_EQ(CarvedFiles(), Found{});
 }
 
 TEST_F(CarvingLoopRunTest, FatVolumeKeepsTheSectorInTheIdAndMarksTheOrigin) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-// --- MIDI, BMP, MRW, length at 4 ---------------------------------------------
+// --- MIDI, BMP, MRW, RIFF ------------------------------------------------------
 
 std::vector<std::uint8_t> Midi(std::vector<std::uint32_t> trackLengths) {
   std::vector<std::uint8_t> file;
@@ -26,11 +26,16 @@ std::vector<std::uint8_t> Midi(std::vector<std::uint32_t> trackLengths) {
   return file;
 }
 
-TEST(SimpleRecognisers, MidiCountsTwoBytesBeyondItsChunks) {
+TEST(SimpleRecognisers, MidiEndsWithItsLastTrackAndBeforeTheNextFile) {
   Measured m = Measure(RecogniseMidi, Midi({100, 200}));
   EXPECT_EQ(m.accepted, 1);
-  EXPECT_EQ(m.foundSize, 14u + 108 + 208 + 2);
+  EXPECT_EQ(m.foundSize, 14u + 108 + 208);
   EXPECT_EQ(m.skipFlag, 1);
+  std::vector<std::uint8_t> two = Midi({100});
+  std::vector<std::uint8_t> next = Midi({300});
+  two.insert(two.end(), next.begin(), next.end());
+  EXPECT_EQ(Measure(RecogniseMidi, two).foundSize, 14u + 108) << "a second header starts another file";
+  EXPECT_EQ(Measure(RecogniseMidi, Midi({})).accepted, 0) << "no track";
 }
 
 std::vector<std::uint8_t> Bitmap(std::uint32_t size, std::uint32_t reserved, std::uint32_t infoSize) {
@@ -46,9 +51,14 @@ std::vector<std::uint8_t> Bitmap(std::uint32_t size, std::uint32_t reserved, std
 TEST(SimpleRecognisers, BitmapSizeFieldIsTheLength) {
   EXPECT_EQ(Measure(RecogniseBmp, Bitmap(600, 0, 40)).foundSize, 600u);
   EXPECT_EQ(Measure(RecogniseBmp, Bitmap(600, 0, 124)).foundSize, 600u);
-  Measured unsized = Measure(RecogniseBmp, Bitmap(0, 0, 40));
-  EXPECT_EQ(unsized.accepted, 1);
-  EXPECT_EQ(unsized.foundSize, 0u) << "no size: the search falls back to the chosen size";
+  std::vector<std::uint8_t> unsized = Bitmap(0, 0, 40);
+  PutLe32(unsized, 18, 10);  // width: 10 pixels of 24 bits, 32 bytes a row with padding
+  PutLe32(unsized, 22, static_cast<std::uint32_t>(-7));  // top-down, 7 rows
+  PutLe16(unsized, 28, 24);
+  PutLe32(unsized, 30, 0);
+  EXPECT_EQ(Measure(RecogniseBmp, unsized).foundSize, 54u + 7 * 32) << "no size field: the rows give it";
+  PutLe32(unsized, 30, 1);
+  EXPECT_EQ(Measure(RecogniseBmp, unsized).accepted, 0) << "compressed, no size field: not measurable";
 }
 
 TEST(SimpleRecognisers, BitmapHeaderThatIsNoBitmapIsRejected) {
@@ -74,14 +84,42 @@ TEST(SimpleRecognisers, MinoltaRawWhoseProductExceeds32BitsIsNotWrappedSmall) {
   PutBe16(file, 26, 0xFFFF);
   file.resize(33);
   file[32] = 255;
-  EXPECT_EQ(Measure(RecogniseMrw, file).foundSize, 0xFFFFFFFFu);
+  EXPECT_EQ(Measure(RecogniseMrw, file).foundSize, 108u + (0xFFFFULL * 0xFFFF * 255 + 7) / 8);
 }
 
-TEST(SimpleRecognisers, LengthAtFourAddsSlack) {
-  std::vector<std::uint8_t> file = {'R', 'I', 'F', 'F'};
-  PutLe32(file, 4, 5000);
-  PutText(file, 8, "AVI ");
-  EXPECT_EQ(Measure(RecogniseLengthAt4, file).foundSize, 5000u + 2048);
+std::vector<std::uint8_t> Riff(const std::string& form, std::uint32_t length, const std::string& chunk,
+                               std::uint32_t chunkLength) {
+  std::vector<std::uint8_t> file;
+  PutText(file, 0, "RIFF");
+  PutLe32(file, 4, length);
+  PutText(file, 8, form + chunk);
+  PutLe32(file, 16, chunkLength);
+  file.resize(length + 8, 0x55);
+  return file;
+}
+
+TEST(SimpleRecognisers, RiffEndsAtItsLengthPlusEight) {
+  EXPECT_EQ(Measure(RecogniseAvi, Riff("AVI ", 5000, "LIST", 100)).foundSize, 5008u);
+  EXPECT_EQ(Measure(RecogniseWave, Riff("WAVE", 3000, "fmt ", 16)).foundSize, 3008u);
+  EXPECT_EQ(Measure(RecogniseWebp, Riff("WEBP", 998, "VP8 ", 980)).foundSize, 1006u);
+  std::vector<std::uint8_t> large = Riff("AVI ", 5000, "LIST", 100);
+  std::vector<std::uint8_t> extension = Riff("AVIX", 3000, "LIST", 100);
+  large.insert(large.end(), extension.begin(), extension.end());
+  EXPECT_EQ(Measure(RecogniseAvi, large).foundSize, 5008u + 3008) << "OpenDML extension chunks belong to the file";
+}
+
+// Things that hold a RIFF form type at offset 8 without being RIFF files.
+TEST(SimpleRecognisers, RiffTrapsAreRejected) {
+  std::vector<std::uint8_t> entry;
+  PutText(entry, 0, "SAMPLE  AVI ");  // a FAT directory entry: name, extension, archive attribute
+  entry.resize(32, 0);
+  PutLe32(entry, 28, 240u << 20);
+  EXPECT_EQ(Measure(RecogniseAvi, entry).accepted, 0) << "directory entry";
+  std::vector<std::uint8_t> text;
+  PutText(text, 0, "RIFFxxxxAVI and some text about video files");
+  EXPECT_EQ(Measure(RecogniseAvi, text).accepted, 0) << "text";
+  EXPECT_EQ(Measure(RecogniseAvi, Riff("AVI ", 5000, "LIST", 6000)).accepted, 0) << "first chunk overflows";
+  EXPECT_EQ(Measure(RecogniseAvi, Riff("AVI ", 5000, "\x01\x02\x03\x04", 100)).accepted, 0) << "unprintable tag";
 }
 
 TEST(SimpleRecognisers, WaveNeedsItsFormTag) {
@@ -157,9 +195,9 @@ TEST(GifRecogniser, CutFileFollowedByZerosEndsWhereTheZerosBegin) {
   RawImage image(4096);  // 2 MiB of zeros behind the file
   image.Place(kAt, file);
   image.Install();
-  FILESIGNATURE record = MakeRecord("gif", 161, {0});
-  EXPECT_EQ(RecogniseGif(kAt, record), 1);
-  EXPECT_EQ(std::uint64_t{record.foundSize}, file.size());
+  RecogniserResult result = RecogniseAt(RecogniseGif, kAt);
+  EXPECT_TRUE(result.accepted);
+  EXPECT_EQ(result.size, file.size());
 }
 
 // --- JPEG ----------------------------------------------------------------------
@@ -202,8 +240,17 @@ TEST(JpegRecogniser, EndsRightAfterTheEndMarkerFarBehindTheScan) {
   EXPECT_EQ(m.skipFlag, 1);
 }
 
-TEST(JpegRecogniser, ProgressiveFrameIsRejected) {
-  EXPECT_EQ(Measure(RecogniseJpeg, Jpeg(0xC2, 1000, true)).accepted, 0);
+TEST(JpegRecogniser, ProgressiveFrameIsMeasuredLikeABaselineOne) {
+  std::vector<std::uint8_t> file = Jpeg(0xC2, 1000, true);
+  EXPECT_EQ(Measure(RecogniseJpeg, file).foundSize, file.size());
+}
+
+TEST(JpegRecogniser, SegmentsTooShortOrNoFrameHeaderAreRejected) {
+  std::vector<std::uint8_t> empty = Jpeg(0xC0, 1000, true);
+  PutBe16(empty, 4, 0);  // FF D8 FF E0 00 00
+  EXPECT_EQ(Measure(RecogniseJpeg, empty).accepted, 0);
+  std::vector<std::uint8_t> noFrame = Jpeg(0xC4, 1000, true);  // a table where the frame header belongs
+  EXPECT_EQ(Measure(RecogniseJpeg, noFrame).accepted, 0);
 }
 
 TEST(JpegRecogniser, WithoutEndMarkerTheEstimateIsTakenWithoutSkip) {
