@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/volume/engine_state.h"
 #include "engine/carving/salvaging_read.h"
+#include "engine/volume/engine_state.h"
 
 namespace {
 
@@ -72,6 +72,28 @@ std::optional<std::uint32_t> CarvedContent::Le32(std::uint64_t offset) {
 bool CarvedContent::Equals(std::uint64_t offset, const char* text, std::size_t count) {
   ByteSpan bytes = Bytes(offset, count);
   return !bytes.empty() && std::memcmp(bytes.data(), text, count) == 0;
+}
+
+std::optional<std::uint64_t> CarvedContent::Find(std::uint64_t from, std::uint64_t limit, std::string_view text) {
+  limit = std::min(limit, available_);
+  const std::size_t step = kWindowSectors * bytesPerSector_;
+  while (from + text.size() <= limit && Running()) {
+    std::size_t span = static_cast<std::size_t>(std::min<std::uint64_t>(step + text.size(), limit - from));
+    ByteSpan bytes = Bytes(from, span);
+    auto found = std::search(bytes.begin(), bytes.end(), text.begin(), text.end(),
+                                    [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+    if (found != bytes.end()) return from + static_cast<std::uint64_t>(found - bytes.begin());
+    if (span < step + text.size()) break;
+    from += step;  // the windows overlap by the text's length, so a text across their border is seen
+  }
+  return std::nullopt;
+}
+
+ByteSpan CarvedContent::Window(std::uint64_t offset) {
+  const std::uint64_t step = kWindowSectors * bytesPerSector_;
+  if (offset >= available_) return {};
+  std::uint64_t end = std::min(available_, (offset / step + 1) * step);
+  return Bytes(offset, static_cast<std::size_t>(end - offset));
 }
 
 std::uint16_t Be16At(ByteSpan bytes, std::size_t offset) {

@@ -7,7 +7,10 @@ namespace {
 constexpr const FormatDescriptor* kFormats[] = {
     &kAviFormat, &kWaveFormat, &kWebpFormat, &kMidiFormat, &kMp3Format, &kMpegProgramFormat, &kIsoMediaFormat,
     &kBmpFormat, &kGifFormat, &kJpegFormat, &kPngFormat, &kTiffFormat, &kTiffLittleEndianFormat, &kCr2Format,
-    &kNefFormat, &kMrwFormat, &kOleCompoundFormat, &kAiffFormat,
+    &kNefFormat, &kMrwFormat, &kOleCompoundFormat, &kAiffFormat, &kGzipFormat, &kBzip2Format, &kXzFormat,
+    &kSevenZipFormat, &kSqliteFormat, &kCabFormat, &kTarFormat, &kPdfFormat, &kZipFormat, &kFlacFormat, &kOggFormat,
+    &kMatroskaFormat, &kFlvFormat, &kPsdFormat, &kIcoFormat, &kElfFormat, &kPeFormat, &kAsfFormat, &kRtfFormat,
+    &kXmlFormat, &kPostScriptFormat, &kEpsPreviewFormat, &kMpegVideoFormat, &kRarFormat,
 };
 
 }  // namespace

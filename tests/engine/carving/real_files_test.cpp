@@ -136,6 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
         RealFileCase{"tiff big-endian", kImageMagick,
                      {Picture({"-compress", "none", "-define", "tiff:endian=msb"}, "@/be.tif")}, "be.tif", "tif"},
         RealFileCase{"webp", kImageMagick, {Picture({}, "@/p.webp")}, "p.webp", "webp"},
+        RealFileCase{"psd", kImageMagick, {Picture({}, "@/p.psd")}, "p.psd", "psd"},
+        RealFileCase{"icon with several images", kImageMagick,
+                     {Picture({"-define", "icon:auto-resize=48,32,16"}, "@/p.ico")}, "p.ico", "ico"},
         RealFileCase{"heic", {"heif-enc", "convert"}, {Picture({}, "@/p.png"), {"heif-enc", "-q", "50", "@/p.png", "-o", "@/p.heic"}},
                      "p.heic", "heic"}),
     CaseName);
@@ -154,7 +157,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {kTone, Lame({"--id3v2-only", "--pad-id3v2-size", "3000", "--tt", "Tone"}, "@/c.mp3")}, "c.mp3",
                      "mp3"},
         RealFileCase{"mp3 protected frames", {"sox", "lame"}, {kTone, Lame({"-p", "--id3v1-only", "--tt", "T"}, "@/d.mp3")},
-                     "d.mp3", "mp3"}),
+                     "d.mp3", "mp3"},
+        RealFileCase{"flac", {"sox"}, {kTone, {"sox", "@/tone.wav", "@/t.flac"}}, "t.flac", "flac"},
+        RealFileCase{"ogg vorbis", {"sox"}, {kTone, {"sox", "@/tone.wav", "@/t.ogg"}}, "t.ogg", "ogg"},
+        RealFileCase{"opus", {"ffmpeg"},
+                     {{"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=2", "-c:a", "libopus", "@/a.opus"}},
+                     "a.opus", "opus"}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -172,7 +180,13 @@ INSTANTIATE_TEST_SUITE_P(
         RealFileCase{"m4a", {"ffmpeg"},
                      {{"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac", "@/a.m4a"}},
                      "a.m4a", "m4a"},
-        RealFileCase{"avi", {"ffmpeg"}, {Video({"-c:v", "mpeg4"}, "@/v.avi")}, "v.avi", "avi"}),
+        RealFileCase{"avi", {"ffmpeg"}, {Video({"-c:v", "mpeg4"}, "@/v.avi")}, "v.avi", "avi"},
+        RealFileCase{"mkv", {"ffmpeg"}, {Video({"-c:v", "mpeg4"}, "@/v.mkv")}, "v.mkv", "mkv"},
+        RealFileCase{"webm", {"ffmpeg"}, {Video({"-c:v", "libvpx", "-b:v", "200k"}, "@/v.webm")}, "v.webm", "webm"},
+        RealFileCase{"flv", {"ffmpeg"}, {Video({"-c:v", "flv1"}, "@/v.flv")}, "v.flv", "flv"},
+        RealFileCase{"wmv", {"ffmpeg"}, {Video({"-c:v", "wmv2"}, "@/v.wmv")}, "v.wmv", "wmv"},
+        RealFileCase{"mpeg video stream", {"ffmpeg"}, {Video({"-c:v", "mpeg2video", "-f", "mpeg2video"}, "@/v.m2v")},
+                     "v.m2v", "m2v"}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -187,7 +201,48 @@ INSTANTIATE_TEST_SUITE_P(
         RealFileCase{"ole presentation", {"gsf"},
                      {{"sh", "-c",
                        "cd @ && head -c 3000 /dev/zero > 'PowerPoint Document' && gsf createole w.ppt 'PowerPoint Document'"}},
-                     "w.ppt", "ppt"}),
+                     "w.ppt", "ppt"},
+        RealFileCase{"pdf", kImageMagick, {Picture({}, "@/p.pdf")}, "p.pdf", "pdf"},
+        RealFileCase{"postscript", kImageMagick, {Picture({}, "@/p.ps")}, "p.ps", "ps"},
+        RealFileCase{"eps", kImageMagick, {Picture({}, "@/p.eps")}, "p.eps", "eps"},
+        RealFileCase{"sqlite", {"sqlite3"},
+                     {{"sqlite3", "@/d.sqlite", "create table t(a, b); insert into t values (1, randomblob(9000));"}},
+                     "d.sqlite", "sqlite"},
+        RealFileCase{"rtf", {}, {{"sh", "-c", "printf '{\\rtf1\\ansi {\\b bold} \\{not a group\\}}\\r\\n' > @/t.rtf"}},
+                     "t.rtf", "rtf"},
+        RealFileCase{"xml", {}, {{"sh", "-c", "printf '<?xml version=\"1.0\"?>\\n<!-- a > b --><a x=\"1\"><b/><![CDATA[<c>]]></a>\\n' > @/t.xml"}},
+                     "t.xml", "xml"},
+        RealFileCase{"svg", {}, {{"sh", "-c", "printf '<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"4\"/></svg>\\n' > @/t.svg"}},
+                     "t.svg", "svg"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, RealFileTest,
+    ::testing::Values(
+        RealFileCase{"zip", {"zip", "convert"}, {Picture({}, "@/p.bmp"), {"sh", "-c", "cd @ && zip -q a.zip p.bmp"}}, "a.zip", "zip"},
+        RealFileCase{"zip streamed", {"zip", "convert"},
+                     {Picture({}, "@/p.bmp"), {"sh", "-c", "cd @ && cat p.bmp | zip -q - - > s.zip"}}, "s.zip", "zip"},
+        RealFileCase{"docx skeleton", {"zip"},
+                     {{"sh", "-c", "cd @ && mkdir -p word _rels && echo '<w/>' > word/document.xml && echo '<r/>' > _rels/.rels "
+                                   "&& echo '<t/>' > '[Content_Types].xml' && zip -q -X d.docx '[Content_Types].xml' _rels/.rels "
+                                   "word/document.xml"}},
+                     "d.docx", "docx"},
+        RealFileCase{"odt skeleton", {"zip"},
+                     {{"sh", "-c", "cd @ && printf application/vnd.oasis.opendocument.text > mimetype && echo '<c/>' > "
+                                   "content.xml && zip -q -X -0 o.odt mimetype && zip -q -X o.odt content.xml"}},
+                     "o.odt", "odt"},
+        RealFileCase{"7z", {"7z", "convert"}, {Picture({}, "@/p.bmp"), {"7z", "a", "-bd", "-bso0", "@/a.7z", "@/p.bmp"}},
+                     "a.7z", "7z"},
+        RealFileCase{"gzip", {"gzip", "convert"}, {Picture({}, "@/p.bmp"), {"gzip", "-k", "@/p.bmp"}}, "p.bmp.gz", "gz"},
+        RealFileCase{"bzip2", {"bzip2", "convert"}, {Picture({}, "@/p.bmp"), {"bzip2", "-k", "@/p.bmp"}}, "p.bmp.bz2", "bz2"},
+        RealFileCase{"bzip2 level 1", {"bzip2", "convert"}, {Picture({}, "@/p.bmp"), {"bzip2", "-k", "-1", "@/p.bmp"}},
+                     "p.bmp.bz2", "bz2"},
+        RealFileCase{"xz", {"xz", "convert"}, {Picture({}, "@/p.bmp"), {"xz", "-k", "@/p.bmp"}}, "p.bmp.xz", "xz"},
+        RealFileCase{"tar", {"tar", "convert"}, {Picture({}, "@/p.bmp"), {"tar", "-cf", "@/a.tar", "-C", "@", "p.bmp"}},
+                     "a.tar", "tar"},
+        RealFileCase{"cab", {"gcab", "convert"}, {Picture({}, "@/p.bmp"), {"sh", "-c", "cd @ && gcab -c -z a.cab p.bmp"}},
+                     "a.cab", "cab"},
+        RealFileCase{"elf", {}, {{"cp", "/bin/true", "@/true"}}, "true", "elf"}),
     CaseName);
 
 }  // namespace

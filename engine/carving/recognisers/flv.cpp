@@ -1,0 +1,36 @@
+// Flash video: the header, then tags (audio 8, video 9, script data 18), each
+// followed by a back-pointer holding its own length; the file ends after the
+// last tag whose back-pointer agrees.
+#include "engine/carving/recognisers/carved_content.h"
+#include "engine/carving/recognisers/formats.h"
+#include "engine/volume/engine_state.h"
+
+namespace {
+constexpr std::uint64_t kTagHeader = 11;
+}  // namespace
+
+RecogniserResult RecogniseFlv(CarvedContent& content) {
+  ByteSpan header = content.Bytes(0, 9);
+  if (header.empty() || (header[4] & 0xFA) != 0 || Be32At(header, 5) < 9) return Rejected();
+  std::uint64_t at = Be32At(header, 5) + 4;  // past the header and the first back-pointer (0)
+  std::uint64_t end = at;
+  while (Running()) {
+    ByteSpan tag = content.Bytes(at, kTagHeader);
+    if (tag.empty() || (tag[0] & 0x1F) == 0 || ((tag[0] & 0x1F) != 8 && (tag[0] & 0x1F) != 9 && (tag[0] & 0x1F) != 18)) {
+      break;
+    }
+    std::uint64_t length = kTagHeader + (Be32At(tag, 0) & 0xFFFFFF);
+    if (content.Be32(at + length).value_or(0) != length) break;
+    at += length + 4;
+    end = at;
+  }
+  if (!Running()) return Rejected();
+  return AcceptedWhole(end);
+}
+
+namespace {
+using namespace std::string_view_literals;
+constexpr SignaturePattern kPatterns[] = {{"FLV\x01"sv, 0, "flv", "Video"}};
+}  // namespace
+
+extern const FormatDescriptor kFlvFormat{1052, 4194304, kPatterns, RecogniseFlv};
