@@ -10,7 +10,7 @@ constexpr const FormatDescriptor* kFormats[] = {
     &kNefFormat, &kMrwFormat, &kOleCompoundFormat, &kAiffFormat, &kGzipFormat, &kBzip2Format, &kXzFormat,
     &kSevenZipFormat, &kSqliteFormat, &kCabFormat, &kTarFormat, &kPdfFormat, &kZipFormat, &kFlacFormat, &kOggFormat,
     &kMatroskaFormat, &kFlvFormat, &kPsdFormat, &kIcoFormat, &kElfFormat, &kPeFormat, &kAsfFormat, &kRtfFormat,
-    &kXmlFormat, &kPostScriptFormat, &kEpsPreviewFormat, &kMpegVideoFormat, &kRarFormat,
+    &kXmlFormat, &kPostScriptFormat, &kEpsPreviewFormat, &kRarFormat,
 };
 
 }  // namespace

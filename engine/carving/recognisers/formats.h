@@ -42,5 +42,4 @@ extern const FormatDescriptor kRtfFormat;
 extern const FormatDescriptor kXmlFormat;
 extern const FormatDescriptor kPostScriptFormat;
 extern const FormatDescriptor kEpsPreviewFormat;
-extern const FormatDescriptor kMpegVideoFormat;
 extern const FormatDescriptor kRarFormat;

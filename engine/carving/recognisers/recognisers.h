@@ -70,5 +70,4 @@ RecogniserResult RecogniseRtf(CarvedContent& content);
 RecogniserResult RecogniseXml(CarvedContent& content);
 RecogniserResult RecognisePostScript(CarvedContent& content);
 RecogniserResult RecogniseEpsPreview(CarvedContent& content);
-RecogniserResult RecogniseMpegVideo(CarvedContent& content);
 RecogniserResult RecogniseRar(CarvedContent& content);

@@ -21,12 +21,30 @@ constexpr std::uint32_t kDataDescriptor = 0x08074B50;
 constexpr std::uint32_t kDigitalSignature = 0x05054B50;
 constexpr std::uint16_t kSizesFollow = 0x0008;
 constexpr std::uint16_t kDeflated = 8;
+constexpr std::uint32_t kZip64Size = 0xFFFFFFFF;
+constexpr std::uint16_t kZip64ExtraId = 0x0001;
 
 struct ZIPWALK {
   std::uint64_t at = 0;
   ZipKind kind;
   bool ended = false;
 };
+
+// Offset of the data of the entry's ZIP64 extra field; nullopt when it has none.
+std::optional<std::uint64_t> Zip64Extra(CarvedContent& content, std::uint64_t offset, std::uint64_t length) {
+  for (std::uint64_t at = offset; at + 4 <= offset + length;) {
+    std::optional<std::uint16_t> id = content.Le16(at);
+    std::optional<std::uint16_t> size = content.Le16(at + 2);
+    if (!id || !size) return std::nullopt;
+    if (*id == kZip64ExtraId) return at + 4;
+    at += 4 + *size;
+  }
+  return std::nullopt;
+}
+
+std::uint64_t Le64(CarvedContent& content, std::uint64_t offset) {
+  return std::uint64_t{content.Le32(offset).value_or(0)} | std::uint64_t{content.Le32(offset + 4).value_or(0)} << 32;
+}
 
 // Offset past the data of the local entry whose header is at offset; 0 when it cannot be measured.
 std::uint64_t LocalEntryEnd(CarvedContent& content, std::uint64_t offset, ZipKind& kind) {
@@ -36,7 +54,13 @@ std::uint64_t LocalEntryEnd(CarvedContent& content, std::uint64_t offset, ZipKin
   std::uint16_t method = Le16(header, 8);
   std::uint64_t compressed = Le32(header, 18);
   std::uint64_t nameLength = Le16(header, 26);
-  std::uint64_t data = offset + 30 + nameLength + Le16(header, 28);
+  std::uint64_t extraLength = Le16(header, 28);
+  bool uncompressedIn64 = Le32(header, 22) == kZip64Size;
+  std::optional<std::uint64_t> extra = Zip64Extra(content, offset + 30 + nameLength, extraLength);
+  bool zip64 = compressed == kZip64Size || uncompressedIn64 || extra.has_value();
+  // Sizes too large for the header lie in the ZIP64 field: the uncompressed one first, when it is there too.
+  if (compressed == kZip64Size && extra) compressed = Le64(content, *extra + (uncompressedIn64 ? 8 : 0));
+  std::uint64_t data = offset + 30 + nameLength + extraLength;
   kind.Note(content, offset + 30, nameLength, data, method == 0 ? compressed : 0);
   if ((flags & kSizesFollow) == 0) return data + compressed;
   if (method != kDeflated) return 0;
@@ -44,10 +68,8 @@ std::uint64_t LocalEntryEnd(CarvedContent& content, std::uint64_t offset, ZipKin
   if (!length) return 0;
   std::uint64_t end = data + *length;
   bool signature = content.Le32(end).value_or(0) == kDataDescriptor;
-  std::uint64_t descriptor = (signature ? 4 : 0) + 12;
-  // A ZIP64 descriptor has 8-byte sizes: its compressed size then matches at +4 and not the 4-byte one.
-  if (content.Le32(end + (signature ? 4 : 0) + 4).value_or(0) != *length) descriptor += 8;
-  return end + descriptor;
+  // The descriptor: its signature (optional), the CRC, and both sizes in 8 bytes each for ZIP64 entries.
+  return end + (signature ? 4 : 0) + 4 + (zip64 ? 16 : 8);
 }
 
 // Steps over the record at walk.at; false when no known record is there.

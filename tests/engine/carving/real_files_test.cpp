@@ -184,9 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         RealFileCase{"mkv", {"ffmpeg"}, {Video({"-c:v", "mpeg4"}, "@/v.mkv")}, "v.mkv", "mkv"},
         RealFileCase{"webm", {"ffmpeg"}, {Video({"-c:v", "libvpx", "-b:v", "200k"}, "@/v.webm")}, "v.webm", "webm"},
         RealFileCase{"flv", {"ffmpeg"}, {Video({"-c:v", "flv1"}, "@/v.flv")}, "v.flv", "flv"},
-        RealFileCase{"wmv", {"ffmpeg"}, {Video({"-c:v", "wmv2"}, "@/v.wmv")}, "v.wmv", "wmv"},
-        RealFileCase{"mpeg video stream", {"ffmpeg"}, {Video({"-c:v", "mpeg2video", "-f", "mpeg2video"}, "@/v.m2v")},
-                     "v.m2v", "m2v"}),
+        RealFileCase{"wmv", {"ffmpeg"}, {Video({"-c:v", "wmv2"}, "@/v.wmv")}, "v.wmv", "wmv"}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,13 +200,20 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"sh", "-c",
                        "cd @ && head -c 3000 /dev/zero > 'PowerPoint Document' && gsf createole w.ppt 'PowerPoint Document'"}},
                      "w.ppt", "ppt"},
-        RealFileCase{"pdf", kImageMagick, {Picture({}, "@/p.pdf")}, "p.pdf", "pdf"},
-        RealFileCase{"postscript", kImageMagick, {Picture({}, "@/p.ps")}, "p.ps", "ps"},
-        RealFileCase{"eps", kImageMagick, {Picture({}, "@/p.eps")}, "p.eps", "eps"},
+        RealFileCase{"pdf", {"qpdf"}, {{"qpdf", "--empty", "@/e.pdf"}}, "e.pdf", "pdf"},
+        RealFileCase{"pdf with an incremental update", {"qpdf"},
+                     {{"sh", "-c", "cd @ && qpdf --empty u.pdf && printf '9 0 obj\\n<< >>\\nendobj\\ntrailer\\n<< >>\\n"
+                                   "%%%%EOF\\n' >> u.pdf"}},
+                     "u.pdf", "pdf"},
+        RealFileCase{"postscript", {"enscript"}, {{"sh", "-c", "cd @ && seq 1 3000 | enscript -q -p t.ps"}}, "t.ps", "ps"},
+        RealFileCase{"eps", {},
+                     {{"sh", "-c", "printf '%%!PS-Adobe-3.0 EPSF-3.0\\n%%%%BoundingBox: 0 0 9 9\\nshowpage\\n%%%%EOF\\n' "
+                                   "> @/t.eps"}},
+                     "t.eps", "eps"},
         RealFileCase{"sqlite", {"sqlite3"},
                      {{"sqlite3", "@/d.sqlite", "create table t(a, b); insert into t values (1, randomblob(9000));"}},
                      "d.sqlite", "sqlite"},
-        RealFileCase{"rtf", {}, {{"sh", "-c", "printf '{\\rtf1\\ansi {\\b bold} \\{not a group\\}}\\r\\n' > @/t.rtf"}},
+        RealFileCase{"rtf", {}, {{"sh", "-c", "printf '%s\\r\\n' '{\\rtf1\\ansi {\\b bold} \\{not a group\\}}' > @/t.rtf"}},
                      "t.rtf", "rtf"},
         RealFileCase{"xml", {}, {{"sh", "-c", "printf '<?xml version=\"1.0\"?>\\n<!-- a > b --><a x=\"1\"><b/><![CDATA[<c>]]></a>\\n' > @/t.xml"}},
                      "t.xml", "xml"},
