@@ -44,7 +44,7 @@ RecogniserResult RecogniseAsf(CarvedContent& content) {
     ++objects;
   }
   if (objects < 2 || !Running()) return Rejected();
-  return AcceptedWhole(at);
+  return Accepted(at);
 }
 
 namespace {

@@ -5,7 +5,7 @@
 
 RecogniserResult RecogniseBzip2(CarvedContent& content) {
   std::optional<std::uint64_t> length = Bzip2StreamLength(content, 0);
-  return length ? AcceptedWhole(*length) : Rejected();
+  return length ? Accepted(*length) : Rejected();
 }
 
 namespace {

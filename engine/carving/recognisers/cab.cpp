@@ -9,7 +9,7 @@ RecogniserResult RecogniseCab(CarvedContent& content) {
   if (header[24] != 3 || header[25] != 1) return Rejected();
   std::uint32_t size = Le32(header, 8);
   if (size < 36) return Rejected();
-  return AcceptedWhole(size);
+  return Accepted(size);
 }
 
 namespace {

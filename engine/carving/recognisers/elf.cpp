@@ -81,7 +81,7 @@ RecogniserResult RecogniseElf(CarvedContent& content) {
     end = std::max(end, SegmentsEnd(elf, programTable, programCount, programEntry));
   }
   if (!Running()) return Rejected();
-  return AcceptedWhole(end);
+  return Accepted(end);
 }
 
 namespace {

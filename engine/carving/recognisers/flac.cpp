@@ -77,7 +77,7 @@ RecogniserResult RecogniseFlac(CarvedContent& content) {
     if (lastFrame) break;
   }
   if (frames == 0 || !Running()) return Rejected();
-  return AcceptedWhole(end);
+  return Accepted(end);
 }
 
 namespace {

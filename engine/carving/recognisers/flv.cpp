@@ -25,7 +25,7 @@ RecogniserResult RecogniseFlv(CarvedContent& content) {
     end = at;
   }
   if (!Running()) return Rejected();
-  return AcceptedWhole(end);
+  return Accepted(end);
 }
 
 namespace {

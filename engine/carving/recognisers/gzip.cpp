@@ -11,7 +11,7 @@ RecogniserResult RecogniseGzip(CarvedContent& content) {
   std::optional<std::uint8_t> flags = content.Byte(3);
   if (!flags || (*flags & kReservedFlags) != 0) return Rejected();
   std::optional<std::uint64_t> length = DeflateStreamLength(content, 0, DeflateWrapping::Gzip);
-  return length ? AcceptedWhole(*length) : Rejected();
+  return length ? Accepted(*length) : Rejected();
 }
 
 namespace {

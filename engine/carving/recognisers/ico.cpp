@@ -36,7 +36,7 @@ RecogniserResult RecogniseIco(CarvedContent& content) {
     if (icon && (Le16(entry, 4) > 1 || !KnownDepth(Le16(entry, 6)))) return Rejected();
     end = std::max<std::uint64_t>(end, std::uint64_t{offset} + size);
   }
-  return AcceptedWhole(end);
+  return Accepted(end);
 }
 
 namespace {

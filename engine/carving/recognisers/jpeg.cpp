@@ -94,7 +94,7 @@ RecogniserResult RecogniseJpeg(CarvedContent& content) {
   searchEnd = std::min(searchEnd, content.Available());
   if (scan.position < content.Available()) {
     std::uint64_t end = FindEndOfImage(content, scan.position, searchEnd);
-    if (end != 0) return AcceptedWhole(end);
+    if (end != 0) return Accepted(end);
   }
   std::uint64_t guess = (scanSector + estimate) * sectorSize;
   return Accepted(std::min(guess, content.Available()));

@@ -22,7 +22,7 @@ RecogniserResult RecogniseMidi(CarvedContent& content) {
     end = next;
   }
   if (tracks == 0) return Rejected();
-  return AcceptedWhole(end);
+  return Accepted(end);
 }
 
 namespace {

@@ -65,7 +65,7 @@ RecogniserResult RecogniseOgg(CarvedContent& content) {
     if (open.empty()) break;
   }
   if (end == 0 || !Running()) return Rejected();
-  return Named(AcceptedWhole(end), extension);
+  return Named(Accepted(end), extension);
 }
 
 namespace {

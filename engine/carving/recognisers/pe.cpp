@@ -41,7 +41,7 @@ RecogniserResult RecognisePe(CarvedContent& content) {
     std::uint64_t length = content.Le32(at + 4).value_or(0);
     if (certificates != 0 && length != 0) end = std::max(end, certificates + length);
   }
-  return AcceptedWhole(end);
+  return Accepted(end);
 }
 
 namespace {

@@ -43,7 +43,7 @@ RecogniserResult RecognisePng(CarvedContent& content) {
     // A chunk reaching past the end of the source is cut there; the file ends with it.
     offset = std::min<std::uint64_t>(offset + length + 12, content.Available());
   }
-  return AcceptedWhole(offset);
+  return Accepted(offset);
 }
 
 namespace {

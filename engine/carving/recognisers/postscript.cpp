@@ -35,7 +35,7 @@ RecogniserResult RecognisePostScript(CarvedContent& content) {
     from = end;
   }
   if (end == 0 || !Running()) return Rejected();
-  return Named(AcceptedWhole(end), extension);
+  return Named(Accepted(end), extension);
 }
 
 // The binary header: offsets and lengths of the PostScript, WMF and TIFF parts.
@@ -48,7 +48,7 @@ RecogniserResult RecogniseEpsPreview(CarvedContent& content) {
     std::uint64_t length = Le32(header, part + 4);
     if (length != 0) end = std::max(end, offset + length);
   }
-  return AcceptedWhole(end);
+  return Accepted(end);
 }
 
 namespace {

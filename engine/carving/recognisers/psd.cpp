@@ -32,7 +32,7 @@ RecogniserResult RecognisePsd(CarvedContent& content) {
   if (!compression) return Rejected();
   at += 2;
   std::uint64_t rows = channels * height;
-  if (*compression == kRaw) return AcceptedWhole(at + rows * ((width * depth + 7) / 8));
+  if (*compression == kRaw) return Accepted(at + rows * ((width * depth + 7) / 8));
   if (*compression != kRle) return Rejected();
   std::uint64_t countSize = version == 1 ? 2 : 4;
   std::uint64_t data = at + rows * countSize;
@@ -43,7 +43,7 @@ RecogniserResult RecognisePsd(CarvedContent& content) {
     data += *count;
   }
   if (!Running()) return Rejected();
-  return AcceptedWhole(data);
+  return Accepted(data);
 }
 
 namespace {

@@ -79,7 +79,7 @@ RecogniserResult RecogniseRar(CarvedContent& content) {
     end = WalkRar5(content);
   }
   if (!end || *end > content.Available() || !Running()) return Rejected();
-  return AcceptedWhole(*end);
+  return Accepted(*end);
 }
 
 namespace {

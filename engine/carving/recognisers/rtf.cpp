@@ -26,7 +26,7 @@ RecogniserResult RecogniseRtf(CarvedContent& content) {
         std::uint64_t end = at + i + 1;
         if (content.Byte(end).value_or(0) == '\r') ++end;
         if (content.Byte(end).value_or(0) == '\n') ++end;
-        return AcceptedWhole(end);
+        return Accepted(end);
       }
     }
     at += text.size();

@@ -23,7 +23,7 @@ RecogniserResult RecogniseSevenZip(CarvedContent& content) {
   std::uint64_t nextOffset = Le64At(header, 12);
   std::uint64_t nextSize = Le64At(header, 20);
   if (nextSize == 0 || nextOffset > content.Available() || nextSize > content.Available()) return Rejected();
-  return AcceptedWhole(kSignatureHeader + nextOffset + nextSize);
+  return Accepted(kSignatureHeader + nextOffset + nextSize);
 }
 
 namespace {

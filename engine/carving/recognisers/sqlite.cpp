@@ -12,7 +12,7 @@ RecogniserResult RecogniseSqlite(CarvedContent& content) {
   if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) return Rejected();
   std::uint64_t pages = Be32At(header, 28);
   if (pages == 0 || Be32At(header, 24) != Be32At(header, 92)) return Rejected();
-  return AcceptedWhole(pageSize * pages);
+  return Accepted(pageSize * pages);
 }
 
 namespace {

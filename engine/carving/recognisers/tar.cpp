@@ -62,7 +62,7 @@ RecogniserResult RecogniseTar(CarvedContent& content) {
     if (block.empty() || !IsZeroBlock(block)) break;
     end += kBlock;
   }
-  return AcceptedWhole(end);
+  return Accepted(end);
 }
 
 namespace {

@@ -177,5 +177,5 @@ RecogniserResult MeasureTiffStructure(CarvedContent& content, const TIFFOPTIONS&
     length = std::max(length, DirectoryEnd(reader, directory, options));
   }
   if (length == 0) return Rejected();
-  return AcceptedWhole(length);
+  return Accepted(length);
 }

@@ -79,7 +79,7 @@ RecogniserResult RecogniseXml(CarvedContent& content) {
       std::uint64_t end = walk.at;
       if (content.Byte(end).value_or(0) == '\r') ++end;
       if (content.Byte(end).value_or(0) == '\n') ++end;
-      return Named(AcceptedWhole(end), walk.svg ? "svg" : "");
+      return Named(Accepted(end), walk.svg ? "svg" : "");
     }
   }
   return Rejected();

@@ -5,7 +5,7 @@
 
 RecogniserResult RecogniseXz(CarvedContent& content) {
   std::optional<std::uint64_t> length = XzStreamLength(content, 0);
-  return length ? AcceptedWhole(*length) : Rejected();
+  return length ? Accepted(*length) : Rejected();
 }
 
 namespace {

@@ -106,7 +106,7 @@ RecogniserResult RecogniseZip(CarvedContent& content) {
   while (!walk.ended && Running() && StepRecord(content, walk)) {
   }
   if (!walk.ended || !Running()) return Rejected();
-  return Named(AcceptedWhole(walk.at), walk.kind.Extension());
+  return Named(Accepted(walk.at), walk.kind.Extension());
 }
 
 namespace {

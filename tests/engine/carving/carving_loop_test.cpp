@@ -131,11 +131,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"Test/ab/5.ab", 1024}}},
         LoopCase{"type without recogniser: every sector, the next one too", 64, {{5, {'A', 'B'}}, {6, {'A', 'B'}}},
                  {kAb}, {{"Test/ab/5.ab", 1024}, {"Test/ab/6.ab", 1024}}},
-        LoopCase{"skip of 1000 bytes steps two sectors", 64, {{10, Midi(1000)}, {11, Midi(100)}, {12, Midi(100)}},
-                 {kMidi}, {{"Test/mid/10.mid", 1000}, {"Test/mid/12.mid", 100}}},
-        LoopCase{"skip across the end of a read window", 4200,
-                 {{2010, Midi(10 * 512)}, {2015, Midi(100)}, {2020, Midi(100)}, {4000, Midi(100)}},
-                 {kMidi}, {{"Test/mid/2010.mid", 5120}, {"Test/mid/2020.mid", 100}, {"Test/mid/4000.mid", 100}}},
+        LoopCase{"a file starting inside a measured find is found too", 64,
+                 {{10, Midi(1000)}, {11, Midi(100)}, {12, Midi(100)}}, {kMidi},
+                 {{"Test/mid/10.mid", 1000}, {"Test/mid/11.mid", 100}, {"Test/mid/12.mid", 100}}},
+        LoopCase{"skip of an MP3 stream across the end of a read window", 4200,
+                 {{480, Mp3Stream()}, {500, {'A', 'B'}}, {520, {'A', 'B'}}}, {kMp3, kAb},
+                 {{"Test/mp3/480.mp3", 45 * 417}, {"Test/ab/520.ab", 1024}}},
         LoopCase{"measured size cut at the end of the source", 300, {{200, Mrw(200 * 512)}},
                  {kMrw}, {{"Test/mrw/200.mrw", 100 * 512}}},
         LoopCase{"find in the last sector", 50, {{49, {'A', 'B'}}}, {kAb}, {{"Test/ab/49.ab", 512}}},
@@ -305,6 +306,28 @@ Bytes LongJpeg() {
   file.push_back(0xFF);
   file.push_back(0xD9);
   return file;
+}
+
+// A JPEG cut short (its end marker lost) runs on to the next JPEG's end marker;
+// the PNG and the JPEG that start inside that overlong find are still found.
+TEST_F(CarvingLoopRunTest, FilesStartingInsideAnOverlongFindAreFound) {
+  Bytes cut = LongJpeg();
+  cut.resize(cut.size() - 2);
+  Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 8, 0, 0, 0, 8, 8, 2, 0, 0, 0};
+  PutBe32(png, 33, 0);
+  PutText(png, 37, "IEND");
+  png.resize(png.size() + 4, 0);
+  RawImage image(600);
+  image.Place(5, cut);
+  image.Place(200, png);
+  image.Place(300, LongJpeg());
+  image.Install();
+  engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
+  engine.signatureList = {kPng, WithSizes(MakeRecord("jpg", 167, {0xFF, 0xD8, 0xFF}), 1024)};
+  EXPECT_EQ(CarveSignatures(), 1);
+  Found found = CarvedFiles();
+  EXPECT_TRUE(found.contains("Test/png/200.png"));
+  EXPECT_EQ(found["Test/jpg/300.jpg"], LongJpeg().size());
 }
 
 TEST_F(CarvingLoopRunTest, StopDuringAMeasureDropsTheFind) {

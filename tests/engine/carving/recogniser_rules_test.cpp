@@ -30,7 +30,6 @@ TEST(SimpleRecognisers, MidiEndsWithItsLastTrackAndBeforeTheNextFile) {
   Measured m = Measure(RecogniseMidi, Midi({100, 200}));
   EXPECT_EQ(m.accepted, 1);
   EXPECT_EQ(m.foundSize, 14u + 108 + 208);
-  EXPECT_EQ(m.skipFlag, 1);
   std::vector<std::uint8_t> two = Midi({100});
   std::vector<std::uint8_t> next = Midi({300});
   two.insert(two.end(), next.begin(), next.end());
@@ -153,13 +152,11 @@ TEST(PngRecogniser, EndsAfterIend) {
   Measured m = Measure(RecognisePng, Png(8, 2, {"IDAT", "IDAT", "IEND"}));
   EXPECT_EQ(m.accepted, 1);
   EXPECT_EQ(m.foundSize, 33u + 3 * 52);
-  EXPECT_EQ(m.skipFlag, 1);
 }
 
 TEST(PngRecogniser, ChunkWithoutLetterTypeEndsTheFileAtItsStart) {
   Measured m = Measure(RecognisePng, Png(8, 6, {"IDAT", "tEXt", std::string("\x00\x01\x02\x03", 4)}));
   EXPECT_EQ(m.foundSize, 33u + 2 * 52);
-  EXPECT_EQ(m.skipFlag, 1);
 }
 
 TEST(PngRecogniser, RejectsImpossibleHeaders) {
@@ -237,7 +234,6 @@ TEST(JpegRecogniser, EndsRightAfterTheEndMarkerFarBehindTheScan) {
   Measured m = Measure(RecogniseJpeg, file);
   EXPECT_EQ(m.accepted, 1);
   EXPECT_EQ(m.foundSize, file.size());
-  EXPECT_EQ(m.skipFlag, 1);
 }
 
 TEST(JpegRecogniser, ProgressiveFrameIsMeasuredLikeABaselineOne) {

@@ -69,8 +69,7 @@ TEST(TiffRecogniser, SingleStripGivesItsEnd) {
     Measured m = Measure(RecogniseTiff, file.bytes());
     EXPECT_EQ(m.accepted, 1) << (big ? "big-endian" : "little-endian");
     EXPECT_EQ(m.foundSize, 1008u);
-    EXPECT_EQ(m.skipFlag, 1);
-  }
+    }
 }
 
 TEST(TiffRecogniser, EntryLimitsMakeADirectoryBad) {
