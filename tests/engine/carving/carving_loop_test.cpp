@@ -235,6 +235,40 @@ TEST_F(CarvingLoopRunTest, ProgressCarriesSixtyFourBitSectorCounts) {
   EXPECT_GT(host.progress[2].first, host.progress[1].first);
 }
 
+// A video longer than 4 GiB: its 64-bit box size becomes the carved item's size whole.
+class SparseMovie final : public platform::SourceDevice {
+ public:
+  static constexpr std::uint64_t kMediaBytes = 5'000'000'000ULL;
+  platform::ReadResult ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override {
+    std::memset(buffer, 0, count);
+    Bytes head(40, 0);
+    PutBe32(head, 0, 24);
+    PutText(head, 4, "ftypisom");
+    PutBe32(head, 24, 1);
+    PutText(head, 28, "mdat");
+    PutBe32(head, 32, static_cast<std::uint32_t>(kMediaBytes >> 32));
+    PutBe32(head, 36, static_cast<std::uint32_t>(kMediaBytes));
+    for (std::size_t i = 0; i < count && offset + i < head.size(); ++i) static_cast<std::uint8_t*>(buffer)[i] = head[offset + i];
+    return {count, 0};
+  }
+  std::uint64_t SizeInBytes() const override { return 24 + kMediaBytes + 512; }
+  std::uint32_t SectorSize() const override { return 512; }
+  bool IsBlockDevice() const override { return false; }
+};
+
+TEST_F(CarvingLoopRunTest, MeasuredSizeAboveFourGibibytesIsKeptWhole) {
+  RawImage image(1);
+  image.Install();
+  engine.hSource = std::make_unique<SparseMovie>();
+  engine.volumeInfo.totalSectors = (engine.hSource->SizeInBytes() + 511) / 512;
+  engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
+  engine.signatureList = {WithSizes(MakeRecord("mp4", 63, {'f', 't', 'y', 'p'}, 4), 1024)};
+  StoppingHost host(3);  // the whole disk need not be searched: the find is in the first window
+  engine.host = &host;
+  CarveSignatures();
+  EXPECT_EQ(CarvedFiles()["Test/mp4/0.mp4"], 24 + SparseMovie::kMediaBytes);
+}
+
 TEST_F(CarvingLoopRunTest, VolumeClaimingMoreSectorsThanTheSourceHoldsEndsAtTheSourceEnd) {
   RawImage image(100);
   image.Place(10, {'A', 'B'});

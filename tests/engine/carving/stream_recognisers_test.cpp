@@ -282,6 +282,19 @@ TEST(OleRecogniser, DirectoryPastTheEndOfTheSourceIsRejected) {
   EXPECT_EQ(Measure(RecogniseOleCompound, file).accepted, 0);
 }
 
+// The document's own sector size counts, not the source's: a 512-byte-sector
+// document on a disk of 4096-byte sectors is measured as on any other.
+TEST(OleRecogniser, DocumentSectorsAreTheDocumentsOwnOnA4096ByteSectorSource) {
+  std::vector<std::uint8_t> file = Compound("Root Entry", 5, 9);
+  RawImage image(16, 4096);
+  image.Place(2, file);
+  image.Install();
+  RecogniserResult result = RecogniseAt(RecogniseOleCompound, 2);
+  EXPECT_TRUE(result.accepted);
+  EXPECT_EQ(result.size, file.size());
+  ResetEngine();
+}
+
 // Every recogniser on seeded noise behind its own first bytes: nothing may
 // read outside its buffers (the sanitizers watch), hang, or measure past the
 // end of the source where the recogniser walks the file.
