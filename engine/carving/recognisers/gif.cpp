@@ -1,4 +1,5 @@
-// GIF87a/GIF89a: the blocks are walked up to the trailer; a byte that
+// GIF87a/GIF89a: the blocks are walked up to the trailer; at least one image
+// must be among them. A byte that
 // introduces no block ends the file there. Single padding zeros are stepped
 // over, but a run of zeros as long as a sector ends the file where the run
 // starts: a GIF cut short in front of zeroed free space would otherwise be
@@ -42,6 +43,7 @@ bool ZeroRunFillsSector(CarvedContent& content, std::uint64_t offset) {
 
 RecogniserResult RecogniseGif(CarvedContent& content) {
   std::uint64_t offset = 13 + ColourTableSize(content.Byte(10).value_or(0));
+  std::uint64_t images = 0;
   for (;;) {
     std::optional<std::uint8_t> block = content.Byte(offset);
     if (!block || !Running()) break;
@@ -59,10 +61,13 @@ RecogniserResult RecogniseGif(CarvedContent& content) {
       std::uint8_t flags = content.Byte(offset + 9).value_or(0);
       offset += 10 + ColourTableSize(flags) + 1;
       if (!SkipSubBlocks(content, offset)) break;
+      ++images;
     } else {
       break;
     }
   }
+  // Text that merely mentions "GIF89a" holds no image.
+  if (images == 0 || !Running()) return Rejected();
   return Accepted(std::min(offset, content.Available()));
 }
 

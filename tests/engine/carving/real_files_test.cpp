@@ -250,4 +250,41 @@ INSTANTIATE_TEST_SUITE_P(
         RealFileCase{"elf", {}, {{"cp", "/bin/true", "@/true"}}, "true", "elf"}),
     CaseName);
 
+// Things that hold a shipped pattern without being a file of its type: none
+// may be taken for one. Each trap is placed at a sector start between zeros.
+struct Trap {
+  const char* what;
+  std::string bytes;
+};
+
+TEST(FalseFindTraps, AreNotTakenForFiles) {
+  const std::vector<Trap> traps = {
+      {"FAT directory entry of an AVI", std::string("SAMPLE  AVI \x20\0\0\0\0\0\0\0\0\0\0\0\0\0\x02\0\0\0\0\x0F", 32)},
+      {"FAT directory entry of a WAVE", std::string("SOUND   WAVE\x20\0\0\0\0\0\0\0\0\0\0\0\0\0\x02\0\0\0\0\x0F", 32)},
+      {"text about RIFF", "RIFF files hold AVI video; the RIFF length comes first."},
+      {"text mentioning GIF", "GIF89a and GIF87a are the two versions of the format."},
+      {"text beginning like an ID3 tag", "ID3 tags carry the title of a song."},
+      {"text beginning like MIDI", "MThd is the header chunk of a MIDI file."},
+      {"text beginning like PDF", "%PDF-1.7 is the last version before 2.0."},
+      {"text beginning like XML", "<?xml version=\"1.0\"?> starts a document <unclosed>"},
+      {"text beginning like RTF", "{\\rtf1 opens a document that never closes"},
+      {"text beginning like PostScript", "%!PS-Adobe-3.0 is the comment that opens a document"},
+      {"bitmap signature in text", "BM is the bitmap signature"},
+      {"ftyp in text", "xxxxftyp is the name of a box in ISO media files"},
+      {"ZIP entry without its end", std::string("PK\x03\x04\x14\0\0\0\0\0\0\0\0\0\0\0\0\0\x05\0\0\0\x05\0\0\0\x01\0\0\0a", 31)},
+  };
+  for (const Trap& trap : traps) {
+    RawImage image(64);
+    image.Place(8, std::vector<std::uint8_t>(trap.bytes.begin(), trap.bytes.end()));
+    image.Install();
+    std::string error;
+    ASSERT_EQ(PrepareSignatureSearch({}, true, "1", "MB", BuiltProgram("Signature").string(), error), 1) << error;
+    engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
+    engine.runFlag = 1;
+    ASSERT_EQ(CarveSignatures(), 1);
+    EXPECT_EQ(CarvedFiles(), (std::map<std::string, std::uint64_t>{})) << trap.what;
+    ResetEngine();
+  }
+}
+
 }  // namespace
