@@ -86,7 +86,7 @@ done
 qpdf --empty u.pdf && printf '9 0 obj\n<< >>\nendobj\ntrailer\n<< >>\n%%%%EOF\n' >>u.pdf
 printf '%%!PS-Adobe-3.0 EPSF-3.0\n%%%%BoundingBox: 0 0 9 9\nshowpage\n%%%%EOF\n' >t.eps
 mkdir -p word _rels && echo '<w/>' >word/document.xml && echo '<r/>' >_rels/.rels && echo '<t/>' >'[Content_Types].xml'
-zip -q -X d.docx '[Content_Types].xml' _rels/.rels word/document.xml
+zip -q -X d.docx '[Content_Types].xml' _rels/.rels word/document.xml && rm '[Content_Types].xml'
 printf application/vnd.oasis.opendocument.text >mimetype && echo '<c/>' >content.xml
 zip -q -X -0 o.odt mimetype && zip -q -X o.odt content.xml
 cp /bin/ls ls.elf && cp /bin/cp cp.elf

@@ -8,4 +8,5 @@ CLAIMEDSECTORS& ClaimedSectors() {
 void ClearClaimedSectors() {
   ClaimedSectors().mp3.clear();
   ClaimedSectors().mpeg.clear();
+  ClaimedSectors().tar.clear();
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Sectors where an already walked MP3 or MPEG stream has a frame or pack
-// starting exactly at the sector boundary. A recogniser rejects a start sector
+// Sectors where an already walked MP3 or MPEG stream has a frame or pack, or
+// a tar archive a member header, starting exactly at the sector boundary. A recogniser rejects a start sector
 // in its own set at once, so the carving loop does not walk one stream again
 // from each of its aligned frames. Both sets belong to one search.
 #include <cstdint>
@@ -9,8 +9,9 @@
 struct CLAIMEDSECTORS {
   std::unordered_set<std::uint64_t> mp3;
   std::unordered_set<std::uint64_t> mpeg;
+  std::unordered_set<std::uint64_t> tar;
 };
 
 CLAIMEDSECTORS& ClaimedSectors();
-// Empties both sets; called when a search starts.
+// Empties the sets; called when a search starts.
 void ClearClaimedSectors();

@@ -1,10 +1,13 @@
 // POSIX and GNU tar: 512-byte headers, each with a valid checksum, followed
 // by their file's data rounded up to 512 bytes, up to the two zero blocks
 // that end the archive. Writers pad the archive with zeros to a whole record
-// of 20 blocks; those zeros belong to the file.
+// of 20 blocks; those zeros belong to the file. Member headers on a sector
+// boundary are claimed, so the archive is not found again from its second
+// member (the members' own data are files, and are found as such).
 #include <algorithm>
 
 #include "engine/carving/recognisers/carved_content.h"
+#include "engine/carving/recognisers/claimed_sectors.h"
 #include "engine/carving/recognisers/formats.h"
 #include "engine/volume/engine_state.h"
 
@@ -42,6 +45,8 @@ bool ChecksumHolds(ByteSpan header) {
 }  // namespace
 
 RecogniserResult RecogniseTar(CarvedContent& content) {
+  auto& claimed = ClaimedSectors().tar;
+  if (claimed.contains(content.FirstSector())) return Rejected();
   std::uint64_t at = 0;
   std::uint64_t members = 0;
   while (Running()) {
@@ -50,6 +55,7 @@ RecogniserResult RecogniseTar(CarvedContent& content) {
     if (IsZeroBlock(header)) break;
     std::optional<std::uint64_t> size = Number(header.subspan(124, 12));
     if (!ChecksumHolds(header) || !size) return Rejected();
+    if (at % content.BytesPerSector() == 0) claimed.insert(content.FirstSector() + at / content.BytesPerSector());
     at += kBlock + (*size + kBlock - 1) / kBlock * kBlock;
     ++members;
   }

@@ -250,6 +250,31 @@ INSTANTIATE_TEST_SUITE_P(
         RealFileCase{"elf", {}, {{"cp", "/bin/true", "@/true"}}, "true", "elf"}),
     CaseName);
 
+// A tar archive's later members start on sector boundaries too: the archive is
+// found once, from its first header, and its members' own data as files.
+TEST(TarArchive, IsFoundOnceAndItsMembersAsFiles) {
+  if (!HaveTool("tar") || !HaveTool("convert")) GTEST_SKIP() << "tar or convert is not installed";
+  TempDir dir;
+  MustRun(Picture({}, (dir / "p.bmp").string()));
+  MustRun(Picture({}, (dir / "p.gif").string()));
+  MustRun({"tar", "-cf", (dir / "a.tar").string(), "-C", dir.path().string(), "p.bmp", "p.gif"});
+  std::vector<std::uint8_t> archive = ReadWholeFile(dir / "a.tar");
+  RawImage image(archive.size() / 512 + 40);
+  image.Place(8, archive);
+  image.Install();
+  std::string error;
+  ASSERT_EQ(PrepareSignatureSearch({"tar", "bmp", "gif"}, false, "1", "MB", BuiltProgram("Signature").string(), error), 1);
+  engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
+  engine.runFlag = 1;
+  ASSERT_EQ(CarveSignatures(), 1);
+  std::uint64_t bmpSectors = (ReadWholeFile(dir / "p.bmp").size() + 511) / 512;
+  std::map<std::string, std::uint64_t> expected = {{"8.tar", archive.size()},
+                                                   {"9.bmp", ReadWholeFile(dir / "p.bmp").size()},
+                                                   {std::to_string(10 + bmpSectors) + ".gif", ReadWholeFile(dir / "p.gif").size()}};
+  EXPECT_EQ(CarvedFiles(), expected);
+  ResetEngine();
+}
+
 // Things that hold a shipped pattern without being a file of its type: none
 // may be taken for one. Each trap is placed at a sector start between zeros.
 struct Trap {
