@@ -90,7 +90,7 @@ zip -q -X d.docx '[Content_Types].xml' _rels/.rels word/document.xml && rm '[Con
 printf application/vnd.oasis.opendocument.text >mimetype && echo '<c/>' >content.xml
 zip -q -X -0 o.odt mimetype && zip -q -X o.odt content.xml
 cp /bin/ls ls.elf && cp /bin/cp cp.elf
-rm -f t?.wav WordDocument Workbook 'PowerPoint Document' mimetype content.xml
+rm -f t3.wav t4.wav WordDocument Workbook 'PowerPoint Document' mimetype content.xml
 
 # 32 stretches of 64 MiB: the even ones begin with 48 MiB of random bytes, the rest is zeros.
 truncate -s 2G "$image.part"

@@ -21,7 +21,9 @@ std::string CheckLine(const FILESIGNATURE& record) {
   const FormatDescriptor* format = FindFormat(record.typeNumber);
   if (format == nullptr) return "type number " + std::to_string(record.typeNumber) + " has no format that measures it";
   const SignaturePattern* pattern = FindPattern(*format, record);
-  if (pattern == nullptr) return "the pattern and offset are none of format " + std::to_string(record.typeNumber) + "'s";
+  if (pattern == nullptr) {
+    return "the pattern and offset are none of format " + std::to_string(record.typeNumber) + "'s";
+  }
   if (pattern->extension != record.extension) return "the extension should be '" + std::string(pattern->extension) + "'";
   if (pattern->category != record.category) return "the category should be '" + std::string(pattern->category) + "'";
   if (format->defaultSize != record.defaultSize) {

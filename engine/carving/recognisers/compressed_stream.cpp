@@ -34,7 +34,8 @@ std::optional<std::uint64_t> Feed(CarvedContent& content, std::uint64_t offset, 
 
 }  // namespace
 
-std::optional<std::uint64_t> DeflateStreamLength(CarvedContent& content, std::uint64_t offset, DeflateWrapping wrapping) {
+std::optional<std::uint64_t> DeflateStreamLength(CarvedContent& content, std::uint64_t offset,
+                                                 DeflateWrapping wrapping) {
   z_stream stream{};
   if (inflateInit2(&stream, wrapping == DeflateWrapping::Gzip ? 16 + MAX_WBITS : -MAX_WBITS) != Z_OK) return std::nullopt;
   std::array<std::uint8_t, kOutputBytes> output;

@@ -12,6 +12,7 @@ enum class DeflateWrapping { Gzip, Raw };
 
 // Bytes from offset to the end of the stream starting there; nullopt when it
 // is damaged, cut short by the end of the source, or the search was stopped.
-std::optional<std::uint64_t> DeflateStreamLength(CarvedContent& content, std::uint64_t offset, DeflateWrapping wrapping);
+std::optional<std::uint64_t> DeflateStreamLength(CarvedContent& content, std::uint64_t offset,
+                                                 DeflateWrapping wrapping);
 std::optional<std::uint64_t> Bzip2StreamLength(CarvedContent& content, std::uint64_t offset);
 std::optional<std::uint64_t> XzStreamLength(CarvedContent& content, std::uint64_t offset);

@@ -7,6 +7,9 @@
 
 namespace {
 constexpr std::uint64_t kTagHeader = 11;
+constexpr std::uint8_t kAudio = 8;
+constexpr std::uint8_t kVideo = 9;
+constexpr std::uint8_t kScriptData = 18;
 }  // namespace
 
 RecogniserResult RecogniseFlv(CarvedContent& content) {
@@ -16,9 +19,8 @@ RecogniserResult RecogniseFlv(CarvedContent& content) {
   std::uint64_t end = at;
   while (Running()) {
     ByteSpan tag = content.Bytes(at, kTagHeader);
-    if (tag.empty() || (tag[0] & 0x1F) == 0 || ((tag[0] & 0x1F) != 8 && (tag[0] & 0x1F) != 9 && (tag[0] & 0x1F) != 18)) {
-      break;
-    }
+    std::uint8_t type = tag.empty() ? 0 : tag[0] & 0x1F;
+    if (type != kAudio && type != kVideo && type != kScriptData) break;
     std::uint64_t length = kTagHeader + (Be32At(tag, 0) & 0xFFFFFF);
     if (content.Be32(at + length).value_or(0) != length) break;
     at += length + 4;

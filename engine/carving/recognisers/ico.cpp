@@ -41,7 +41,8 @@ RecogniserResult RecogniseIco(CarvedContent& content) {
 
 namespace {
 using namespace std::string_view_literals;
-constexpr SignaturePattern kPatterns[] = {{"\0\0\x01\0"sv, 0, "ico", "Graphics"}, {"\0\0\x02\0"sv, 0, "cur", "Graphics"}};
+constexpr SignaturePattern kPatterns[] = {{"\0\0\x01\0"sv, 0, "ico", "Graphics"},
+                                          {"\0\0\x02\0"sv, 0, "cur", "Graphics"}};
 }  // namespace
 
 extern const FormatDescriptor kIcoFormat{1031, 16384, kPatterns, RecogniseIco};

@@ -32,7 +32,9 @@ PACKHEADER ReadPackHeader(CarvedContent& content, std::uint64_t offset) {
                           b7 << 5 | b8 >> 3;
     return {kMpeg2PackHeader + (header[13] & 7), clock};
   }
-  if ((b4 & 0xF0) == 0x20) return {kMpeg1PackHeader, (b4 >> 1 & 7) << 30 | b5 << 22 | (b6 >> 1) << 15 | b7 << 7 | b8 >> 1};
+  if ((b4 & 0xF0) == 0x20) {
+    return {kMpeg1PackHeader, (b4 >> 1 & 7) << 30 | b5 << 22 | (b6 >> 1) << 15 | b7 << 7 | b8 >> 1};
+  }
   return {};
 }
 

@@ -35,7 +35,9 @@ RecogniserResult RecognisePe(CarvedContent& content) {
   }
   std::uint64_t directories = optional + (magic == kPe32 ? 96 : 112);
   std::uint64_t directoryCount = content.Le32(directories - 4).value_or(0);
-  if (directoryCount > kCertificateDirectory && directories + 8 * kCertificateDirectory + 8 <= optional + optionalSize) {
+  bool hasCertificates = directoryCount > kCertificateDirectory &&
+                         directories + 8 * kCertificateDirectory + 8 <= optional + optionalSize;
+  if (hasCertificates) {
     std::uint64_t at = directories + 8 * kCertificateDirectory;
     std::uint64_t certificates = content.Le32(at).value_or(0);  // a file offset, not an address
     std::uint64_t length = content.Le32(at + 4).value_or(0);

@@ -25,8 +25,8 @@ RecogniserResult RecognisePsd(CarvedContent& content) {
   std::uint64_t at = kHeader;
   at += 4 + content.Be32(at).value_or(0);  // colour mode data
   at += 4 + content.Be32(at).value_or(0);  // image resources
-  std::uint64_t layers = version == 1 ? content.Be32(at).value_or(0)
-                                      : std::uint64_t{content.Be32(at).value_or(0)} << 32 | content.Be32(at + 4).value_or(0);
+  std::uint64_t layers = content.Be32(at).value_or(0);
+  if (version == 2) layers = layers << 32 | content.Be32(at + 4).value_or(0);
   at += (version == 1 ? 4 : 8) + layers;
   std::optional<std::uint16_t> compression = content.Be16(at);
   if (!compression) return Rejected();
@@ -48,7 +48,8 @@ RecogniserResult RecognisePsd(CarvedContent& content) {
 
 namespace {
 using namespace std::string_view_literals;
-constexpr SignaturePattern kPatterns[] = {{"8BPS\0\x01"sv, 0, "psd", "Graphics"}, {"8BPS\0\x02"sv, 0, "psb", "Graphics"}};
+constexpr SignaturePattern kPatterns[] = {{"8BPS\0\x01"sv, 0, "psd", "Graphics"},
+                                          {"8BPS\0\x02"sv, 0, "psb", "Graphics"}};
 }  // namespace
 
 extern const FormatDescriptor kPsdFormat{1030, 1048576, kPatterns, RecognisePsd};

@@ -128,6 +128,86 @@ TEST(SimpleRecognisers, WaveNeedsItsFormTag) {
   EXPECT_EQ(Measure(RecogniseWave, file).accepted, 0);
 }
 
+// --- formats no Debian tool writes: RAR, PE, EPS with a preview ----------------
+
+std::vector<std::uint8_t> Rar4(std::uint32_t packed) {
+  std::vector<std::uint8_t> file = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
+  std::vector<std::uint8_t> main = {0, 0, 0x73, 0, 0, 13, 0, 0, 0, 0, 0, 0, 0};
+  file.insert(file.end(), main.begin(), main.end());
+  std::size_t at = file.size();  // a file block: 7-byte header, packed size, 25 more header bytes, the data
+  file.resize(at + 32, 0);
+  file[at + 2] = 0x74;
+  PutLe16(file, at + 3, 0x8000);
+  PutLe16(file, at + 5, 32);
+  PutLe32(file, at + 7, packed);
+  file.resize(file.size() + packed, 0x5C);
+  std::vector<std::uint8_t> end = {0, 0, 0x7B, 0, 0, 7, 0};
+  file.insert(file.end(), end.begin(), end.end());
+  return file;
+}
+
+std::vector<std::uint8_t> Rar5() {
+  std::vector<std::uint8_t> file = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x01, 0x00};
+  std::vector<std::uint8_t> blocks = {
+      0, 0, 0, 0, 3, 1, 0, 0,                             // main header: type 1, no flags, archive flags 0
+      0, 0, 0, 0, 9, 2, 2, 0xAC, 0x02, 1, 2, 3, 4, 5,     // file header: data area of 300 bytes (vint AC 02)
+  };
+  file.insert(file.end(), blocks.begin(), blocks.end());
+  file.resize(file.size() + 300, 0x5C);
+  std::vector<std::uint8_t> end = {0, 0, 0, 0, 3, 5, 0, 0};  // end of archive
+  file.insert(file.end(), end.begin(), end.end());
+  return file;
+}
+
+TEST(BuiltFormats, RarArchivesEndWithTheirEndBlock) {
+  std::vector<std::uint8_t> rar4 = Rar4(1000);
+  EXPECT_EQ(Measure(RecogniseRar, rar4).foundSize, rar4.size());
+  std::vector<std::uint8_t> rar5 = Rar5();
+  EXPECT_EQ(Measure(RecogniseRar, rar5).foundSize, rar5.size());
+  rar4.resize(rar4.size() - 7);  // no end block: the walk meets noise
+  EXPECT_EQ(Measure(RecogniseRar, rar4).accepted, 0);
+}
+
+// A PE32 file: two sections and a certificate table behind them.
+std::vector<std::uint8_t> Pe(bool signedFile) {
+  std::vector<std::uint8_t> file = {'M', 'Z', 0x90, 0, 3, 0};
+  PutLe32(file, 0x3C, 0x80);
+  PutText(file, 0x80, std::string("PE\0\0", 4));
+  PutLe16(file, 0x86, 2);       // sections
+  PutLe16(file, 0x94, 224);     // optional header size
+  PutLe16(file, 0x98, 0x10B);   // PE32
+  PutLe32(file, 0x98 + 92, 16);  // data directories
+  if (signedFile) {
+    PutLe32(file, 0x98 + 96 + 32, 0xA00);
+    PutLe32(file, 0x98 + 96 + 36, 0x100);
+  }
+  std::size_t table = 0x98 + 224;
+  PutLe32(file, table + 16, 0x200);
+  PutLe32(file, table + 20, 0x400);
+  PutLe32(file, table + 40 + 16, 0x400);
+  PutLe32(file, table + 40 + 20, 0x600);
+  file.resize(signedFile ? 0xB00 : 0xA00, 0x11);
+  return file;
+}
+
+TEST(BuiltFormats, ExecutablesEndAtTheirFurthestSectionOrCertificates) {
+  EXPECT_EQ(Measure(RecognisePe, Pe(false)).foundSize, 0xA00u);
+  EXPECT_EQ(Measure(RecognisePe, Pe(true)).foundSize, 0xB00u);
+  std::vector<std::uint8_t> noPe = Pe(false);
+  noPe[0x80] = 'X';
+  EXPECT_EQ(Measure(RecognisePe, noPe).accepted, 0);
+}
+
+TEST(BuiltFormats, EpsWithPreviewEndsAtItsFurthestPart) {
+  std::vector<std::uint8_t> file = {0xC5, 0xD0, 0xD3, 0xC6};
+  PutLe32(file, 4, 30);    // PostScript
+  PutLe32(file, 8, 100);
+  PutLe32(file, 20, 130);  // TIFF preview
+  PutLe32(file, 24, 50);
+  file.resize(180, 0x25);
+  EXPECT_EQ(Measure(RecogniseEpsPreview, file).foundSize, 180u);
+}
+
 // --- PNG -----------------------------------------------------------------------
 
 std::vector<std::uint8_t> Png(std::uint8_t depth, std::uint8_t colour, const std::vector<std::string>& chunks) {
