@@ -10,7 +10,8 @@ constexpr const FormatDescriptor* kFormats[] = {
     &kNefFormat, &kMrwFormat, &kOleCompoundFormat, &kAiffFormat, &kGzipFormat, &kBzip2Format, &kXzFormat,
     &kSevenZipFormat, &kSqliteFormat, &kCabFormat, &kTarFormat, &kPdfFormat, &kZipFormat, &kFlacFormat, &kOggFormat,
     &kMatroskaFormat, &kFlvFormat, &kPsdFormat, &kIcoFormat, &kElfFormat, &kPeFormat, &kAsfFormat, &kRtfFormat,
-    &kXmlFormat, &kPostScriptFormat, &kEpsPreviewFormat, &kRarFormat,
+    &kXmlFormat, &kPostScriptFormat, &kEpsPreviewFormat, &kRarFormat, &kAdtsFormat,
+    &kTransportStreamFormat, &kFujiRawFormat, &kTiffRawFormat,
 };
 
 }  // namespace

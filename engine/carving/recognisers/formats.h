@@ -43,3 +43,7 @@ extern const FormatDescriptor kXmlFormat;
 extern const FormatDescriptor kPostScriptFormat;
 extern const FormatDescriptor kEpsPreviewFormat;
 extern const FormatDescriptor kRarFormat;
+extern const FormatDescriptor kAdtsFormat;
+extern const FormatDescriptor kTransportStreamFormat;
+extern const FormatDescriptor kFujiRawFormat;
+extern const FormatDescriptor kTiffRawFormat;

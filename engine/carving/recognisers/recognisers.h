@@ -71,3 +71,7 @@ RecogniserResult RecogniseXml(CarvedContent& content);
 RecogniserResult RecognisePostScript(CarvedContent& content);
 RecogniserResult RecogniseEpsPreview(CarvedContent& content);
 RecogniserResult RecogniseRar(CarvedContent& content);
+RecogniserResult RecogniseAdts(CarvedContent& content);
+RecogniserResult RecogniseTransportStream(CarvedContent& content);
+RecogniserResult RecogniseFujiRaw(CarvedContent& content);
+RecogniserResult RecogniseTiffRaw(CarvedContent& content);

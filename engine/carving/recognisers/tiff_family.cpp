@@ -45,6 +45,15 @@ RecogniserResult RecogniseCr2(CarvedContent& content) {
   return MeasureTiffStructure(content, options);
 }
 
+// Olympus ORF and Panasonic RW2: TIFF structures under magic numbers of their own.
+RecogniserResult RecogniseTiffRaw(CarvedContent& content) {
+  TIFFOPTIONS options;
+  options.followSubDirectories = true;
+  RecogniserResult result = MeasureTiffStructure(content, options);
+  if (result.accepted) result.extension = content.Equals(2, "U", 1) ? "rw2" : "orf";
+  return result;
+}
+
 RecogniserResult RecogniseTiffLittleEndian(CarvedContent& content) {
   TIFFOPTIONS options;
   options.forceLittleEndian = true;
@@ -60,8 +69,13 @@ constexpr SignaturePattern kTiffLittleEndianPatterns[] = {{"II*"sv, 0, "tif", "G
 constexpr SignaturePattern kCr2Patterns[] = {{"II*\0\x10\0\0\0CR"sv, 0, "cr2", "Camera Raw"}};
 constexpr SignaturePattern kNefPatterns[] = {{"MM\0*\0\0\0\x08"sv, 0, "nef", "Camera Raw"},
                                              {"II*\0\x08\0\0\0"sv, 0, "nef", "Camera Raw"}};
+constexpr SignaturePattern kTiffRawPatterns[] = {{"IIRO\x08\0\0\0"sv, 0, "orf", "Camera Raw"},
+                                                {"IIRS\x08\0\0\0"sv, 0, "orf", "Camera Raw"},
+                                                {"MMOR\0\0\0\x08"sv, 0, "orf", "Camera Raw"},
+                                                {"IIU\0\x18\0\0\0"sv, 0, "rw2", "Camera Raw"}};
 }  // namespace
 
+extern const FormatDescriptor kTiffRawFormat{1061, 8388608, kTiffRawPatterns, RecogniseTiffRaw};
 extern const FormatDescriptor kTiffFormat{203, 1048576, kTiffPatterns, RecogniseTiff};
 extern const FormatDescriptor kTiffLittleEndianFormat{208, 1048576, kTiffLittleEndianPatterns,
                                                       RecogniseTiffLittleEndian};

@@ -166,8 +166,8 @@ std::uint64_t DirectoryEnd(TiffReader& reader, const DIRECTORY& directory, const
 RecogniserResult MeasureTiffStructure(CarvedContent& content, const TIFFOPTIONS& options) {
   ByteSpan header = content.Bytes(0, 8);
   if (header.empty()) return Rejected();
-  bool bigEndian = !options.forceLittleEndian && header[0] == 0x4D && header[1] == 0x4D && header[2] == 0x00 &&
-                   header[3] == 0x2A;
+  // "MM" says big-endian whatever the magic number behind it (raw formats change it).
+  bool bigEndian = !options.forceLittleEndian && header[0] == 0x4D && header[1] == 0x4D;
   TiffReader reader(content, bigEndian);
   std::uint32_t first = reader.U32(header, 4);
   if (first % 2 != 0) return Rejected();

@@ -25,6 +25,7 @@ struct RealFileCase {
   std::vector<std::vector<std::string>> commands;  // "@" stands for the work folder
   const char* file;
   const char* extension;  // the extension the find must carry
+  bool copyBehind = true;  // a second copy directly behind the first (no gap when the size is whole sectors)
 };
 
 void PrintTo(const RealFileCase& c, std::ostream* out) { *out << c.name; }
@@ -67,7 +68,7 @@ TEST_P(RealFileTest, ComesBackWholeAtItsSector) {
   std::vector<std::uint8_t> file = ReadWholeFile(dir / c.file);
   ASSERT_FALSE(file.empty());
   std::uint64_t sectors = (file.size() + 511) / 512;
-  std::uint64_t second = kFileSector + sectors;
+  std::uint64_t second = kFileSector + sectors + (c.copyBehind ? 0 : 1);
   RawImage image(second + sectors + 200);
   image.Noise(0, kFileSector, 3);
   image.Place(kFileSector, file);
@@ -162,7 +163,11 @@ INSTANTIATE_TEST_SUITE_P(
         RealFileCase{"ogg vorbis", {"sox"}, {kTone, {"sox", "@/tone.wav", "@/t.ogg"}}, "t.ogg", "ogg"},
         RealFileCase{"opus", {"ffmpeg"},
                      {{"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=2", "-c:a", "libopus", "@/a.opus"}},
-                     "a.opus", "opus"}),
+                     "a.opus", "opus"},
+        RealFileCase{"aac in adts frames", {"ffmpeg"},
+                     {{"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=2", "-c:a", "aac", "-f", "adts",
+                       "@/a.aac"}},
+                     "a.aac", "aac"}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,7 +189,12 @@ INSTANTIATE_TEST_SUITE_P(
         RealFileCase{"mkv", {"ffmpeg"}, {Video({"-c:v", "mpeg4"}, "@/v.mkv")}, "v.mkv", "mkv"},
         RealFileCase{"webm", {"ffmpeg"}, {Video({"-c:v", "libvpx", "-b:v", "200k"}, "@/v.webm")}, "v.webm", "webm"},
         RealFileCase{"flv", {"ffmpeg"}, {Video({"-c:v", "flv1"}, "@/v.flv")}, "v.flv", "flv"},
-        RealFileCase{"wmv", {"ffmpeg"}, {Video({"-c:v", "wmv2"}, "@/v.wmv")}, "v.wmv", "wmv"}),
+        RealFileCase{"wmv", {"ffmpeg"}, {Video({"-c:v", "wmv2"}, "@/v.wmv")}, "v.wmv", "wmv"},
+        RealFileCase{"transport stream", {"ffmpeg"}, {Video({"-c:v", "mpeg2video", "-f", "mpegts"}, "@/v.mts")}, "v.mts",
+                     "mts"},
+        RealFileCase{"m2ts", {"ffmpeg"},
+                     {Video({"-c:v", "mpeg2video", "-f", "mpegts", "-mpegts_m2ts_mode", "1"}, "@/v.m2ts")}, "v.m2ts",
+                     "m2ts", false}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(

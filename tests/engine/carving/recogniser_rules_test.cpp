@@ -198,6 +198,21 @@ TEST(BuiltFormats, ExecutablesEndAtTheirFurthestSectionOrCertificates) {
   EXPECT_EQ(Measure(RecognisePe, noPe).accepted, 0);
 }
 
+TEST(BuiltFormats, FujiRawEndsAfterItsFurthestPart) {
+  std::vector<std::uint8_t> file;
+  PutText(file, 0, "FUJIFILMCCD-RAW 0201FF383501");
+  PutBe32(file, 84, 148);   // embedded JPEG
+  PutBe32(file, 88, 1000);
+  PutBe32(file, 92, 1148);  // CFA header
+  PutBe32(file, 96, 100);
+  PutBe32(file, 100, 1248);  // CFA data
+  PutBe32(file, 104, 3000);
+  file.resize(4248, 0x33);
+  EXPECT_EQ(Measure(RecogniseFujiRaw, file).foundSize, 4248u);
+  PutBe32(file, 84, 20);  // a part inside the header: no RAF
+  EXPECT_EQ(Measure(RecogniseFujiRaw, file).accepted, 0);
+}
+
 TEST(BuiltFormats, EpsWithPreviewEndsAtItsFurthestPart) {
   std::vector<std::uint8_t> file = {0xC5, 0xD0, 0xD3, 0xC6};
   PutLe32(file, 4, 30);    // PostScript
