@@ -62,9 +62,9 @@ for i in 1 2; do
   video $((2 + i)) v$i.flv -c:v flv1
   video $((2 + i)) v$i.wmv -c:v wmv2
 done
-head -c 40000 /dev/urandom >WordDocument && gsf createole d1.doc WordDocument >/dev/null
-head -c 90000 /dev/urandom >Workbook && gsf createole d2.xls Workbook >/dev/null
-head -c 30000 /dev/urandom >'PowerPoint Document' && gsf createole d3.ppt 'PowerPoint Document' >/dev/null
+head -c 40000 /dev/urandom >WordDocument && gsf createole d1.doc WordDocument >/dev/null 2>&1
+head -c 90000 /dev/urandom >Workbook && gsf createole d2.xls Workbook >/dev/null 2>&1
+head -c 30000 /dev/urandom >'PowerPoint Document' && gsf createole d3.ppt 'PowerPoint Document' >/dev/null 2>&1
 for i in 1 2 3; do  # MIDI: a header chunk and one track of i × 3000 bytes
   length=$((3000 * i))
   { printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk'
