@@ -36,6 +36,7 @@ RecogniserResult RecognisePsd(CarvedContent& content) {
   if (*compression != kRle) return Rejected();
   std::uint64_t countSize = version == 1 ? 2 : 4;
   std::uint64_t data = at + rows * countSize;
+  if (data > content.Available()) return Rejected();  // also bounds the walk over the row counts
   for (std::uint64_t row = 0; row < rows && Running(); ++row) {
     std::optional<std::uint32_t> count =
         version == 1 ? std::optional<std::uint32_t>(content.Be16(at + row * 2)) : content.Be32(at + row * 4);
