@@ -73,6 +73,10 @@ for tool in cat retrova photorec; do
   read -r found exact wrong wrongBytes <<<"$counts"
   printf '%-10s %8s %8s %8s %6s %6s %6s %12s\n' $tool "$wall" "$(rate "$wall")" "$cpu" "$found" "$exact" "$wrong" "$wrongBytes"
 done
+# The same finds, had each hidden the finds that start inside it (as the search did before):
+hidden=$(sort -n "$work/retrova.found" |
+  awk '{ if ($1 < end) next; end = $1 + int(($2 + 511) / 512); print }' >"$work/stepped.found"; score "$work/stepped.found")
+printf 'retrova, had finds hidden what starts inside them: found %s, exact %s\n' $(cut -d' ' -f1,2 <<<"$hidden")
 printf 'retrova / photorec throughput: %s wall, %s processor\n' \
   "$(echo "scale=2; $(column photorec 1) / $(column retrova 1)" | bc)" \
   "$(echo "scale=2; $(column photorec 2) / $(column retrova 2)" | bc)"

@@ -49,6 +49,7 @@ for i in 1 2; do
   sox t$i.wav t$i.aiff; sox t$i.wav t$i.flac; sox t$i.wav t$i.ogg
   ffmpeg -loglevel error -i t$i.wav -c:a libopus a$i.opus
   ffmpeg -loglevel error -i t$i.wav -c:a aac a$i.m4a
+  ffmpeg -loglevel error -i t$i.wav -c:a aac -f adts a$i.aac
 done
 for i in 1 2 3; do
   video $((3 + i)) v$i.mpg -c:v mpeg2video -f vob
@@ -61,6 +62,8 @@ for i in 1 2; do
   video $((2 + i)) v$i.webm -c:v libvpx -b:v 300k
   video $((2 + i)) v$i.flv -c:v flv1
   video $((2 + i)) v$i.wmv -c:v wmv2
+  video $((2 + i)) v$i.mts -c:v mpeg2video -f mpegts
+  video $((2 + i)) v$i.m2ts -c:v mpeg2video -f mpegts -mpegts_m2ts_mode 1
 done
 head -c 40000 /dev/urandom >WordDocument && gsf createole d1.doc WordDocument >/dev/null 2>&1
 head -c 90000 /dev/urandom >Workbook && gsf createole d2.xls Workbook >/dev/null 2>&1
@@ -98,18 +101,37 @@ for k in $(seq 0 2 31); do
   dd if=/dev/urandom of="$image.part" bs=1M count=48 seek=$((k * 64)) conv=notrunc status=none
 done
 files=(*.*)
-step=$(((2 * 1024 * 1024 * 1024 / 512) / (${#files[@]} + 1)))
+step=$(((2 * 1024 * 1024 * 1024 / 512) / (${#files[@]} + 3)))
 : >"$manifest.part"
+place() {  # file, sector: writes the file there and lists it in the manifest
+  local size
+  size=$(stat -c %s "$1")
+  dd if="$1" of="$image.part" bs=512 seek="$2" conv=notrunc status=none
+  next=$(($2 + (size + 511) / 512))
+  echo "$2 $size ${1##*.} $1" >>"$manifest.part"
+}
 i=0
 next=0
 for f in "${files[@]}"; do
   i=$((i + 1))
   sector=$((i * step + (i % 7) * 8 + i % 3))
   [ $((i % 5)) -eq 0 ] && sector=$next  # directly behind the previous file
-  size=$(stat -c %s "$f")
-  dd if="$f" of="$image.part" bs=512 seek=$sector conv=notrunc status=none
-  next=$((sector + (size + 511) / 512))
-  echo "$sector $size ${f##*.} $f" >>"$manifest.part"
+  place "$f" $sector
+done
+# Two JPEGs in two pieces, as on a fragmented card: the first piece is followed
+# directly by a PNG and a JPEG, the second piece lies far away. No tool here
+# rejoins the pieces; what counts is that the files behind the first piece
+# are not lost inside a find that runs on to the next end marker.
+for k in 1 2; do
+  picture $((90 + k)) 900x700 split$k.jpg -quality 85
+  cp p$k.png behind$k.png && cp p$((k + 2)).jpg behind$k.jpg
+  half=$((($(stat -c %s split$k.jpg) / 2 + 511) / 512 * 512))
+  sector=$(((${#files[@]} + k) * step))
+  echo "$sector $(stat -c %s split$k.jpg) jpg split$k.jpg" >>"$manifest.part"
+  head -c $half split$k.jpg | dd of="$image.part" bs=512 seek=$sector conv=notrunc status=none
+  place behind$k.png $((sector + half / 512))
+  place behind$k.jpg $next
+  tail -c +$((half + 1)) split$k.jpg | dd of="$image.part" bs=512 seek=$((sector + 100000)) conv=notrunc status=none
 done
 mv "$image.part" "$image"
 mv "$manifest.part" "$manifest"
