@@ -1,4 +1,5 @@
 // Found files and the folders they are sorted into.
+#include <algorithm>
 #include <string>
 
 #include "engine/carving/carving_loop.h"
@@ -32,8 +33,12 @@ std::uint64_t CarvedSize(const FILESIGNATURE& record, std::uint64_t firstSector,
                        : record.userSize    ? record.userSize
                        : record.defaultSize ? record.defaultSize
                                             : kSizeWhenNothingIsKnown;
-  std::uint64_t total = engine.volumeInfo.totalSectors;
   std::uint32_t sectorSize = engine.volumeInfo.bytesPerSector;
+  // Nothing of a find lies past the volume's end, nor past the source's (a damaged boot sector may claim more).
+  std::uint64_t total = engine.volumeInfo.totalSectors;
+  if (engine.hSource != nullptr && sectorSize != 0) {
+    total = std::min(total, (engine.hSource->SizeInBytes() + sectorSize - 1) / sectorSize);
+  }
   if (firstSector >= total) return 0;
   if (size > (total - firstSector) * sectorSize) size = (total - firstSector) * sectorSize;
   return size;

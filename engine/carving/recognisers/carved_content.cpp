@@ -15,7 +15,11 @@ constexpr std::size_t kWindowSectors = 64;
 CarvedContent::CarvedContent(std::uint64_t firstSector)
     : firstSector_(firstSector), bytesPerSector_(engine.volumeInfo.bytesPerSector) {
   if (bytesPerSector_ == 0) bytesPerSector_ = 512;
+  // A damaged boot sector may claim more sectors than the source holds; nothing lies past the source's end.
   std::uint64_t total = engine.volumeInfo.totalSectors;
+  if (engine.hSource != nullptr) {
+    total = std::min(total, (engine.hSource->SizeInBytes() + bytesPerSector_ - 1) / bytesPerSector_);
+  }
   available_ = firstSector < total ? (total - firstSector) * bytesPerSector_ : 0;
 }
 

@@ -272,12 +272,13 @@ TEST_F(CarvingLoopRunTest, MeasuredSizeAboveFourGibibytesIsKeptWhole) {
 TEST_F(CarvingLoopRunTest, VolumeClaimingMoreSectorsThanTheSourceHoldsEndsAtTheSourceEnd) {
   RawImage image(100);
   image.Place(10, {'A', 'B'});
+  image.Place(90, Mrw(200 * 512));  // measured far past the source's end
   image.Install();
   engine.volumeInfo.totalSectors = 5'000'000'000ULL;  // a damaged boot sector's claim
   engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
-  engine.signatureList = {kAb};
+  engine.signatureList = {kAb, kMrw};
   EXPECT_EQ(CarveSignatures(), 1);
-  EXPECT_EQ(CarvedFiles(), (Found{{"Test/ab/10.ab", 1024}}));
+  EXPECT_EQ(CarvedFiles(), (Found{{"Test/ab/10.ab", 1024}, {"Test/mrw/90.mrw", 10 * 512}}));
 }
 
 // A host that keeps the messages it is shown.
