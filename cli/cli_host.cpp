@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "engine/volume/window_messages.h"
 
 namespace {
@@ -13,7 +13,7 @@ volatile std::sig_atomic_t interrupted = 0;
 
 void OnInterrupt(int) {
   interrupted = 1;
-  engine.runFlag.store(0, std::memory_order_relaxed);
+  session.runFlag.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace

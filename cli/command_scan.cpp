@@ -7,14 +7,14 @@
 #include "cli/tree_output.h"
 #include "cli/volume_output.h"
 #include "engine/scaninfo/scan_info_file.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
 
 int RunScan(const Arguments& args) {
   CommandLine line = ParseCommandLine(args, kScanValueOptions, kScanFlagOptions);
   if (line.words.size() != 1) throw UsageError("scan takes one SOURCE");
   CliHost host(line.Has("quiet"));
-  engine.host = &host;
+  session.host = &host;
   int status = OpenAndScan(line, line.words[0]);
   host.FinishProgress();
   if (status == EXIT_FAILED) return status;
@@ -31,12 +31,12 @@ int RunScan(const Arguments& args) {
     json.BeginObject();
     json.Key("source");
     json.String(line.words[0]);
-    WriteVolumeJson(json, engine.volumeInfo);
-    WriteTreeJson(json, engine.itemRoot);
+    WriteVolumeJson(json, SessionVolumeInfo());
+    WriteTreeJson(json, session.itemRoot);
     json.EndObject();
     std::printf("%s\n", json.Text().c_str());
   } else {
-    std::printf("%s", TreeText(engine.itemRoot).c_str());
+    std::printf("%s", TreeText(session.itemRoot).c_str());
   }
   ResetEngine();
   return status;

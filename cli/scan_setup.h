@@ -12,5 +12,5 @@ extern const std::vector<std::string> kScanValueOptions;
 extern const std::vector<std::string> kScanFlagOptions;
 
 // Opens line's source as the scan options say and scans it; the tree is left
-// in engine.itemRoot. Returns an exit status: done, failed, or stopped.
+// in session.itemRoot. Returns an exit status: done, failed, or stopped.
 int OpenAndScan(const CommandLine& line, const std::string& source);

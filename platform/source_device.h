@@ -24,6 +24,12 @@ class SourceDevice {
   virtual bool IsBlockDevice() const = 0;
 };
 
+// A range of a device's bytes.
+struct ByteRange {
+  std::uint64_t offset;
+  std::uint64_t length;
+};
+
 struct OpenResult {
   std::unique_ptr<SourceDevice> device;  // null when the open failed
   int error = 0;

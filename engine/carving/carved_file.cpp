@@ -3,8 +3,9 @@
 #include <string>
 
 #include "engine/carving/carving_loop.h"
-#include "engine/volume/engine_state.h"
+#include "engine/volume/file_system.h"
 #include "engine/volume/item_tree.h"
+#include "engine/volume/volume.h"
 
 namespace {
 
@@ -28,25 +29,24 @@ NODE* FindOrCreateFolder(NODE* parent, const std::u16string& name) {
   return folder;
 }
 
-std::uint64_t CarvedSize(const FILESIGNATURE& record, std::uint64_t firstSector, std::uint64_t measuredSize) {
+std::uint64_t CarvedSize(const Volume& volume, const FILESIGNATURE& record, std::uint64_t firstSector,
+                         std::uint64_t measuredSize) {
   std::uint64_t size = measuredSize         ? measuredSize
                        : record.userSize    ? record.userSize
                        : record.defaultSize ? record.defaultSize
                                             : kSizeWhenNothingIsKnown;
-  std::uint32_t sectorSize = engine.volumeInfo.bytesPerSector;
-  // Nothing of a find lies past the volume's end, nor past the source's (a damaged boot sector may claim more).
-  std::uint64_t total = engine.volumeInfo.totalSectors;
-  if (engine.hSource != nullptr && sectorSize != 0) {
-    total = std::min(total, (engine.hSource->SizeInBytes() + sectorSize - 1) / sectorSize);
-  }
-  if (firstSector >= total) return 0;
-  if (size > (total - firstSector) * sectorSize) size = (total - firstSector) * sectorSize;
+  // A file never runs past the end of the volume it was found in, nor past the
+  // device's (a damaged boot sector may claim more sectors than it holds).
+  const std::uint64_t end = std::min(volume.Geometry().EndSector(), volume.DeviceSectors());
+  const std::uint32_t sectorSize = volume.SectorBytes();
+  if (firstSector >= end) return 0;
+  if (size > (end - firstSector) * sectorSize) size = (end - firstSector) * sectorSize;
   return size;
 }
 
 }  // namespace
 
-int AddCarvedFile(NODE* rawData, std::uint64_t firstSector, const FILESIGNATURE& record,
+int AddCarvedFile(const Volume& volume, NODE* rawData, std::uint64_t firstSector, const FILESIGNATURE& record,
                   std::uint64_t measuredSize) {
   std::u16string extension = Widen(record.extension, sizeof record.extension);
   NODE* category = FindOrCreateFolder(rawData, Widen(record.category, sizeof record.category));
@@ -56,14 +56,15 @@ int AddCarvedFile(NODE* rawData, std::uint64_t firstSector, const FILESIGNATURE&
   file->parentId = extensionFolder->id;
   std::u16string name = Widen(std::to_string(firstSector).c_str(), 32) + u"." + extension;
   SetNodeName(*file, name);
-  std::uint8_t kind = engine.volumeInfo.fileSystemKind;
-  file->carvedOrigin = kind == FS_NONE ? ORIGIN_CARVED_RAW : ORIGIN_CARVED_VOLUME;
-  if (kind == FS_FAT16 || kind == FS_FAT32) {
+  const FileSystem* fileSystem = volume.Driver();
+  file->carvedOrigin = fileSystem == nullptr ? ORIGIN_CARVED_RAW : ORIGIN_CARVED_VOLUME;
+  // Scan-information files of volumes that keep no locations keep the sector in the id.
+  if (fileSystem != nullptr && !fileSystem->StoresLocations()) {
     file->id = static_cast<std::uint32_t>(firstSector);
   } else {
     AddLocation(file, firstSector, 0);
   }
-  file->size = CarvedSize(record, firstSector, measuredSize);
+  file->size = CarvedSize(volume, record, firstSector, measuredSize);
   LinkChild(extensionFolder, file);
   return 1;
 }

@@ -1,17 +1,14 @@
 // Design note. The source is read front to back in windows of whole 63-sector
 // chunks (about 256 KiB, so a window is still in the processor's cache when
 // its sectors are examined), and each sector is examined in the window. A
-// sector is handed from group to group until one accepts it; a find measured
-// by a recogniser may let the walk step over the file's inside. The groups'
+// sector is handed from group to group until one accepts it. A find does not
+// hide the files that start inside it (a find measured too long would lose
+// them): only MP3 streams are stepped over, whose aligned frames are claimed.
+// A find whose measure the user stopped is dropped: a half-walked structure
+// says nothing about where the file ends. The groups'
 // order is the order their (length, offset) pairs first occur in the
 // selected list, so the group of the record that is last in the catalogue is
 // asked first.
-//
-// A sector that cannot be read is read again in smaller pieces and, where
-// even a single sector fails, searched as zeros; the search goes on and the
-// host is told once at the end how many sectors it could not read. A find
-// whose measure was stopped by the user is dropped: a half-walked structure
-// says nothing about where the file ends.
 //
 // The MP3 entry (pattern "ID" in the two-byte offset-0 group) is special: MP3
 // streams mostly begin with a frame sync, not with a fixed pattern, so every
@@ -26,12 +23,10 @@
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/claimed_sectors.h"
 #include "engine/carving/recognisers/format_descriptor.h"
-#include "engine/carving/salvaging_read.h"
 #include "engine/carving/signature_catalogue.h"
 #include "engine/carving/signature_groups.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "engine/volume/item_tree.h"
-#include "engine/volume/window_messages.h"
 
 namespace {
 
@@ -41,11 +36,12 @@ constexpr std::size_t kWindowBytes = 1 << 18;
 enum class Outcome { Added, NotRecognised };
 
 struct SECTORWALK {
+  const Volume& volume;
+  OPERATION& operation;
   NODE* rawData;
   std::uint32_t sectorSize;
   std::uint64_t nextSector;  // where the walk goes on after the sector just examined
   bool mp3Tried;
-  std::uint64_t unreadSectors;
 };
 
 bool IsMp3Extension(const char (&extension)[32]) {
@@ -64,20 +60,21 @@ Outcome Dispatch(const SIGNATUREENTRY& entry, std::uint64_t sectorNumber, const 
   RecogniserResult result{entry.record.typeNumber != 0, 0, 0, {}};
   if (Recogniser recogniser = FindRecogniser(entry.record.typeNumber)) {
     try {
-      CarvedContent content(sectorNumber);
+      CarvedContent content(&walk.volume, sectorNumber);
       result = recogniser(content);
     } catch (const std::bad_alloc&) {
       result = Rejected();
     }
   }
-  if (!result.accepted || !Running()) return Outcome::NotRecognised;
+  // A measure the user stopped says nothing of where the file ends: the find is dropped.
+  if (!result.accepted || !walk.operation.Running()) return Outcome::NotRecognised;
   FILESIGNATURE work = entry.record;
   if (!result.extension.empty()) {
     std::fill(std::begin(work.extension), std::end(work.extension), '\0');
     std::copy_n(result.extension.begin(), std::min(result.extension.size(), sizeof work.extension - 1),
                 work.extension);
   }
-  AddCarvedFile(walk.rawData, sectorNumber, work, result.size);
+  AddCarvedFile(walk.volume, walk.rawData, sectorNumber, work, result.size);
   walk.nextSector = sectorNumber + std::max<std::uint64_t>(1, (result.skip + walk.sectorSize - 1) / walk.sectorSize);
   return Outcome::Added;
 }
@@ -87,7 +84,7 @@ void AddAlternates(const SIGNATUREENTRY& entry, std::uint64_t sectorNumber, SECT
     FILESIGNATURE work = entry.record;
     std::fill(std::begin(work.extension), std::end(work.extension), '\0');
     std::copy_n(extension.begin(), std::min(extension.size(), sizeof work.extension - 1), work.extension);
-    AddCarvedFile(walk.rawData, sectorNumber, work, 0);
+    AddCarvedFile(walk.volume, walk.rawData, sectorNumber, work, 0);
   }
 }
 
@@ -99,7 +96,7 @@ void ExamineSector(const SIGNATUREINDEX& index, std::uint64_t sectorNumber, cons
   if (index.Passes(sector, walk.sectorSize)) return;
   bool forcedLookupMade = false;
   for (const SIGNATUREGROUP& group : index.groups) {
-    if (!Running()) return;
+    if (!walk.operation.Running()) return;
     bool forcedHere = group.id3Entry != nullptr && !forcedLookupMade;
     const SIGNATUREENTRY* entry = forcedHere ? group.id3Entry : group.Find(sector);
     forcedLookupMade = forcedLookupMade || forcedHere;
@@ -117,39 +114,37 @@ void ExamineSector(const SIGNATUREINDEX& index, std::uint64_t sectorNumber, cons
   }
 }
 
-NODE* CreateRawDataFolder() {
-  bool fat = engine.volumeInfo.fileSystemKind == FS_FAT16 || engine.volumeInfo.fileSystemKind == FS_FAT32;
-  if (engine.itemRoot == nullptr) engine.itemRoot = CreateRootAndLost(fat ? engine.volumeInfo.fatKind : NTFS_ROOT_ID);
+NODE* CreateRawDataFolder(const Volume& volume, NODE* root) {
+  const bool fat = volume.Driver() != nullptr && !volume.Driver()->StoresLocations();
   NODE* rawData = NewNode();
   rawData->flags = NODE_FOLDER | NODE_LIVE;
   rawData->parentId = fat ? 1 : NTFS_ROOT_ID;
   SetNodeName(*rawData, u"Raw Data");
-  LinkChild(engine.itemRoot, rawData);
+  LinkChild(root, rawData);
   return rawData;
 }
 
-void ReportUnreadSectors(std::uint64_t unread) {
-  if (unread == 0) return;
-  Host().ShowMessage(std::to_string(unread) + (unread == 1 ? " sector" : " sectors") +
-                         " could not be read; the search passed over them as zeros.",
-                     "Warning", platform::MessageIcon::Warning);
-}
-
+// Walks the volume's sectors (a whole disk's, or a recognised volume's own
+// from its first sector to its last). A sector that cannot be read is tried
+// alone and then read as zeros; the operation counts it and the walk goes on.
 void WalkSectors(const SIGNATUREINDEX& index, SECTORWALK& walk) {
+  const VOLUMEGEOMETRY& v = walk.volume.Geometry();
   // A damaged boot sector may claim far more sectors than the source holds;
   // past its end there is nothing to find, and walking terabytes of absent
   // sectors would never end.
-  const std::uint64_t sourceSectors = (engine.hSource->SizeInBytes() + walk.sectorSize - 1) / walk.sectorSize;
-  std::uint64_t total = std::min<std::uint64_t>(engine.volumeInfo.totalSectors, sourceSectors);
+  const std::uint64_t end = std::min(v.EndSector(), walk.volume.DeviceSectors());
+  const std::uint64_t first = std::min(v.volumeStartSector, end);
+  const std::uint64_t total = end - first;
   std::uint64_t windowSectors = std::max<std::uint64_t>(1, kWindowBytes / (kChunkSectors * walk.sectorSize)) * kChunkSectors;
   std::vector<std::uint8_t> window(windowSectors * walk.sectorSize);
-  std::uint64_t sector = 0;
-  while (sector < total && Running()) {
-    Host().Notify(WM_PROGRESS, sector, total);
+  std::uint64_t sector = first;
+  while (sector < end && walk.operation.Running()) {
+    walk.operation.Progress(sector - first, total);
     std::uint64_t windowStart = sector;
-    std::uint64_t windowEnd = std::min(windowStart + windowSectors, total);
-    walk.unreadSectors += ReadSectorsSalvaging(window.data(), windowEnd - windowStart, windowStart, walk.sectorSize);
-    while (sector < windowEnd && Running()) {
+    std::uint64_t windowEnd = std::min(windowStart + windowSectors, end);
+    const std::span<std::uint8_t> bytes(window.data(), (windowEnd - windowStart) * walk.sectorSize);
+    walk.operation.NoteUnread(walk.volume.ReadSectors(bytes, windowStart));
+    while (sector < windowEnd && walk.operation.Running()) {
       ExamineSector(index, sector, window.data() + (sector - windowStart) * walk.sectorSize, walk);
       sector = walk.nextSector;
     }
@@ -158,15 +153,13 @@ void WalkSectors(const SIGNATUREINDEX& index, SECTORWALK& walk) {
 
 }  // namespace
 
-int CarveSignatures() {
-  ClearClaimedSectors();
-  NODE* rawData = CreateRawDataFolder();
-  std::uint32_t sectorSize = engine.volumeInfo.bytesPerSector;
-  SIGNATUREINDEX index = BuildSignatureIndex(engine.signatureList, sectorSize);
-  FreeSignatureList();
-  SECTORWALK walk{rawData, sectorSize, 0, false, 0};
-  if (engine.hSource != nullptr && sectorSize != 0) WalkSectors(index, walk);
+int CarveSignatures(SCANJOB& job, const std::vector<FILESIGNATURE>& signatures) {
+  SearchBinding binding(job.volume);
+  NODE* rawData = CreateRawDataFolder(job.volume, job.root);
+  std::uint32_t sectorSize = job.volume.SectorBytes();
+  SIGNATUREINDEX index = BuildSignatureIndex(signatures, sectorSize);
+  SECTORWALK walk{job.volume, job.operation, rawData, sectorSize, 0, false};
+  if (job.volume.Device().IsOpen()) WalkSectors(index, walk);
   FreeSignatureGroups(index.groups);
-  ReportUnreadSectors(walk.unreadSectors);
-  return Running() ? 1 : 0;
+  return job.operation.Running() ? 1 : 0;
 }

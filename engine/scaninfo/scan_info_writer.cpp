@@ -10,7 +10,8 @@
 #include "engine/scaninfo/scan_info_file.h"
 #include "engine/scaninfo/scan_info_format.h"
 #include "engine/volume/byte_reader.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
+#include "engine/volume/file_system.h"
 #include "engine/volume/wide_text.h"
 #include "platform/destination.h"
 #include "platform/system_error.h"
@@ -78,9 +79,10 @@ class ScanInfoWriter {
 
 void WriteHeader(ScanInfoWriter& out, const NODE& root) {
   out.Bytes(SCANINFO_HEADER);
-  out.Name(engine.sourceName, 0xFFFF);
+  out.Name(session.sourceName, 0xFFFF);
   std::array<std::uint8_t, sizeof(VOLUMEINFO)> volume{};
-  std::memcpy(volume.data(), &engine.volumeInfo, sizeof(VOLUMEINFO));
+  const VOLUMEINFO info = SessionVolumeInfo();
+  std::memcpy(volume.data(), &info, sizeof(VOLUMEINFO));
   out.Bytes(volume);
   out.Node(root, false);
   out.Name(root.name);
@@ -114,12 +116,12 @@ int Fail(std::string* failure, const std::string& path, int error) {
 }  // namespace
 
 int SaveScanInfo(const std::string& path, std::string* failure) {
-  if (engine.itemRoot == nullptr) {
+  if (session.itemRoot == nullptr) {
     if (failure != nullptr) *failure = "There is no scan to save.";
     return 0;
   }
   // The new file takes the place of whatever path names; never of the source.
-  if (platform::IsSameFile(path, Utf16ToUtf8(engine.sourceName))) {
+  if (platform::IsSameFile(path, Utf16ToUtf8(session.sourceName))) {
     if (failure != nullptr) *failure = "Cannot write " + path + ": it is the source of the scan.";
     return 0;
   }
@@ -127,8 +129,8 @@ int SaveScanInfo(const std::string& path, std::string* failure) {
   platform::OutputFile file;
   if (int error = file.Create(partial); error != 0) return Fail(failure, partial, error);
   ScanInfoWriter out(file);
-  WriteHeader(out, *engine.itemRoot);
-  WriteGroups(out, engine.itemRoot, StoresLocations(engine.volumeInfo.fileSystemKind));
+  WriteHeader(out, *session.itemRoot);
+  WriteGroups(out, session.itemRoot, StoresLocations(SessionVolumeInfo().fileSystemKind));
   int error = out.Flush();
   int finishError = file.Finish();
   if (error == 0) error = finishError;

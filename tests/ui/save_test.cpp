@@ -10,8 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
 #include "tests/ui/support/fat_fixture.h"
 #include "tests/ui/support/scripted_boxes.h"
 #include "tests/ui/support/ui_test.h"
@@ -184,10 +184,10 @@ class SaveTest : public QObject {
     QCOMPARE(OpenSource(0, SOURCE_IMAGE_FILE, image.toStdU16String()), 1);
     frame.runner().currentLogEntry = std::make_unique<LOGENTRY>();
     QCOMPARE(frame.RunOperation(OP_FAST_FILE_SEARCH), 0);
-    QVERIFY(engine.itemRoot != nullptr);
+    QVERIFY(session.itemRoot != nullptr);
     CQVProcessList& log = frame.processList();
 
-    SetSubtreeChecked(engine.itemRoot, 1);
+    SetSubtreeChecked(session.itemRoot, 1);
     destination = folder.filePath(QStringLiteral("all"));
     QVERIFY(QDir().mkpath(destination));
     hooks.saveAllFiles(frame);
@@ -203,8 +203,8 @@ class SaveTest : public QObject {
     const QString letter = all.key(QByteArray("dear reader\n"));
     QVERIFY2(letter.startsWith(QStringLiteral("#/DOCS/")) && letter.endsWith(QStringLiteral("ETTER.TXT")), qPrintable(letter));
 
-    SetSubtreeChecked(engine.itemRoot, 0);
-    NODE* keep = ChildEndingWith(engine.itemRoot, u"EEP.TXT");
+    SetSubtreeChecked(session.itemRoot, 0);
+    NODE* keep = ChildEndingWith(session.itemRoot, u"EEP.TXT");
     QVERIFY(keep != nullptr);
     keep->checked = 1;
     destination = folder.filePath(QStringLiteral("selected"));
@@ -294,7 +294,7 @@ class SaveTest : public QObject {
   static void SaveOneFileThroughTheDialog(CMainFrame& frame, ScriptedMessageBoxes& boxes, const QString& folder) {
     QTest::keyClick(&frame.folderTree(), Qt::Key_Space);
     QVERIFY(!frame.Action(ID_SAVE_SELECTED)->isEnabled());
-    NODE* keep = ChildEndingWith(engine.itemRoot, u"EEP.TXT");
+    NODE* keep = ChildEndingWith(session.itemRoot, u"EEP.TXT");
     QVERIFY(keep != nullptr);
     frame.contentsList().ToggleRow(frame.contentsList().listModel().RowOf(keep));
     QVERIFY(frame.Action(ID_SAVE_SELECTED)->isEnabled());

@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
 #include "tests/ui/support/fat_fixture.h"
 #include "tests/ui/support/scripted_boxes.h"
 #include "tests/ui/support/ui_test.h"
@@ -198,7 +198,7 @@ class WizardFrameTest : public QObject {
       return {};
     });
     QCOMPARE(wizardVerdict, QString());
-    QCOMPARE(QString::fromStdU16String(engine.sourceName), image);
+    QCOMPARE(QString::fromStdU16String(session.sourceName), image);
     VerifyScanLogged(QStringLiteral("E:"));
     VerifyDeletedFilesShown();
     QVERIFY(frame->scanInfoDirty());
@@ -235,7 +235,7 @@ class WizardFrameTest : public QObject {
       return {};
     });
     QCOMPARE(wizardVerdict, QString());
-    QCOMPARE(QString::fromStdU16String(engine.sourceName), path);
+    QCOMPARE(QString::fromStdU16String(session.sourceName), path);
     VerifyScanLogged(name);
     VerifyDeletedFilesShown();
     QVERIFY(boxes->shown.empty());
@@ -277,7 +277,7 @@ class WizardFrameTest : public QObject {
       return {};
     });
     QCOMPARE(wizardVerdict, QString());
-    QCOMPARE(QString::fromStdU16String(engine.sourceName), made.path);
+    QCOMPARE(QString::fromStdU16String(session.sourceName), made.path);
     VerifyScanLogged(name);
     VerifyDeletedFilesShown();
   }
@@ -305,7 +305,7 @@ class WizardFrameTest : public QObject {
   void aStoppedImagingOffersNothing() {
     EngineEntryPoints calls = RealEngineEntryPoints();
     calls.createDriveImage = [real = calls.createDriveImage](const std::u16string& path) {
-      engine.runFlag.store(0);
+      session.runFlag.store(0);
       return real(path);
     };
     MakeFrame(std::move(calls));

@@ -3,8 +3,8 @@
 #include <QFileInfo>
 
 #include "engine/scaninfo/scan_info_file.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
 #include "ui/commands/command_hooks.h"
 #include "ui/mainframe/main_frame.h"
 #include "ui/mainframe/message_box_service.h"
@@ -87,7 +87,7 @@ void ImageFileProcessingCommand(CMainFrame& frame) {
     frame.RefreshCommandStates();
     return;
   }
-  frame.sessionImages().Remember(path, engine.volumeInfo.fileSystemKind);
+  frame.sessionImages().Remember(path, SessionVolumeInfo().fileSystemKind);
   frame.runner().imageFileFlag.store(true);
   auto entry = std::make_unique<LOGENTRY>();
   entry->processName = QStringLiteral("Processing Image file :") + path;

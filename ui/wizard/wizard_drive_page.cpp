@@ -3,8 +3,8 @@
 #include <QHBoxLayout>
 
 #include "engine/carving/signature_catalogue.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
 #include "engine/volume/volume_info.h"
 #include "ui/mainframe/controls.h"
 #include "ui/mainframe/message_box_service.h"
@@ -147,7 +147,7 @@ bool CWizardDriveSelectionPage::LoadCatalogue() {
   }
   FreeSignatureList();
   LoadSignatureCatalogue();
-  engine.hCatalogue.reset();
+  session.catalogue.reset();
   return true;
 }
 

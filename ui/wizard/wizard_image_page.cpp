@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "engine/volume/sector_source.h"
+#include "engine/session/source_open.h"
 #include "engine/volume/volume_info.h"
 #include "platform/destination.h"
 #include "platform/system_error.h"

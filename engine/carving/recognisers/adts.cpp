@@ -3,7 +3,7 @@
 // channels, and at least 32 make a stream (a sync word alone proves little).
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/formats.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/formats.h"
 #include "engine/carving/recognisers/riff_chunk.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 
 RecogniserResult RecogniseAvi(CarvedContent& content) {
   std::optional<std::uint64_t> length = MeasureChunkContainer(content, "RIFF", "AVI ", ChunkOrder::Little);

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/carving/salvaging_read.h"
-#include "engine/volume/engine_state.h"
+#include "engine/carving/recognisers/claimed_sectors.h"
+#include "engine/session/session.h"
+#include "engine/volume/volume.h"
 
 namespace {
 
@@ -12,15 +13,16 @@ constexpr std::size_t kWindowSectors = 64;
 
 }  // namespace
 
+// Outside a search (a recogniser asked on its own), the session's volume.
 CarvedContent::CarvedContent(std::uint64_t firstSector)
-    : firstSector_(firstSector), bytesPerSector_(engine.volumeInfo.bytesPerSector) {
-  if (bytesPerSector_ == 0) bytesPerSector_ = 512;
-  // A damaged boot sector may claim more sectors than the source holds; nothing lies past the source's end.
-  std::uint64_t total = engine.volumeInfo.totalSectors;
-  if (engine.hSource != nullptr) {
-    total = std::min(total, (engine.hSource->SizeInBytes() + bytesPerSector_ - 1) / bytesPerSector_);
-  }
-  available_ = firstSector < total ? (total - firstSector) * bytesPerSector_ : 0;
+    : CarvedContent(CurrentSearch().volume != nullptr ? CurrentSearch().volume : session.volume.get(), firstSector) {}
+
+CarvedContent::CarvedContent(const Volume* volume, std::uint64_t firstSector)
+    : volume_(volume), firstSector_(firstSector), bytesPerSector_(volume ? volume->SectorBytes() : 512) {
+  // A file never runs past the end of the volume searched, nor past the
+  // device's (a damaged boot sector may claim more sectors than it holds).
+  const std::uint64_t end = volume ? std::min(volume->Geometry().EndSector(), volume->DeviceSectors()) : 0;
+  available_ = firstSector < end ? (end - firstSector) * bytesPerSector_ : 0;
 }
 
 void CarvedContent::Load(std::uint64_t offset, std::size_t count) {
@@ -30,7 +32,9 @@ void CarvedContent::Load(std::uint64_t offset, std::size_t count) {
   std::uint64_t left = (available_ - start + bytesPerSector_ - 1) / bytesPerSector_;
   sectors = static_cast<std::size_t>(std::min<std::uint64_t>(sectors, left));
   cache_.resize(sectors * bytesPerSector_);
-  ReadSectorsSalvaging(cache_.data(), sectors, firstSector_ + start / bytesPerSector_, bytesPerSector_);
+  // Quiet: what cannot be read reads as zeros, which no structure the
+  // recognisers walk survives for long.
+  volume_->ReadSectors(cache_, firstSector_ + start / bytesPerSector_);
   cacheStart_ = start;
   cacheLength_ = cache_.size();
 }
@@ -85,7 +89,7 @@ std::optional<std::uint64_t> CarvedContent::Find(std::uint64_t from, std::uint64
     std::size_t span = static_cast<std::size_t>(std::min<std::uint64_t>(step + text.size(), limit - from));
     ByteSpan bytes = Bytes(from, span);
     auto found = std::search(bytes.begin(), bytes.end(), text.begin(), text.end(),
-                                    [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+                             [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
     if (found != bytes.end()) return from + static_cast<std::uint64_t>(found - bytes.begin());
     if (span < step + text.size()) break;
     from += step;  // the windows overlap by the text's length, so a text across their border is seen

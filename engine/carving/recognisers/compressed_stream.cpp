@@ -7,7 +7,7 @@
 #include <array>
 
 #include "engine/carving/recognisers/carved_content.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 
 namespace {
 

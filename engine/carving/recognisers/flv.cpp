@@ -3,7 +3,7 @@
 // last tag whose back-pointer agrees.
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/formats.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 
 namespace {
 constexpr std::uint64_t kTagHeader = 11;

@@ -3,7 +3,7 @@
 // at the end of its last track. Another MThd starts the next file.
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/formats.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 
 namespace {
 constexpr std::uint64_t kChunkHeader = 8;

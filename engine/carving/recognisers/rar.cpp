@@ -5,7 +5,7 @@
 // flagged, extra and data sizes, up to the end-of-archive header.
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/formats.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 
 namespace {
 

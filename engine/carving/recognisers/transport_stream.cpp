@@ -6,7 +6,7 @@
 // mark: two laid end to end, with no gap between, are one find.
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/formats.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 
 namespace {
 

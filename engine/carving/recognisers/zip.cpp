@@ -8,7 +8,7 @@
 #include "engine/carving/recognisers/compressed_stream.h"
 #include "engine/carving/recognisers/formats.h"
 #include "engine/carving/recognisers/zip_kind.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 
 namespace {
 

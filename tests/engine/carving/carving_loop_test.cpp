@@ -9,13 +9,14 @@
 #include <map>
 
 #include "engine/carving/carving_loop.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "engine/volume/item_tree.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/source_open.h"
 #include "engine/volume/wide_text.h"
 #include "engine/volume/window_messages.h"
 #include "platform/faulty_source.h"
 #include "platform/memory_source.h"
+#include "tests/support/recording_host.h"
 #include "tests/engine/carving/raw_image.h"
 
 namespace {
@@ -24,7 +25,7 @@ using Bytes = std::vector<std::uint8_t>;
 using Found = std::map<std::string, std::uint64_t>;  // "category/ext/name" → size
 
 NODE* RawDataFolder() {
-  for (NODE* child = engine.itemRoot->child; child != nullptr; child = child->next) {
+  for (NODE* child = session.itemRoot->child; child != nullptr; child = child->next) {
     if (child->name == u"Raw Data") return child;
   }
   return nullptr;
@@ -48,9 +49,9 @@ Found CarvedFiles() {
 // Installs image, selects list (in list order), runs the search and returns its result.
 int Carve(const RawImage& image, const std::vector<FILESIGNATURE>& list) {
   image.Install();
-  engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
-  engine.signatureList = list;
-  return CarveSignatures();
+  session.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
+  session.signatureList = list;
+  return CarveSessionSignatures();
 }
 
 FILESIGNATURE WithSizes(FILESIGNATURE record, std::uint32_t user) {
@@ -98,9 +99,9 @@ TEST_P(CarvingLoopTest, FindsExactlyTheExpectedFiles) {
   for (const auto& [sector, bytes] : c.placed) image.Place(sector, bytes);
   EXPECT_EQ(Carve(image, c.selected), 1);
   ASSERT_NE(RawDataFolder(), nullptr);
-  EXPECT_EQ(RawDataFolder(), engine.itemRoot->child) << "Raw Data is the root's first child";
+  EXPECT_EQ(RawDataFolder(), session.itemRoot->child) << "Raw Data is the root's first child";
   EXPECT_EQ(CarvedFiles(), c.expected);
-  EXPECT_TRUE(engine.signatureList.empty()) << "the selected list is freed";
+  EXPECT_TRUE(session.signatureList.empty()) << "the selected list is freed";
 }
 
 const FILESIGNATURE kAb = WithSizes(MakeRecord("ab", 1000, {'A', 'B'}), 1024);
@@ -176,7 +177,7 @@ class StoppingHost final : public platform::EngineHost {
   void Notify(std::uint32_t message, std::uint64_t done, std::uint64_t total) override {
     if (message != WM_PROGRESS) return;
     progress.emplace_back(done, total);
-    if (static_cast<int>(progress.size()) == stopAt_) engine.runFlag = 0;
+    if (static_cast<int>(progress.size()) == stopAt_) session.runFlag = 0;
   }
   void ShowMessage(const std::string&, const std::string&, platform::MessageIcon) override {}
   std::optional<std::u16string> AskNewName(const std::u16string&) override { return std::nullopt; }
@@ -189,7 +190,7 @@ class StoppingHost final : public platform::EngineHost {
 class CarvingLoopRunTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    engine.host = nullptr;
+    session.host = nullptr;
     ResetEngine();
   }
 };
@@ -199,7 +200,7 @@ TEST_F(CarvingLoopRunTest, StopKeepsWhatWasFoundAndReturnsZero) {
   image.Place(10, {'A', 'B'});
   image.Place(5000, {'A', 'B'});
   StoppingHost host(2);
-  engine.host = &host;
+  session.host = &host;
   EXPECT_EQ(Carve(image, {kAb}), 0);
   EXPECT_EQ(CarvedFiles(), (Found{{"Test/ab/10.ab", 1024}}));
 }
@@ -223,13 +224,12 @@ class BlankDisk final : public platform::SourceDevice {
 TEST_F(CarvingLoopRunTest, ProgressCarriesSixtyFourBitSectorCounts) {
   RawImage image(100);
   image.Install();
-  engine.volumeInfo.totalSectors = 5'000'000'000ULL;  // beyond 2^32
-  engine.hSource = std::make_unique<BlankDisk>(engine.volumeInfo.totalSectors * 512);
-  engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
-  engine.signatureList = {kAb};
+  EngineSession::UseWholeDisk(std::make_unique<BlankDisk>(5'000'000'000ULL * 512));  // beyond 2^32 sectors
+  session.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
+  session.signatureList = {kAb};
   StoppingHost host(3);
-  engine.host = &host;
-  EXPECT_EQ(CarveSignatures(), 0);
+  session.host = &host;
+  EXPECT_EQ(CarveSessionSignatures(), 0);
   ASSERT_EQ(host.progress.size(), 3u);
   EXPECT_EQ(host.progress[0], (std::pair<std::uint64_t, std::uint64_t>{0, 5'000'000'000ULL}));
   EXPECT_GT(host.progress[2].first, host.progress[1].first);
@@ -259,13 +259,13 @@ class SparseMovie final : public platform::SourceDevice {
 TEST_F(CarvingLoopRunTest, MeasuredSizeAboveFourGibibytesIsKeptWhole) {
   RawImage image(1);
   image.Install();
-  engine.hSource = std::make_unique<SparseMovie>();
-  engine.volumeInfo.totalSectors = (engine.hSource->SizeInBytes() + 511) / 512;
-  engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
-  engine.signatureList = {WithSizes(MakeRecord("mp4", 63, {'f', 't', 'y', 'p'}, 4), 1024)};
+  EngineSession::UseWholeDisk(std::make_unique<SparseMovie>());
+  session.runFlag = 1;
+  session.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
+  session.signatureList = {WithSizes(MakeRecord("mp4", 63, {'f', 't', 'y', 'p'}, 4), 1024)};
   StoppingHost host(3);  // the whole disk need not be searched: the find is in the first window
-  engine.host = &host;
-  CarveSignatures();
+  session.host = &host;
+  CarveSessionSignatures();
   EXPECT_EQ(CarvedFiles()["Test/mp4/0.mp4"], 24 + SparseMovie::kMediaBytes);
 }
 
@@ -274,44 +274,37 @@ TEST_F(CarvingLoopRunTest, VolumeClaimingMoreSectorsThanTheSourceHoldsEndsAtTheS
   image.Place(10, {'A', 'B'});
   image.Place(90, Mrw(200 * 512));  // measured far past the source's end
   image.Install();
-  engine.volumeInfo.totalSectors = 5'000'000'000ULL;  // a damaged boot sector's claim
-  engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
-  engine.signatureList = {kAb, kMrw};
-  EXPECT_EQ(CarveSignatures(), 1);
+  VOLUMEGEOMETRY claim = session.volume->Geometry();
+  claim.totalSectors = 5'000'000'000ULL;  // a damaged boot sector's claim
+  EngineSession::UseGeometry(claim);
+  session.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
+  session.signatureList = {kAb, kMrw};
+  EXPECT_EQ(CarveSessionSignatures(), 1);
   EXPECT_EQ(CarvedFiles(), (Found{{"Test/ab/10.ab", 1024}, {"Test/mrw/90.mrw", 10 * 512}}));
 }
 
-// A host that keeps the messages it is shown.
-class RecordingHost final : public platform::EngineHost {
- public:
-  void Notify(std::uint32_t, std::uint64_t, std::uint64_t) override {}
-  void ShowMessage(const std::string& text, const std::string&, platform::MessageIcon) override {
-    messages.push_back(text);
-  }
-  std::optional<std::u16string> AskNewName(const std::u16string&) override { return std::nullopt; }
-  std::vector<std::string> messages;
-};
-
-TEST_F(CarvingLoopRunTest, UnreadableSectorsArePassedOverAndCountedOnce) {
+// A sector that cannot be read is passed over: the finds after it are made,
+// also those whose measure reads next to it, and the operation knows what it
+// could not read.
+TEST_F(CarvingLoopRunTest, UnreadableSectorIsPassedOverAndTheSearchGoesOn) {
   RawImage image(6000);
   image.Place(10, {'A', 'B'});
   image.Place(3001, {'A', 'B'});  // in the same read window as the bad sectors, right behind them
   image.Place(3100, Midi(3000));  // its walk reads over the bad sectors' neighbours
   image.Place(5000, {'A', 'B'});
   image.Install();
-  auto inner = std::move(engine.hSource);
-  engine.hSource = std::make_unique<platform::FaultySource>(
-      std::move(inner), std::vector<platform::ByteRange>{{3000 * 512, 512}, {3098 * 512, 1024}});
-  engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
-  engine.signatureList = {kAb, kMidi};
-  RecordingHost host;
-  engine.host = &host;
-  EXPECT_EQ(CarveSignatures(), 1);
+  EngineSession::FailReads({{3000 * 512, 512}, {3098 * 512, 1024}});
+  session.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
+  OPERATION operation = SessionOperation();
+  SCANJOB job(*session.volume, operation, session.itemRoot);
+  EXPECT_EQ(CarveSignatures(job, {kAb, kMidi}), 1);
   EXPECT_EQ(CarvedFiles(), (Found{{"Test/ab/10.ab", 1024},
                                   {"Test/ab/3001.ab", 1024},
                                   {"Test/mid/3100.mid", 3000},
                                   {"Test/ab/5000.ab", 1024}}));
-  EXPECT_EQ(host.messages, (std::vector<std::string>{"3 sectors could not be read; the search passed over them as zeros."}));
+  ASSERT_EQ(operation.Unread().Ranges().size(), 2u);
+  EXPECT_EQ(operation.Unread().Ranges()[0].offset, 3000u * 512);
+  EXPECT_EQ(operation.Unread().UnreadBytes(), 3u * 512);
 }
 
 // Clears the run flag when a read touches the given sector for the n-th time.
@@ -320,7 +313,7 @@ class StoppingSource final : public platform::SourceDevice {
   StoppingSource(std::unique_ptr<platform::SourceDevice> inner, std::uint64_t sector, int touch)
       : inner_(std::move(inner)), sector_(sector), touch_(touch) {}
   platform::ReadResult ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override {
-    if (offset <= sector_ * 512 && sector_ * 512 < offset + count && --touch_ == 0) engine.runFlag = 0;
+    if (offset <= sector_ * 512 && sector_ * 512 < offset + count && --touch_ == 0) session.runFlag = 0;
     return inner_->ReadAt(offset, buffer, count);
   }
   std::uint64_t SizeInBytes() const override { return inner_->SizeInBytes(); }
@@ -356,10 +349,7 @@ TEST_F(CarvingLoopRunTest, FilesStartingInsideAnOverlongFindAreFound) {
   image.Place(5, cut);
   image.Place(200, png);
   image.Place(300, LongJpeg());
-  image.Install();
-  engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
-  engine.signatureList = {kPng, WithSizes(MakeRecord("jpg", 167, {0xFF, 0xD8, 0xFF}), 1024)};
-  EXPECT_EQ(CarveSignatures(), 1);
+  EXPECT_EQ(Carve(image, {kPng, WithSizes(MakeRecord("jpg", 167, {0xFF, 0xD8, 0xFF}), 1024)}), 1);
   Found found = CarvedFiles();
   EXPECT_TRUE(found.contains("Test/png/200.png"));
   EXPECT_EQ(found["Test/jpg/300.jpg"], LongJpeg().size());
@@ -370,11 +360,12 @@ TEST_F(CarvingLoopRunTest, StopDuringAMeasureDropsTheFind) {
   image.Place(5, LongJpeg());
   image.Place(200, {'A', 'B'});  // the next file
   image.Install();
-  auto inner = std::move(engine.hSource);
-  engine.hSource = std::make_unique<StoppingSource>(std::move(inner), 120, 2);  // the window read, then the walk's
-  engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
-  engine.signatureList = {kAb, WithSizes(MakeRecord("jpg", 167, {0xFF, 0xD8, 0xFF}), 1024)};
-  EXPECT_EQ(CarveSignatures(), 0);
+  auto memory = std::make_unique<platform::MemorySource>(image.bytes(), 512);
+  EngineSession::UseWholeDisk(std::make_unique<StoppingSource>(std::move(memory), 120, 2));  // the window read, then the walk's
+  session.runFlag = 1;
+  session.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
+  session.signatureList = {kAb, WithSizes(MakeRecord("jpg", 167, {0xFF, 0xD8, 0xFF}), 1024)};
+  EXPECT_EQ(CarveSessionSignatures(), 0);
   EXPECT_EQ(CarvedFiles(), Found{});
 }
 
@@ -382,11 +373,13 @@ TEST_F(CarvingLoopRunTest, FatVolumeKeepsTheSectorInTheIdAndMarksTheOrigin) {
   RawImage image(64);
   image.Place(7, {'A', 'B'});
   image.Install();
-  engine.volumeInfo.fileSystemKind = FS_FAT32;
-  engine.volumeInfo.fatKind = 2;
-  engine.itemRoot = CreateRootAndLost(2);
-  engine.signatureList = {kAb};
-  EXPECT_EQ(CarveSignatures(), 1);
+  VOLUMEGEOMETRY fat32 = session.volume->Geometry();
+  fat32.fileSystemKind = FS_FAT32;
+  fat32.fatKind = 2;
+  EngineSession::UseGeometry(fat32);
+  session.itemRoot = CreateRootAndLost(2);
+  session.signatureList = {kAb};
+  EXPECT_EQ(CarveSessionSignatures(), 1);
   NODE* raw = RawDataFolder();
   ASSERT_NE(raw, nullptr);
   EXPECT_EQ(raw->parentId, 1u);

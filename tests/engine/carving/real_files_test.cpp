@@ -7,10 +7,10 @@
 
 #include "engine/carving/carving_loop.h"
 #include "engine/carving/signature_selection.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "engine/volume/item_tree.h"
-#include "engine/volume/sector_source.h"
 #include "engine/volume/wide_text.h"
+#include "tests/support/recording_host.h"
 #include "tests/engine/carving/raw_image.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tools.h"
@@ -48,7 +48,7 @@ std::vector<std::string> InFolder(std::vector<std::string> command, const std::s
 // "sector.extension" → size of every carved file.
 std::map<std::string, std::uint64_t> CarvedFiles() {
   std::map<std::string, std::uint64_t> found;
-  for (NODE* top = engine.itemRoot->child; top != nullptr; top = top->next) {
+  for (NODE* top = session.itemRoot->child; top != nullptr; top = top->next) {
     if (top->name != u"Raw Data") continue;
     for (NODE* category = top->child; category; category = category->next) {
       for (NODE* extension = category->child; extension; extension = extension->next) {
@@ -77,9 +77,9 @@ TEST_P(RealFileTest, ComesBackWholeAtItsSector) {
   image.Install();
   std::string error;
   ASSERT_EQ(PrepareSignatureSearch({}, true, "1", "MB", BuiltProgram("Signature").string(), error), 1) << error;
-  engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
-  engine.runFlag = 1;
-  ASSERT_EQ(CarveSignatures(), 1);
+  session.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
+  session.runFlag = 1;
+  ASSERT_EQ(CarveSessionSignatures(), 1);
   std::map<std::string, std::uint64_t> found = CarvedFiles();
   for (std::uint64_t sector : {kFileSector, second}) {
     std::string name = std::to_string(sector) + "." + c.extension;
@@ -274,9 +274,9 @@ TEST(TarArchive, IsFoundOnceAndItsMembersAsFiles) {
   image.Install();
   std::string error;
   ASSERT_EQ(PrepareSignatureSearch({"tar", "bmp", "gif"}, false, "1", "MB", BuiltProgram("Signature").string(), error), 1);
-  engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
-  engine.runFlag = 1;
-  ASSERT_EQ(CarveSignatures(), 1);
+  session.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
+  session.runFlag = 1;
+  ASSERT_EQ(CarveSessionSignatures(), 1);
   std::uint64_t bmpSectors = (ReadWholeFile(dir / "p.bmp").size() + 511) / 512;
   std::map<std::string, std::uint64_t> expected = {{"8.tar", archive.size()},
                                                    {"9.bmp", ReadWholeFile(dir / "p.bmp").size()},
@@ -314,9 +314,9 @@ TEST(FalseFindTraps, AreNotTakenForFiles) {
     image.Install();
     std::string error;
     ASSERT_EQ(PrepareSignatureSearch({}, true, "1", "MB", BuiltProgram("Signature").string(), error), 1) << error;
-    engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
-    engine.runFlag = 1;
-    ASSERT_EQ(CarveSignatures(), 1);
+    session.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
+    session.runFlag = 1;
+    ASSERT_EQ(CarveSessionSignatures(), 1);
     EXPECT_EQ(CarvedFiles(), (std::map<std::string, std::uint64_t>{})) << trap.what;
     ResetEngine();
   }
