@@ -3,6 +3,7 @@
 #include "cli/cli_host.h"
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "cli/output_checks.h"
 #include "engine/carving/drive_image.h"
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
@@ -13,6 +14,7 @@ int RunImage(const Arguments& args) {
   if (line.words.size() != 2) throw UsageError("image takes SOURCE and OUT.qvi");
   const std::string& source = line.words[0];
   const std::string& destination = line.words[1];
+  if (!DestinationIsSafe(destination, source) || !IsNewFilePath(destination)) return EXIT_FAILED;
   CliHost host(line.Has("quiet"));
   session.host = &host;
   ResetEngine();

@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "cli/options.h"
+#include "cli/terminal_text.h"
 #include "cli/tree_output.h"
 #include "cli/volume_output.h"
 #include "engine/scaninfo/scan_info_file.h"
@@ -23,6 +24,8 @@ int RunList(const Arguments& args) {
     return EXIT_FAILED;
   }
   std::string source = Utf16ToUtf8(session.sourceName);
+  // The tree is shown all the same; the host has said why the source did not open.
+  const bool sourceOpened = session.device.IsOpen();
   if (line.Has("json")) {
     JsonWriter json;
     json.BeginObject();
@@ -33,8 +36,8 @@ int RunList(const Arguments& args) {
     json.EndObject();
     std::printf("%s\n", json.Text().c_str());
   } else {
-    std::printf("source: %s\n%s", source.c_str(), TreeText(session.itemRoot).c_str());
+    std::printf("source: %s\n%s", TerminalSafe(source).c_str(), TreeText(session.itemRoot).c_str());
   }
   ResetEngine();
-  return EXIT_DONE;
+  return sourceOpened ? EXIT_DONE : EXIT_FAILED;
 }

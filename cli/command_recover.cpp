@@ -8,8 +8,10 @@
 #include "cli/cli_host.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"
+#include "cli/output_checks.h"
 #include "cli/scan_setup.h"
 #include "cli/selection.h"
+#include "cli/terminal_text.h"
 #include "cli/tree_output.h"
 #include "cli/volume_output.h"
 #include "engine/scan/extraction.h"
@@ -20,7 +22,6 @@
 #include "engine/session/source_open.h"
 #include "engine/volume/wide_text.h"
 #include "platform/destination.h"
-#include "platform/system_error.h"
 
 namespace {
 
@@ -40,24 +41,11 @@ int LoadAndReopen(const std::string& file) {
     return EXIT_FAILED;
   }
   if (!session.device.IsOpen()) {
-    std::fprintf(stderr, "Error: the source %s of the scan cannot be opened\n", Utf16ToUtf8(session.sourceName).c_str());
+    std::fprintf(stderr, "Error: the source %s of the scan cannot be opened\n",
+                 TerminalSafe(Utf16ToUtf8(session.sourceName)).c_str());
     return EXIT_FAILED;
   }
   return EXIT_DONE;
-}
-
-// Refuses destinations the save could not or must not write into.
-bool DestinationUsable(const std::string& folder, const std::string& source) {
-  if (int error = platform::CheckFolder(folder); error != 0) {
-    std::fprintf(stderr, "Error: cannot save into %s: %s\n", folder.c_str(), platform::SystemErrorText(error).c_str());
-    return false;
-  }
-  if (platform::FolderIsOnDevice(folder, source)) {
-    std::fprintf(stderr, "Error: %s lies on the source %s; saving there could overwrite what is being recovered\n",
-                 folder.c_str(), source.c_str());
-    return false;
-  }
-  return true;
 }
 
 void WarnAboutSpace(const std::string& folder) {
@@ -108,10 +96,19 @@ int RunRecover(const Arguments& args) {
   session.host = &host;
   const std::string& input = line.words[0];
   bool fromScanInfo = IsScanInfoFile(input);
-  int status = fromScanInfo ? LoadAndReopen(input) : OpenAndScan(line, input);
+  // Bad values and unusable destinations end the command before anything is
+  // opened or created; a source can be checked against the destination only
+  // once a scan-information file has named it.
+  int status = PrepareScan(line);
+  if (status != EXIT_DONE) return status;
+  if (!IsUsableFolder(*destination) || (!fromScanInfo && !DestinationIsSafe(*destination, input))) {
+    ResetEngine();
+    return EXIT_FAILED;
+  }
+  status = fromScanInfo ? LoadAndReopen(input) : OpenAndScan(line, input);
   host.FinishProgress();
   std::string source = fromScanInfo ? Utf16ToUtf8(session.sourceName) : input;
-  if (status == EXIT_FAILED || !DestinationUsable(*destination, source)) {
+  if (status == EXIT_FAILED || (fromScanInfo && !DestinationIsSafe(*destination, source))) {
     ResetEngine();
     return EXIT_FAILED;
   }

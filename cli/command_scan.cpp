@@ -1,8 +1,10 @@
 #include <cstdio>
+#include <optional>
 
 #include "cli/cli_host.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"
+#include "cli/output_checks.h"
 #include "cli/scan_setup.h"
 #include "cli/tree_output.h"
 #include "cli/volume_output.h"
@@ -15,13 +17,23 @@ int RunScan(const Arguments& args) {
   if (line.words.size() != 1) throw UsageError("scan takes one SOURCE");
   CliHost host(line.Has("quiet"));
   session.host = &host;
-  int status = OpenAndScan(line, line.words[0]);
+  std::optional<std::string> saveTo = line.Value("save-scan");
+  int status = PrepareScan(line);
+  if (status != EXIT_DONE) return status;
+  if (saveTo && (!DestinationIsSafe(*saveTo, line.words[0]) || !IsNewFilePath(*saveTo))) {
+    ResetEngine();
+    return EXIT_FAILED;
+  }
+  status = OpenAndScan(line, line.words[0]);
   host.FinishProgress();
   if (status == EXIT_FAILED) return status;
-  // A stopped scan is saved too: what it found is worth keeping.
-  if (auto saveTo = line.Value("save-scan")) {
+  // A stopped scan is saved too: what it found is worth keeping. A file that
+  // appeared at that name during the scan is not written over either.
+  if (saveTo) {
     std::string failure;
-    if (!SaveScanInfo(*saveTo, &failure)) {
+    if (!IsNewFilePath(*saveTo)) {
+      status = EXIT_FAILED;
+    } else if (!SaveScanInfo(*saveTo, &failure)) {
       std::fprintf(stderr, "Error: %s\n", failure.c_str());
       status = EXIT_FAILED;
     }

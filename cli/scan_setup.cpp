@@ -82,19 +82,20 @@ int PrepareSearch(const CommandLine& line) {
 
 }  // namespace
 
-int OpenAndScan(const CommandLine& line, const std::string& source) {
+int PrepareScan(const CommandLine& line) {
   Mode mode = ParseMode(line);
   ResetEngine();
+  if (mode == Mode::Deleted) return EXIT_DONE;
+  int prepared = PrepareSearch(line);
+  if (prepared != EXIT_DONE) ResetEngine();
+  return prepared;
+}
+
+int OpenAndScan(const CommandLine& line, const std::string& source) {
+  Mode mode = ParseMode(line);
   if (!OpenFor(mode, line, source)) {
     ResetEngine();
     return EXIT_FAILED;
-  }
-  if (mode != Mode::Deleted) {
-    int prepared = PrepareSearch(line);
-    if (prepared != EXIT_DONE) {
-      ResetEngine();
-      return prepared;
-    }
   }
   session.runFlag.store(1);
   int completed = ScanVolume(mode == Mode::Deleted ? SCAN_FILE_SYSTEM : SCAN_WITH_SIGNATURES);

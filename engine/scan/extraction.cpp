@@ -5,6 +5,7 @@
 // stack, so no folder depth a damaged disk may show exhausts the call stack.
 #include "engine/scan/extraction.h"
 
+#include <cerrno>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -65,6 +66,14 @@ bool SavesAsFolder(const NODE& item) { return item.IsFolder() || item.child != n
 
 // A name short enough for the destination with room for a clash number: the
 // user's choice when the host asks and gets one, else the name shortened.
+// "Orphan Files" taken by a file or a link is said in words, not as a number.
+void ReportOrphanFolderError(SaveContext& context, int error) {
+  if (error != EEXIST) return ReportCreationError(context, error);
+  std::string text = "Cannot make the folder " + context.OrphanFolder() + ": a file or link of that name is in the way.";
+  context.operation.Host().ShowMessage(text, "Error", platform::MessageIcon::Error);
+  context.NoteFailure(text);
+}
+
 std::string FittingName(SaveContext& context, const NODE& item, const std::string& name) {
   std::size_t limit = context.nameLimit > kClashPrefixRoom ? context.nameLimit - kClashPrefixRoom : 1;
   if (name.size() <= limit) return name;
@@ -101,7 +110,7 @@ std::optional<std::string> CreateItem(SaveContext& context, const NODE& item, co
           return std::nullopt;
         }
         if (int orphanError = platform::MakeOrReuseFolder(context.OrphanFolder()); orphanError != 0) {
-          ReportCreationError(context, orphanError);
+          ReportOrphanFolderError(context, orphanError);
           return std::nullopt;
         }
         place = context.OrphanFolder();

@@ -16,7 +16,8 @@ namespace {
 
 void ReportOpenFailure(const std::string& path, int error) {
   std::string text = "Cannot open " + path + ": " + platform::SystemErrorText(error);
-  if (platform::IsPermissionError(error)) text += "\n" + std::string(kPermissionAdvice);
+  // The advice is about disks; an unreadable image file is the file's own matter.
+  if (platform::IsPermissionError(error) && platform::IsBlockDevicePath(path)) text += "\n" + std::string(kPermissionAdvice);
   Host().ShowMessage(text, "Error", platform::MessageIcon::Error);
 }
 

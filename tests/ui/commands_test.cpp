@@ -1,5 +1,6 @@
 // Scan-information and image commands in a real frame: save, close and open
-// again; damaged files; an image file that is not an image.
+// again; damaged files; an image file that is not an image, which keeps the
+// results on screen.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -122,27 +123,40 @@ class CommandsTest : public QObject {
     ResetEngine();
   }
 
-  void imageFileProcessingOfANonImageEmptiesViewsAndPanes() {
+  // A file that is not an image, or one that cannot be opened at all, leaves
+  // the results on screen as they were, with one box that says what is wrong.
+  void imageFileProcessingOfANonImageKeepsTheResults() {
     QTemporaryDir folder;
     ScriptedMessageBoxes boxes;
     FrameHooks hooks;
     InstallCommandHooks(hooks);
     BuildEngineTree();
+    const QStringList before = Describe(session.itemRoot);
     CMainFrame frame(hooks, EngineEntryPoints{});
     frame.RebuildFolderTree();
     frame.contentsList().ShowChildren(session.itemRoot->child);
-    QVERIFY(frame.contentsList().listModel().rowCount() > 0);
+    const int rows = frame.contentsList().listModel().rowCount();
+    QVERIFY(rows > 0);
+    const QString totals = frame.totalsText(1);
     const QString notAnImage = folder.filePath(QStringLiteral("holiday.qvi"));
     QVERIFY(WriteTextFile(notAnImage, QByteArray(8192, 'x')));
-    boxes.openFileNames.push_back(notAnImage);
-    hooks.imageFileProcessing(frame);
-    QCOMPARE(boxes.shown.size(), size_t{1});
-    QCOMPARE(boxes.shown[0].text, QStringLiteral("Failed to open image file or image file is not valid"));
-    QVERIFY(session.itemRoot == nullptr);
-    QVERIFY(!frame.folderTree().HasItems());
-    QCOMPARE(frame.contentsList().listModel().rowCount(), 0);
-    QCOMPARE(frame.totalsText(1), QStringLiteral("Total 0 Byte(s) in 0 Folder(s) in 0 File(s)"));
-    QCOMPARE(frame.totalsText(2), QString());
+    const QString missing = folder.filePath(QStringLiteral("missing.qvi"));
+    const QString expected[] = {QStringLiteral("Failed to open image file or image file is not valid"),
+                                QStringLiteral("Cannot open ") + missing + QStringLiteral(": No such file or directory")};
+    int n = 0;
+    for (const QString& path : {notAnImage, missing}) {
+      boxes.shown.clear();
+      boxes.openFileNames.push_back(path);
+      hooks.imageFileProcessing(frame);
+      QCOMPARE(boxes.shown.size(), size_t{1});
+      QCOMPARE(boxes.shown[0].text, expected[n++]);
+      QCOMPARE(Describe(session.itemRoot), before);
+      QVERIFY(frame.folderTree().HasItems());
+      QCOMPARE(frame.contentsList().listModel().rowCount(), rows);
+      QCOMPARE(frame.totalsText(1), totals);
+    }
+    frame.ClearResultViews();
+    ResetEngine();
   }
 
   void imageFileProcessingOfARealImageLogsAndScans() {

@@ -164,9 +164,15 @@ class FrameTest : public QObject {
     QCOMPARE(session.itemRoot == nullptr, closes);  // the tree is freed only when the window goes
   }
 
+  // Nothing unsaved, or flagged but without a tree (the scan left none): no
+  // question, which could only end in "There is no scan to save.".
   void closingWithoutUnsavedScanAsksNothing() {
-    QVERIFY(frame->close());
-    QVERIFY(boxes->shown.empty());
+    for (bool dirty : {false, true}) {
+      frame->show();
+      frame->SetScanInfoDirty(dirty);
+      QVERIFY(frame->close());
+      QVERIFY(boxes->shown.empty());
+    }
   }
 
   void toolbarSizesAndTheirRadioMark() {

@@ -16,6 +16,8 @@
 #include "engine/session/session.h"
 #include "engine/volume/item_tree.h"
 #include "engine/session/source_open.h"
+#include "tests/support/recording_host.h"
+#include "tests/ui/support/fat_fixture.h"
 #include "tests/ui/support/scripted_boxes.h"
 #include "tests/ui/support/ui_test.h"
 #include "ui/mainframe/controls.h"
@@ -83,6 +85,7 @@ class WizardTest : public QObject {
   QTemporaryDir folder;
   QString imageE, imageF, disk;
   std::unique_ptr<ScriptedMessageBoxes> boxes;
+  RecordingHost engineHost;  // what the engine itself tells the user
   std::vector<LOGENTRY> sent;
   std::uint64_t freeBytes = 0;
   QUrl helpOpened;
@@ -100,7 +103,6 @@ class WizardTest : public QObject {
       records = Records(imageE, imageF, disk);
     };
     services.sendLogEntry = [this](LOGENTRY& entry) { sent.push_back(entry); };
-    services.clearResultViews = [] {};
     services.openHelp = [this](const QUrl& url) { helpOpened = url; };
     services.freeBytes = [this](const QString&) { return std::optional<std::uint64_t>(freeBytes); };
     services.now = [] { return QDateTime(QDate(2023, 9, 5), QTime(10, 0)); };
@@ -134,6 +136,8 @@ class WizardTest : public QObject {
 
   void init() {
     boxes = std::make_unique<ScriptedMessageBoxes>();
+    engineHost.messages.clear();
+    session.host = &engineHost;
     sent.clear();
     freeBytes = kVolumeBytes;
     sessionImages.clear();
@@ -143,6 +147,7 @@ class WizardTest : public QObject {
   void cleanup() {
     sheet.reset();
     ResetEngine();
+    session.host = nullptr;
     boxes.reset();
   }
 
@@ -216,10 +221,21 @@ class WizardTest : public QObject {
     QCOMPARE(sheet->currentId(), int(PAGE_DRIVES));
     QVERIFY(!Enabled(*sheet, QWizard::FinishButton));
     QVERIFY(!session.device.IsOpen());
-    QCOMPARE(boxes->shown.back().text,
+    // The engine's one message says what failed; the page adds no advice
+    // about corrupted structures for a volume that was never read.
+    QCOMPARE(engineHost.messages, (std::vector<std::string>{"Error: Cannot open " + folder.filePath(QStringLiteral("missing.img")).toStdString() +
+                                                            ": No such file or directory"}));
+    QVERIFY(boxes->shown.empty());
+    QVERIFY(sent.empty());
+    // A volume that opens but holds no file system gets the advice.
+    sheet->drives.volumes[0].devicePath = folder.filePath(QStringLiteral("noise.img")).toStdString();
+    QVERIFY(WriteTextFile(folder.filePath(QStringLiteral("noise.img")), QByteArray(65536, 'x')));
+    sheet->drivePage().OnSelectItem(QStringLiteral("E:"));
+    sheet->button(QWizard::FinishButton)->click();
+    QCOMPARE(boxes->shown.size(), std::size_t(1));
+    QCOMPARE(boxes->shown[0].text,
              QStringLiteral("Failed to open drive.\nCritical disk structures corrupted\nPlease use Advanced File "
                             "Recovery."));
-    QVERIFY(sent.empty());
   }
 
   void formatRecoveryChoosesFileTypes() {
@@ -476,6 +492,7 @@ class WizardTest : public QObject {
     QCOMPARE(sheet->currentId(), int(PAGE_DRIVES));
     QVERIFY(!Enabled(*sheet, QWizard::FinishButton));
     QVERIFY(!session.device.IsOpen());
+    QCOMPARE(boxes->shown.size(), std::size_t(1));
     QCOMPARE(boxes->shown.back().text, QStringLiteral("Failed to open image file or image file is not valid"));
     QVERIFY(sent.empty());
   }

@@ -66,6 +66,12 @@ void CMainFrame::OnRunWizard() {
     runner_->physicalDriveFlag.store(false);
     runner_->currentLogEntry = std::move(outcome->logEntry);
     SetScanInfoDirty(true);
+    // A scan replaces the tree the views still show: they let go of it now,
+    // when the new scan really starts, and not before.
+    if (outcome->mode != MODE_CREATE_IMAGE) {
+      findCursor = -1;
+      ClearResultViews();
+    }
     switch (outcome->mode) {
       case MODE_DELETED_FILE_RECOVERY: RunOperation(OP_FAST_FILE_SEARCH); break;
       case MODE_FORMAT_RECOVERY: RunOperation(OP_LOST_FILE_SEARCH); break;
@@ -110,7 +116,8 @@ void CMainFrame::AppendLogRow(LOGENTRY& entry) { processList_->AppendEntry(entry
 void CMainFrame::ReapplyTheme() { ApplyThemeCommand(ID_THEME_FIRST + themeIndex_); }
 
 bool CMainFrame::AskToSaveScanInfo() {
-  if (!scanInfoDirty_) return true;
+  // Without a tree there is nothing to save, whatever the flag says.
+  if (!scanInfoDirty_ || session.itemRoot == nullptr) return true;
   const BoxAnswer answer = MessageBoxes().Show(this, QStringLiteral("Do you want to save scan information?"),
                                                QStringLiteral("Confirm"), platform::MessageIcon::Question,
                                                BoxButtons::YesNoCancel);

@@ -5,7 +5,7 @@
 #include "engine/session/session.h"
 
 std::shared_ptr<EarlierSource> TakeEarlierSource() {
-  if (session.itemRoot == nullptr || !session.device.IsOpen()) return nullptr;
+  if (session.itemRoot == nullptr) return nullptr;
   auto earlier = std::make_shared<EarlierSource>();
   earlier->device = std::exchange(session.device, SourceView());
   earlier->volume = std::move(session.volume);

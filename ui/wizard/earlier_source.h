@@ -1,7 +1,8 @@
 #pragma once
-// Create Image opens the volume it copies as the session's source. Results of
-// an earlier scan may still be on screen, and saving them reads from the
-// source: they must find their own source there again when the imaging ends.
+// The wizard opens a new source (to copy it, or to check it opens before a new
+// scan) while results of an earlier scan are still on screen, and saving them
+// reads from their source: they must find it there again when the imaging
+// ends, or when the new scan does not happen after all.
 #include <memory>
 #include <string>
 
@@ -14,8 +15,8 @@ struct EarlierSource {
   std::u16string sourceName;
 };
 
-// Takes the open source and its volume out of the session when there are
-// results that read from it; nothing otherwise.
+// Takes the open source (if any) and its volume out of the session when
+// there are results on screen; nothing otherwise.
 std::shared_ptr<EarlierSource> TakeEarlierSource();
 // Closes whatever source is open now and gives the earlier one back.
 void RestoreEarlierSource(EarlierSource& earlier);

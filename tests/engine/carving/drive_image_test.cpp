@@ -86,6 +86,20 @@ TEST_F(DriveImageTest, ProgressBeforeEveryChunk) {
   }
 }
 
+// A disk over 2 TiB has more sectors than 32 bits count: progress carries them all.
+TEST_F(DriveImageTest, ProgressCountsTheSectorsOfDisksOver2TiB) {
+  OpenBytes(std::vector<std::uint8_t>(100 * kSector, 1));
+  const std::uint64_t totalSectors = (3ULL << 40) / kSector;
+  VOLUMEGEOMETRY disk = session.volume->Geometry();
+  disk.totalSectors = totalSectors;
+  EngineSession::UseGeometry(disk);
+  host.onNotify = [](const Notification&) { session.runFlag.store(0); };
+  EXPECT_EQ(CreateDriveImage(image.string()), 0);
+  ASSERT_EQ(host.notifications.size(), 1u);
+  EXPECT_EQ(host.notifications[0].lParam, totalSectors);
+  EXPECT_FALSE(std::filesystem::exists(image));
+}
+
 TEST_F(DriveImageTest, StopReturnsZeroAndLeavesNoFile) {
   OpenBytes(std::vector<std::uint8_t>(5000 * kSector, 1));
   for (std::uint64_t stopAt : {0u, 40u}) {  // the first chunk, and one in the middle of a later batch

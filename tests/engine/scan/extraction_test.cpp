@@ -201,6 +201,28 @@ TEST_F(ExtractionTest, NamesTooLongForTheDestinationGoToOrphanFiles) {
   }
 }
 
+// When "Orphan Files" is taken by a file or a link, the person is told so in
+// words (not as an error number), and nothing is written through the link.
+TEST_F(ExtractionTest, OrphanFilesTakenByAFileOrLinkIsSaidInWords) {
+  AddFile(session.itemRoot, std::u16string(200, u'\u00E9'), 4, 50);
+  fs::create_directory(dir / "elsewhere");
+  for (bool link : {false, true}) {
+    SCOPED_TRACE(link ? "link" : "file");
+    host.messages.clear();
+    fs::remove(dir / kOrphanFolderName);
+    if (link) {
+      fs::create_directory_symlink(dir / "elsewhere", dir / kOrphanFolderName);
+    } else {
+      WriteWholeFile(dir / kOrphanFolderName, {1, 2, 3});
+    }
+    EXPECT_EQ(SaveRecoveredItems(), 0);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find("a file or link of that name is in the way"), std::string::npos) << host.messages[0];
+    EXPECT_EQ(host.messages[0].find("Error Num"), std::string::npos) << host.messages[0];
+    EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+  }
+}
+
 TEST_F(ExtractionTest, PathsTooLongToMakeEndInOrphanFilesWithTheirContents) {
   NODE* folder = session.itemRoot;
   for (int depth = 0; depth < 40; ++depth) folder = AddFolder(folder, std::u16string(200, u'd'));
