@@ -19,8 +19,9 @@ CarvedContent::CarvedContent(std::uint64_t firstSector)
 
 CarvedContent::CarvedContent(const Volume* volume, std::uint64_t firstSector)
     : volume_(volume), firstSector_(firstSector), bytesPerSector_(volume ? volume->SectorBytes() : 512) {
-  // A file never runs past the end of the volume searched.
-  const std::uint64_t end = volume ? volume->Geometry().EndSector() : 0;
+  // A file never runs past the end of the volume searched, nor past the
+  // device's (a damaged boot sector may claim more sectors than it holds).
+  const std::uint64_t end = volume ? std::min(volume->Geometry().EndSector(), volume->DeviceSectors()) : 0;
   available_ = firstSector < end ? (end - firstSector) * bytesPerSector_ : 0;
 }
 
@@ -79,6 +80,28 @@ std::optional<std::uint32_t> CarvedContent::Le32(std::uint64_t offset) {
 bool CarvedContent::Equals(std::uint64_t offset, const char* text, std::size_t count) {
   ByteSpan bytes = Bytes(offset, count);
   return !bytes.empty() && std::memcmp(bytes.data(), text, count) == 0;
+}
+
+std::optional<std::uint64_t> CarvedContent::Find(std::uint64_t from, std::uint64_t limit, std::string_view text) {
+  limit = std::min(limit, available_);
+  const std::size_t step = kWindowSectors * bytesPerSector_;
+  while (from + text.size() <= limit && Running()) {
+    std::size_t span = static_cast<std::size_t>(std::min<std::uint64_t>(step + text.size(), limit - from));
+    ByteSpan bytes = Bytes(from, span);
+    auto found = std::search(bytes.begin(), bytes.end(), text.begin(), text.end(),
+                             [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+    if (found != bytes.end()) return from + static_cast<std::uint64_t>(found - bytes.begin());
+    if (span < step + text.size()) break;
+    from += step;  // the windows overlap by the text's length, so a text across their border is seen
+  }
+  return std::nullopt;
+}
+
+ByteSpan CarvedContent::Window(std::uint64_t offset) {
+  const std::uint64_t step = kWindowSectors * bytesPerSector_;
+  if (offset >= available_) return {};
+  std::uint64_t end = std::min(available_, (offset / step + 1) * step);
+  return Bytes(offset, static_cast<std::size_t>(end - offset));
 }
 
 std::uint16_t Be16At(ByteSpan bytes, std::size_t offset) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "engine/volume/byte_reader.h"
@@ -40,6 +41,10 @@ class CarvedContent {
   std::optional<std::uint32_t> Le32(std::uint64_t offset);
   // True when the count bytes at offset equal text.
   bool Equals(std::uint64_t offset, const char* text, std::size_t count);
+  // Offset of the first text at or after from that ends by limit; nullopt when none.
+  std::optional<std::uint64_t> Find(std::uint64_t from, std::uint64_t limit, std::string_view text);
+  // The bytes from offset up to the next window boundary (at most one window), for stream decoders; empty at the end.
+  ByteSpan Window(std::uint64_t offset);
 
  private:
   void Load(std::uint64_t offset, std::size_t count);

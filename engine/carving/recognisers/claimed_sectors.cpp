@@ -16,6 +16,7 @@ CLAIMEDSECTORS& ClaimedSectors() { return CurrentSearch().claimed; }
 void ClearClaimedSectors() {
   ClaimedSectors().mp3.clear();
   ClaimedSectors().mpeg.clear();
+  ClaimedSectors().tar.clear();
 }
 
 SearchBinding::SearchBinding(const Volume& volume) : previous_(current) {

@@ -1,7 +1,7 @@
 #pragma once
 // What the recognisers of one search share: the volume being searched, and
-// the sectors where an already walked MP3 or MPEG stream has a frame or pack
-// starting exactly at the sector boundary. A recogniser rejects a start
+// the sectors where an already walked MP3 or MPEG stream has a frame or pack,
+// or a tar archive a member header, starting exactly at the sector boundary. A recogniser rejects a start
 // sector in its own set at once, so the carving loop does not walk one stream
 // again from each of its aligned frames.
 //
@@ -16,6 +16,7 @@ class Volume;
 struct CLAIMEDSECTORS {
   std::unordered_set<std::uint64_t> mp3;
   std::unordered_set<std::uint64_t> mpeg;
+  std::unordered_set<std::uint64_t> tar;
 };
 
 struct SEARCHSCOPE {

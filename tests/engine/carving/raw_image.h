@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/recognisers.h"
 #include "engine/volume/file_signature.h"
 
@@ -47,6 +48,9 @@ struct Measured {
   int skipFlag;
   std::string extension;
 };
+
+// Runs the recogniser on the installed source's content from sector.
+RecogniserResult RecogniseAt(Recogniser recogniser, std::uint64_t sector);
 
 // Places file at sector kAt of an image with `after` sectors of noise (or
 // zeros) behind it, runs the recogniser there and resets the engine.
