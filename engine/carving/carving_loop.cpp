@@ -21,11 +21,10 @@
 #include <vector>
 
 #include "engine/carving/recognisers/carved_content.h"
-#include "engine/carving/recognisers/claimed_sectors.h"
 #include "engine/carving/recognisers/format_descriptor.h"
 #include "engine/carving/signature_catalogue.h"
 #include "engine/carving/signature_groups.h"
-#include "engine/session/session.h"
+#include "engine/volume/file_system.h"
 #include "engine/volume/item_tree.h"
 
 namespace {
@@ -42,6 +41,7 @@ struct SECTORWALK {
   std::uint32_t sectorSize;
   std::uint64_t nextSector;  // where the walk goes on after the sector just examined
   bool mp3Tried;
+  CARVESEARCH search;  // what this search's recognisers share
 };
 
 bool IsMp3Extension(const char (&extension)[32]) {
@@ -60,7 +60,7 @@ Outcome Dispatch(const SIGNATUREENTRY& entry, std::uint64_t sectorNumber, const 
   RecogniserResult result{entry.record.typeNumber != 0, 0, 0, {}};
   if (Recogniser recogniser = FindRecogniser(entry.record.typeNumber)) {
     try {
-      CarvedContent content(&walk.volume, sectorNumber);
+      CarvedContent content(walk.volume, sectorNumber, walk.search);
       result = recogniser(content);
     } catch (const std::bad_alloc&) {
       result = Rejected();
@@ -154,11 +154,10 @@ void WalkSectors(const SIGNATUREINDEX& index, SECTORWALK& walk) {
 }  // namespace
 
 int CarveSignatures(SCANJOB& job, const std::vector<FILESIGNATURE>& signatures) {
-  SearchBinding binding(job.volume);
   NODE* rawData = CreateRawDataFolder(job.volume, job.root);
   std::uint32_t sectorSize = job.volume.SectorBytes();
   SIGNATUREINDEX index = BuildSignatureIndex(signatures, sectorSize);
-  SECTORWALK walk{job.volume, job.operation, rawData, sectorSize, 0, false};
+  SECTORWALK walk{job.volume, job.operation, rawData, sectorSize, 0, false, {job.operation.RunFlag(), {}}};
   if (job.volume.Device().IsOpen()) WalkSectors(index, walk);
   FreeSignatureGroups(index.groups);
   return job.operation.Running() ? 1 : 0;

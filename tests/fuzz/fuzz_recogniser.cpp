@@ -22,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bytes.resize((bytes.size() + 511) / 512 * 512);
   EngineSession::UseWholeDisk(std::make_unique<platform::MemorySource>(std::move(bytes)));
   session.runFlag = 1;
-  ClearClaimedSectors();
   {
-    CarvedContent content(0);
+    CARVESEARCH search{session.runFlag, {}};
+    CarvedContent content(*session.volume, 0, search);
     RecogniserResult result = recognise(content);
     if (result.skip > result.size) __builtin_trap();  // a find never steps over more than itself
   }

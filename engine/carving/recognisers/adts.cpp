@@ -3,7 +3,6 @@
 // channels, and at least 32 make a stream (a sync word alone proves little).
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/formats.h"
-#include "engine/session/session.h"
 
 namespace {
 
@@ -30,13 +29,13 @@ RecogniserResult RecogniseAdts(CarvedContent& content) {
   if (first.length == 0) return Rejected();
   std::uint64_t end = 0;
   std::uint32_t frames = 0;
-  while (Running()) {
+  while (content.Running()) {
     ADTSFRAME frame = FrameAt(content, end);
     if (frame.length == 0 || frame.format != first.format || !content.Contains(end, frame.length)) break;
     end += frame.length;
     ++frames;
   }
-  if (frames < kFramesOfAStream || !Running()) return Rejected();
+  if (frames < kFramesOfAStream || !content.Running()) return Rejected();
   return Accepted(end);
 }
 

@@ -6,7 +6,6 @@
 
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/formats.h"
-#include "engine/session/session.h"
 
 namespace {
 
@@ -35,7 +34,7 @@ bool IsTopLevel(ByteSpan guid) {
 RecogniserResult RecogniseAsf(CarvedContent& content) {
   std::uint64_t at = 0;
   std::uint32_t objects = 0;
-  while (Running()) {
+  while (content.Running()) {
     ByteSpan object = content.Bytes(at, kObjectHeader);
     if (object.empty() || !IsTopLevel(object.subspan(0, 16))) break;
     std::uint64_t size = std::uint64_t{Le32(object, 16)} | std::uint64_t{Le32(object, 20)} << 32;
@@ -43,7 +42,7 @@ RecogniserResult RecogniseAsf(CarvedContent& content) {
     at += size;
     ++objects;
   }
-  if (objects < 2 || !Running()) return Rejected();
+  if (objects < 2 || !content.Running()) return Rejected();
   return Accepted(at);
 }
 

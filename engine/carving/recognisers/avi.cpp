@@ -3,13 +3,12 @@
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/formats.h"
 #include "engine/carving/recognisers/riff_chunk.h"
-#include "engine/session/session.h"
 
 RecogniserResult RecogniseAvi(CarvedContent& content) {
   std::optional<std::uint64_t> length = MeasureChunkContainer(content, "RIFF", "AVI ", ChunkOrder::Little);
   if (!length) return Rejected();
   std::uint64_t end = *length;
-  while (Running() && content.Equals(end, "RIFF", 4) && content.Equals(end + 8, "AVIX", 4)) {
+  while (content.Running() && content.Equals(end, "RIFF", 4) && content.Equals(end + 8, "AVIX", 4)) {
     std::uint64_t extension = content.Le32(end + 4).value_or(0);
     if (extension < 4) break;
     end += extension + 8;  // always advances

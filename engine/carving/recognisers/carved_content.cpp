@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/carving/recognisers/claimed_sectors.h"
-#include "engine/session/session.h"
 #include "engine/volume/volume.h"
 
 namespace {
@@ -13,15 +11,10 @@ constexpr std::size_t kWindowSectors = 64;
 
 }  // namespace
 
-// Outside a search (a recogniser asked on its own), the session's volume.
-CarvedContent::CarvedContent(std::uint64_t firstSector)
-    : CarvedContent(CurrentSearch().volume != nullptr ? CurrentSearch().volume : session.volume.get(), firstSector) {}
-
-CarvedContent::CarvedContent(const Volume* volume, std::uint64_t firstSector)
-    : volume_(volume), firstSector_(firstSector), bytesPerSector_(volume ? volume->SectorBytes() : 512) {
-  // A file never runs past the end of the volume searched, nor past the
-  // device's (a damaged boot sector may claim more sectors than it holds).
-  const std::uint64_t end = volume ? std::min(volume->Geometry().EndSector(), volume->DeviceSectors()) : 0;
+CarvedContent::CarvedContent(const Volume& volume, std::uint64_t firstSector, CARVESEARCH& search)
+    : volume_(volume), search_(search), firstSector_(firstSector), bytesPerSector_(volume.SectorBytes()) {
+  // A file never runs past the end of the volume searched.
+  const std::uint64_t end = volume.Geometry().EndSector();
   available_ = firstSector < end ? (end - firstSector) * bytesPerSector_ : 0;
 }
 
@@ -34,7 +27,7 @@ void CarvedContent::Load(std::uint64_t offset, std::size_t count) {
   cache_.resize(sectors * bytesPerSector_);
   // Quiet: what cannot be read reads as zeros, which no structure the
   // recognisers walk survives for long.
-  volume_->ReadSectors(cache_, firstSector_ + start / bytesPerSector_);
+  volume_.ReadSectors(cache_, firstSector_ + start / bytesPerSector_);
   cacheStart_ = start;
   cacheLength_ = cache_.size();
 }

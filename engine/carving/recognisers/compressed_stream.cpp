@@ -7,7 +7,6 @@
 #include <array>
 
 #include "engine/carving/recognisers/carved_content.h"
-#include "engine/session/session.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ enum class Step { More, Ended, Failed };
 template <typename Decode>
 std::optional<std::uint64_t> Feed(CarvedContent& content, std::uint64_t offset, Decode decode) {
   std::uint64_t at = offset;
-  while (Running()) {
+  while (content.Running()) {
     ByteSpan window = content.Window(at);
     if (window.empty()) return std::nullopt;
     std::size_t consumed = 0;

@@ -5,7 +5,6 @@
 
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/formats.h"
-#include "engine/session/session.h"
 
 namespace {
 
@@ -23,6 +22,7 @@ class ElfReader {
   // A word: 8 bytes in 64-bit files, 4 in 32-bit ones.
   std::uint64_t Word(std::uint64_t at) { return wide_ ? U64(at) : U32(at); }
   bool wide() const { return wide_; }
+  bool Running() const { return content_.Running(); }
 
  private:
   CarvedContent& content_;
@@ -32,7 +32,7 @@ class ElfReader {
 
 std::uint64_t SectionsEnd(ElfReader& elf, std::uint64_t table, std::uint64_t count, std::uint64_t entrySize) {
   std::uint64_t end = table + count * entrySize;
-  for (std::uint64_t i = 0; i < count && Running(); ++i) {
+  for (std::uint64_t i = 0; i < count && elf.Running(); ++i) {
     std::uint64_t entry = table + i * entrySize;
     if (elf.U32(entry + 4) == kNoBits) continue;
     std::uint64_t offset = elf.Word(entry + (elf.wide() ? 24 : 16));
@@ -44,7 +44,7 @@ std::uint64_t SectionsEnd(ElfReader& elf, std::uint64_t table, std::uint64_t cou
 
 std::uint64_t SegmentsEnd(ElfReader& elf, std::uint64_t table, std::uint64_t count, std::uint64_t entrySize) {
   std::uint64_t end = table + count * entrySize;
-  for (std::uint64_t i = 0; i < count && Running(); ++i) {
+  for (std::uint64_t i = 0; i < count && elf.Running(); ++i) {
     std::uint64_t entry = table + i * entrySize;
     std::uint64_t offset = elf.Word(entry + (elf.wide() ? 8 : 4));
     std::uint64_t size = elf.Word(entry + (elf.wide() ? 32 : 16));
@@ -80,7 +80,7 @@ RecogniserResult RecogniseElf(CarvedContent& content) {
     if (programEntry != (wide ? 56u : 32u)) return Rejected();
     end = std::max(end, SegmentsEnd(elf, programTable, programCount, programEntry));
   }
-  if (!Running()) return Rejected();
+  if (!content.Running()) return Rejected();
   return Accepted(end);
 }
 

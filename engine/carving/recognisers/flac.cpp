@@ -8,7 +8,6 @@
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/flac_frame.h"
 #include "engine/carving/recognisers/formats.h"
-#include "engine/session/session.h"
 
 namespace {
 
@@ -45,7 +44,7 @@ std::uint64_t FrameEnd(CarvedContent& content, std::uint64_t offset, const STREA
   std::uint64_t longest = info.maxFrame != 0 ? info.maxFrame : kLongestFrame;
   std::uint64_t shortest = std::max<std::uint64_t>(info.minFrame, 6);
   std::uint16_t crc = 0;
-  for (std::uint64_t at = offset; at - offset < longest && Running(); ++at) {
+  for (std::uint64_t at = offset; at - offset < longest && content.Running(); ++at) {
     ByteSpan bytes = content.Bytes(at, 3);
     if (bytes.empty()) return 0;
     crc = Crc16Step(crc, bytes[0]);
@@ -65,7 +64,7 @@ RecogniserResult RecogniseFlac(CarvedContent& content) {
   std::uint64_t samples = 0;
   std::uint64_t frames = 0;
   std::uint64_t end = *at;
-  while (Running()) {
+  while (content.Running()) {
     std::optional<std::uint32_t> blockSize = FlacFrameAt(content, end);
     if (!blockSize) break;
     bool lastFrame = info.totalSamples != 0 && samples + *blockSize >= info.totalSamples;
@@ -76,7 +75,7 @@ RecogniserResult RecogniseFlac(CarvedContent& content) {
     ++frames;
     if (lastFrame) break;
   }
-  if (frames == 0 || !Running()) return Rejected();
+  if (frames == 0 || !content.Running()) return Rejected();
   return Accepted(end);
 }
 

@@ -3,7 +3,6 @@
 // last tag whose back-pointer agrees.
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/formats.h"
-#include "engine/session/session.h"
 
 namespace {
 constexpr std::uint64_t kTagHeader = 11;
@@ -17,7 +16,7 @@ RecogniserResult RecogniseFlv(CarvedContent& content) {
   if (header.empty() || (header[4] & 0xFA) != 0 || Be32At(header, 5) < 9) return Rejected();
   std::uint64_t at = Be32At(header, 5) + 4;  // past the header and the first back-pointer (0)
   std::uint64_t end = at;
-  while (Running()) {
+  while (content.Running()) {
     ByteSpan tag = content.Bytes(at, kTagHeader);
     std::uint8_t type = tag.empty() ? 0 : tag[0] & 0x1F;
     if (type != kAudio && type != kVideo && type != kScriptData) break;
@@ -26,7 +25,7 @@ RecogniserResult RecogniseFlv(CarvedContent& content) {
     at += length + 4;
     end = at;
   }
-  if (!Running()) return Rejected();
+  if (!content.Running()) return Rejected();
   return Accepted(end);
 }
 

@@ -6,7 +6,6 @@
 // measured up to the end of the disk.
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/formats.h"
-#include "engine/session/session.h"
 
 namespace {
 
@@ -21,7 +20,7 @@ std::uint64_t ColourTableSize(std::uint8_t flags) {
 // Steps over data sub-blocks up to and including the zero terminator; false
 // when the source ends first.
 bool SkipSubBlocks(CarvedContent& content, std::uint64_t& offset) {
-  while (Running()) {
+  while (content.Running()) {
     std::optional<std::uint8_t> size = content.Byte(offset);
     if (!size) return false;
     offset += 1 + *size;
@@ -46,7 +45,7 @@ RecogniserResult RecogniseGif(CarvedContent& content) {
   std::uint64_t images = 0;
   for (;;) {
     std::optional<std::uint8_t> block = content.Byte(offset);
-    if (!block || !Running()) break;
+    if (!block || !content.Running()) break;
     if (*block == kTrailer) {
       offset += 1;
       break;
@@ -67,7 +66,7 @@ RecogniserResult RecogniseGif(CarvedContent& content) {
     }
   }
   // Text that merely mentions "GIF89a" holds no image.
-  if (images == 0 || !Running()) return Rejected();
+  if (images == 0 || !content.Running()) return Rejected();
   return Accepted(std::min(offset, content.Available()));
 }
 

@@ -10,7 +10,6 @@
 
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/formats.h"
-#include "engine/session/session.h"
 
 namespace {
 
@@ -90,13 +89,13 @@ RecogniserResult RecogniseIsoMedia(CarvedContent& content) {
   }
   std::uint64_t offset = 0;
   std::uint32_t boxes = 0;
-  while (Running()) {
+  while (content.Running()) {
     std::uint64_t size = BoxSize(content, offset);
     if (size == 0) break;
     offset += size;
     ++boxes;
   }
-  if (boxes < 2 || !Running()) return Rejected();
+  if (boxes < 2 || !content.Running()) return Rejected();
   return Named(Accepted(offset), extension);
 }
 

@@ -8,7 +8,6 @@
 
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/formats.h"
-#include "engine/session/session.h"
 
 namespace {
 
@@ -42,7 +41,7 @@ ScanStart WalkMarkers(CarvedContent& content) {
     scan.width = Be16At(first, 9);
   }
   for (;;) {
-    if (length < kSmallestSegment || !Running()) return scan;
+    if (length < kSmallestSegment || !content.Running()) return scan;
     std::uint64_t next = position + length + 2;  // always beyond position: the walk advances
     ByteSpan marker = content.Bytes(next, 9);
     if (marker.empty() || !IsMarker(marker)) return scan;
@@ -69,7 +68,7 @@ std::uint64_t FindEndOfImage(CarvedContent& content, std::uint64_t from, std::ui
   std::uint32_t sectorSize = content.BytesPerSector();
   std::uint64_t windowStart = from - from % sectorSize;
   std::size_t skip = static_cast<std::size_t>(from - windowStart);
-  while (windowStart < limit && Running()) {
+  while (windowStart < limit && content.Running()) {
     std::uint64_t wanted = std::min<std::uint64_t>((kWindowStep + 1) * sectorSize, content.Available() - windowStart);
     ByteSpan window = content.Bytes(windowStart, static_cast<std::size_t>(wanted));
     if (window.size() < 2) return 0;

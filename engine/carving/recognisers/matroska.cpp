@@ -6,7 +6,6 @@
 
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/formats.h"
-#include "engine/session/session.h"
 
 namespace {
 
@@ -73,7 +72,7 @@ bool IsSegmentChild(std::uint32_t id) {
 
 // End of a Segment of unknown size: its children walked while they are known and sized.
 std::uint64_t WalkUnknownSegment(CarvedContent& content, std::uint64_t at) {
-  while (Running()) {
+  while (content.Running()) {
     ELEMENT child = ReadElement(content, at);
     if (child.size.length == 0 || child.size.unknown || !IsSegmentChild(child.id)) break;
     if (!content.Contains(child.dataOffset, child.size.value)) break;
@@ -93,7 +92,7 @@ RecogniserResult RecogniseMatroska(CarvedContent& content) {
   if (segment.id != kSegment) return Rejected();
   std::uint64_t end = segment.size.unknown ? WalkUnknownSegment(content, segment.dataOffset)
                                            : segment.dataOffset + segment.size.value;
-  if (!Running()) return Rejected();
+  if (!content.Running()) return Rejected();
   return Named(Accepted(end), extension);
 }
 

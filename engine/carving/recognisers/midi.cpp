@@ -3,7 +3,6 @@
 // at the end of its last track. Another MThd starts the next file.
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/formats.h"
-#include "engine/session/session.h"
 
 namespace {
 constexpr std::uint64_t kChunkHeader = 8;
@@ -14,7 +13,7 @@ RecogniserResult RecogniseMidi(CarvedContent& content) {
   if (!content.Equals(0, "MThd", 4) || !headerLength || *headerLength < 6) return Rejected();
   std::uint64_t end = kChunkHeader + *headerLength;
   std::uint64_t tracks = 0;
-  while (Running()) {
+  while (content.Running()) {
     if (!content.Equals(end, "MTrk", 4)) break;
     std::uint64_t next = end + kChunkHeader + content.Be32(end + 4).value_or(0);
     if (next > content.Available()) break;

@@ -11,7 +11,6 @@
 #include "engine/carving/recognisers/formats.h"
 #include "engine/carving/recognisers/mp3_frame.h"
 #include "engine/carving/recognisers/mp3_trailers.h"
-#include "engine/session/session.h"
 
 namespace {
 
@@ -31,7 +30,7 @@ std::optional<std::uint64_t> SkipId3Tag(CarvedContent& content) {
   }
   std::uint64_t end = kId3HeaderLength + size + ((header[5] & kId3FooterFlag) != 0 ? kId3HeaderLength : 0);
   std::uint64_t limit = end + kLongestPadding;
-  while (end < limit && content.Byte(end).value_or(1) == 0 && Running()) ++end;
+  while (end < limit && content.Byte(end).value_or(1) == 0 && content.Running()) ++end;
   return end;
 }
 
@@ -48,8 +47,8 @@ std::uint32_t CountFrames(CarvedContent& content, std::uint64_t offset, const MP
   std::uint32_t sectorSize = content.BytesPerSector();
   std::uint32_t count = 0;
   MP3FRAME frame;
-  while (count < limit && Running() && FrameAt(content, offset, frame) && SameStream(frame, reference)) {
-    if (claim && offset % sectorSize == 0) ClaimedSectors().mp3.insert(content.FirstSector() + offset / sectorSize);
+  while (count < limit && content.Running() && FrameAt(content, offset, frame) && SameStream(frame, reference)) {
+    if (claim && offset % sectorSize == 0) content.Claimed().mp3.insert(content.FirstSector() + offset / sectorSize);
     ++count;
     offset += frame.length;
   }
@@ -60,7 +59,7 @@ std::uint32_t CountFrames(CarvedContent& content, std::uint64_t offset, const MP
 }  // namespace
 
 RecogniserResult RecogniseMp3(CarvedContent& content) {
-  if (ClaimedSectors().mp3.contains(content.FirstSector())) return Rejected();
+  if (content.Claimed().mp3.contains(content.FirstSector())) return Rejected();
   std::uint64_t first = 0;
   if (content.Equals(0, "ID3", 3)) {
     std::optional<std::uint64_t> afterTag = SkipId3Tag(content);
@@ -72,7 +71,7 @@ RecogniserResult RecogniseMp3(CarvedContent& content) {
   std::uint64_t end = 0;
   if (CountFrames(content, first, reference, 2, false, end) < 2) return Rejected();
   std::uint32_t frames = CountFrames(content, first, reference, UINT32_MAX, true, end);
-  if (frames < kFramesOfAStream || !Running()) return Rejected();
+  if (frames < kFramesOfAStream || !content.Running()) return Rejected();
   return AcceptedWhole(EndOfTrailingTags(content, end));
 }
 

@@ -7,7 +7,6 @@
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/claimed_sectors.h"
 #include "engine/carving/recognisers/formats.h"
-#include "engine/session/session.h"
 
 namespace {
 
@@ -41,14 +40,14 @@ PACKHEADER ReadPackHeader(CarvedContent& content, std::uint64_t offset) {
 }  // namespace
 
 RecogniserResult RecogniseMpegProgram(CarvedContent& content) {
-  auto& claimed = ClaimedSectors().mpeg;
+  auto& claimed = content.Claimed().mpeg;
   if (claimed.contains(content.FirstSector())) return Rejected();
   std::uint32_t sectorSize = content.BytesPerSector();
   std::uint64_t end = 0;
   std::uint64_t packs = 0;
   std::uint64_t clock = 0;
   bool ended = false;
-  while (!ended && Running()) {
+  while (!ended && content.Running()) {
     ByteSpan code = content.Bytes(end, 6);
     if (code.empty() || code[0] != 0 || code[1] != 0 || code[2] != 1) break;
     std::uint64_t length = 0;
@@ -68,7 +67,7 @@ RecogniserResult RecogniseMpegProgram(CarvedContent& content) {
     if (length == 0) break;
     end += length;
   }
-  if (packs < 2 || !Running()) return Rejected();
+  if (packs < 2 || !content.Running()) return Rejected();
   return Accepted(std::min(end, content.Available()));
 }
 

@@ -8,7 +8,6 @@
 
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/formats.h"
-#include "engine/session/session.h"
 
 namespace {
 
@@ -49,7 +48,7 @@ RecogniserResult RecogniseOgg(CarvedContent& content) {
   std::string extension = CodecExtension(content, 28);
   std::uint64_t end = 0;
   bool beginning = true;
-  while (Running()) {
+  while (content.Running()) {
     OGGPAGE page = PageAt(content, end);
     if (page.length == 0) break;
     bool known = std::find(open.begin(), open.end(), page.serial) != open.end();
@@ -64,7 +63,7 @@ RecogniserResult RecogniseOgg(CarvedContent& content) {
     if ((page.flags & kEndsStream) != 0) std::erase(open, page.serial);
     if (open.empty()) break;
   }
-  if (end == 0 || !Running()) return Rejected();
+  if (end == 0 || !content.Running()) return Rejected();
   return Named(Accepted(end), extension);
 }
 

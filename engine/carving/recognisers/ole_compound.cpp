@@ -12,7 +12,6 @@
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/formats.h"
 #include "engine/carving/recognisers/ole_directory.h"
-#include "engine/session/session.h"
 
 namespace {
 
@@ -61,7 +60,7 @@ std::vector<std::uint32_t> TableSectors(CarvedContent& content, const OLEHEADER&
   }
   std::uint32_t list = header.firstListSector;
   std::size_t perList = header.sectorSize / 4 - 1;
-  for (std::uint32_t n = 0; n < header.listSectors && sectors.size() < header.tableSectors && Running(); ++n) {
+  for (std::uint32_t n = 0; n < header.listSectors && sectors.size() < header.tableSectors && content.Running(); ++n) {
     if (list > kHighestSectorNumber) break;
     std::uint64_t at = SectorOffset(header, list);
     for (std::size_t i = 0; i < perList && sectors.size() < header.tableSectors; ++i) {
@@ -77,7 +76,7 @@ std::uint64_t SectorsInUse(CarvedContent& content, const OLEHEADER& header,
                            const std::vector<std::uint32_t>& tableSectors) {
   std::uint64_t used = 0;
   std::uint64_t perSector = header.sectorSize / 4;
-  for (std::size_t k = 0; k < tableSectors.size() && Running(); ++k) {
+  for (std::size_t k = 0; k < tableSectors.size() && content.Running(); ++k) {
     if (tableSectors[k] > kHighestSectorNumber) return 0;
     ByteSpan entries = content.Bytes(SectorOffset(header, tableSectors[k]), header.sectorSize);
     if (entries.empty()) return 0;
@@ -115,7 +114,7 @@ RecogniserResult RecogniseOleCompound(CarvedContent& content) {
   if (root.empty() || !IsRootEntry(root)) return Rejected();
   std::vector<std::uint32_t> tableSectors = TableSectors(content, *header);
   std::uint64_t used = SectorsInUse(content, *header, tableSectors);
-  if (used == 0 || !Running()) return Rejected();
+  if (used == 0 || !content.Running()) return Rejected();
   std::uint64_t size = SectorOffset(*header, used);
   std::string extension = ApplicationOf(content, header->sectorSize, DirectorySectors(content, *header, tableSectors));
   return Named(Accepted(std::min(size, content.Available())), extension);

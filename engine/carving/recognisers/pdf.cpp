@@ -5,7 +5,6 @@
 // document's header; the walk is bounded.
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/formats.h"
-#include "engine/session/session.h"
 
 namespace {
 
@@ -35,14 +34,14 @@ RecogniserResult RecognisePdf(CarvedContent& content) {
   if (!major || *major < '1' || *major > '2' || content.Byte(6).value_or(0) != '.') return Rejected();
   std::uint64_t end = 0;
   std::uint64_t from = 8;
-  while (Running()) {
+  while (content.Running()) {
     std::optional<std::uint64_t> marker = content.Find(from, kLongestDocument, kEndMarker);
     if (!marker || content.Find(from, *marker, "%PDF-")) break;  // never into the next document
     end = PastLineEnd(content, *marker);
     if (!StartsAnUpdate(content, end)) break;
     from = end;
   }
-  if (end == 0 || !Running()) return Rejected();
+  if (end == 0 || !content.Running()) return Rejected();
   return Accepted(end);
 }
 

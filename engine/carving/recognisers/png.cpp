@@ -4,7 +4,6 @@
 
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/formats.h"
-#include "engine/session/session.h"
 
 namespace {
 
@@ -31,7 +30,7 @@ RecogniserResult RecognisePng(CarvedContent& content) {
   if (header.empty() || !ValidHeader(header)) return Rejected();
   std::uint64_t offset = kFirstChunkAfterHeader;
   bool ended = false;
-  while (!ended && Running()) {
+  while (!ended && content.Running()) {
     ByteSpan chunk = content.Bytes(offset, 8);
     if (chunk.empty()) break;
     std::uint32_t length = Be32At(chunk, 0);

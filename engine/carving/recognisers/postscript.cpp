@@ -7,7 +7,6 @@
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/formats.h"
 #include "engine/carving/recognisers/text_document.h"
-#include "engine/session/session.h"
 
 namespace {
 
@@ -25,7 +24,7 @@ RecogniserResult RecognisePostScript(CarvedContent& content) {
   std::string extension = content.Equals(15, "EPSF", 4) ? "eps" : "";
   std::uint64_t end = 0;
   std::uint64_t from = 11;
-  while (Running()) {
+  while (content.Running()) {
     std::optional<std::uint64_t> marker = content.Find(from, kLongestTextDocument, kEndMarker);
     if (!marker || content.Find(from, *marker, "%!PS-Adobe-")) break;
     end = *marker + kEndMarker.size();
@@ -34,7 +33,7 @@ RecogniserResult RecognisePostScript(CarvedContent& content) {
     if (!GoesOn(content, end)) break;
     from = end;
   }
-  if (end == 0 || !Running()) return Rejected();
+  if (end == 0 || !content.Running()) return Rejected();
   return Named(Accepted(end), extension);
 }
 

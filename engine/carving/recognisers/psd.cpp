@@ -3,7 +3,6 @@
 // of compressed row lengths.
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/formats.h"
-#include "engine/session/session.h"
 
 namespace {
 
@@ -37,13 +36,13 @@ RecogniserResult RecognisePsd(CarvedContent& content) {
   std::uint64_t countSize = version == 1 ? 2 : 4;
   std::uint64_t data = at + rows * countSize;
   if (data > content.Available()) return Rejected();  // also bounds the walk over the row counts
-  for (std::uint64_t row = 0; row < rows && Running(); ++row) {
+  for (std::uint64_t row = 0; row < rows && content.Running(); ++row) {
     std::optional<std::uint32_t> count =
         version == 1 ? std::optional<std::uint32_t>(content.Be16(at + row * 2)) : content.Be32(at + row * 4);
     if (!count) return Rejected();
     data += *count;
   }
-  if (!Running()) return Rejected();
+  if (!content.Running()) return Rejected();
   return Accepted(data);
 }
 

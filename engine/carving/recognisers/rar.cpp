@@ -5,7 +5,6 @@
 // flagged, extra and data sizes, up to the end-of-archive header.
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/formats.h"
-#include "engine/session/session.h"
 
 namespace {
 
@@ -36,7 +35,7 @@ VINT ReadVint(CarvedContent& content, std::uint64_t offset) {
 
 std::optional<std::uint64_t> WalkRar4(CarvedContent& content) {
   std::uint64_t at = kRar4Marker;
-  while (Running()) {
+  while (content.Running()) {
     ByteSpan block = content.Bytes(at, 11);
     if (block.empty()) return std::nullopt;
     std::uint8_t type = block[2];
@@ -52,7 +51,7 @@ std::optional<std::uint64_t> WalkRar4(CarvedContent& content) {
 
 std::optional<std::uint64_t> WalkRar5(CarvedContent& content) {
   std::uint64_t at = kRar5Marker;
-  while (Running()) {
+  while (content.Running()) {
     VINT headerSize = ReadVint(content, at + 4);
     if (headerSize.length == 0 || headerSize.value == 0 || headerSize.value > (2 << 20)) return std::nullopt;
     std::uint64_t field = at + 4 + headerSize.length;
@@ -78,7 +77,7 @@ RecogniserResult RecogniseRar(CarvedContent& content) {
   } else if (content.Equals(6, "\x01\0", 2)) {
     end = WalkRar5(content);
   }
-  if (!end || *end > content.Available() || !Running()) return Rejected();
+  if (!end || *end > content.Available() || !content.Running()) return Rejected();
   return Accepted(*end);
 }
 

@@ -5,12 +5,11 @@
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/formats.h"
 #include "engine/carving/recognisers/text_document.h"
-#include "engine/session/session.h"
 
 RecogniserResult RecogniseRtf(CarvedContent& content) {
   std::uint64_t depth = 0;
   bool escaped = false;
-  for (std::uint64_t at = 0; at < kLongestTextDocument && Running();) {
+  for (std::uint64_t at = 0; at < kLongestTextDocument && content.Running();) {
     ByteSpan text = content.Window(at);
     if (text.empty()) return Rejected();
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -9,7 +9,6 @@
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/claimed_sectors.h"
 #include "engine/carving/recognisers/formats.h"
-#include "engine/session/session.h"
 
 namespace {
 
@@ -45,11 +44,11 @@ bool ChecksumHolds(ByteSpan header) {
 }  // namespace
 
 RecogniserResult RecogniseTar(CarvedContent& content) {
-  auto& claimed = ClaimedSectors().tar;
+  auto& claimed = content.Claimed().tar;
   if (claimed.contains(content.FirstSector())) return Rejected();
   std::uint64_t at = 0;
   std::uint64_t members = 0;
-  while (Running()) {
+  while (content.Running()) {
     ByteSpan header = content.Bytes(at, kBlock);
     if (header.empty()) return Rejected();
     if (IsZeroBlock(header)) break;
@@ -60,7 +59,7 @@ RecogniserResult RecogniseTar(CarvedContent& content) {
     ++members;
   }
   ByteSpan second = content.Bytes(at + kBlock, kBlock);
-  if (members == 0 || second.empty() || !IsZeroBlock(second) || !Running()) return Rejected();
+  if (members == 0 || second.empty() || !IsZeroBlock(second) || !content.Running()) return Rejected();
   std::uint64_t end = at + 2 * kBlock;
   std::uint64_t recordEnd = (end + kRecord - 1) / kRecord * kRecord;
   while (end < recordEnd) {

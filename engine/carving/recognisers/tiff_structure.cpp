@@ -12,7 +12,6 @@
 
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/recognisers.h"
-#include "engine/session/session.h"
 
 namespace {
 
@@ -108,7 +107,7 @@ std::vector<DIRECTORY> WalkDirectories(TiffReader& reader, std::uint64_t offset,
   std::vector<DIRECTORY> walked;
   std::unordered_set<std::uint64_t> visited;
   SUBDIRECTORYTABLE table;
-  while (offset != 0 && Running() && walked.size() < kMostDirectories && visited.insert(offset).second) {
+  while (offset != 0 && reader.content().Running() && walked.size() < kMostDirectories && visited.insert(offset).second) {
     std::optional<DIRECTORY> directory = ReadDirectory(reader, offset, options);
     if (!directory || !directory->valid) break;
     if (options.followSubDirectories) NoteSubDirectories(reader, *directory, table);
@@ -173,7 +172,7 @@ RecogniserResult MeasureTiffStructure(CarvedContent& content, const TIFFOPTIONS&
   if (first % 2 != 0) return Rejected();
   std::uint64_t length = 0;
   for (const DIRECTORY& directory : WalkDirectories(reader, first, options)) {
-    if (!Running()) break;
+    if (!content.Running()) break;
     length = std::max(length, DirectoryEnd(reader, directory, options));
   }
   if (length == 0) return Rejected();

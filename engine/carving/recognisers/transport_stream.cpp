@@ -6,7 +6,6 @@
 // mark: two laid end to end, with no gap between, are one find.
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/formats.h"
-#include "engine/session/session.h"
 
 namespace {
 
@@ -17,11 +16,11 @@ constexpr std::uint64_t kFewestPackets = 8;
 
 std::uint64_t MeasurePackets(CarvedContent& content, std::uint64_t stride, std::uint64_t syncOffset) {
   std::uint64_t packets = 0;
-  while (Running() && content.Byte(packets * stride + syncOffset).value_or(0) == kSync &&
+  while (content.Running() && content.Byte(packets * stride + syncOffset).value_or(0) == kSync &&
          content.Contains(packets * stride, stride)) {
     ++packets;
   }
-  return packets >= kFewestPackets && Running() ? packets * stride : 0;
+  return packets >= kFewestPackets && content.Running() ? packets * stride : 0;
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/formats.h"
 #include "engine/carving/recognisers/text_document.h"
-#include "engine/session/session.h"
 
 namespace {
 
@@ -70,7 +69,7 @@ bool StepMarkup(CarvedContent& content, XMLWALK& walk) {
 
 RecogniserResult RecogniseXml(CarvedContent& content) {
   XMLWALK walk;
-  while (Running() && walk.at < kLongestTextDocument) {
+  while (content.Running() && walk.at < kLongestTextDocument) {
     std::optional<std::uint64_t> tag = content.Find(walk.at, kLongestTextDocument, "<");
     if (!tag || !TextBetween(content, walk.at, *tag)) return Rejected();
     walk.at = *tag;

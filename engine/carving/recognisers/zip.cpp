@@ -8,7 +8,6 @@
 #include "engine/carving/recognisers/compressed_stream.h"
 #include "engine/carving/recognisers/formats.h"
 #include "engine/carving/recognisers/zip_kind.h"
-#include "engine/session/session.h"
 
 namespace {
 
@@ -103,9 +102,9 @@ bool StepRecord(CarvedContent& content, ZIPWALK& walk) {
 
 RecogniserResult RecogniseZip(CarvedContent& content) {
   ZIPWALK walk;
-  while (!walk.ended && Running() && StepRecord(content, walk)) {
+  while (!walk.ended && content.Running() && StepRecord(content, walk)) {
   }
-  if (!walk.ended || !Running()) return Rejected();
+  if (!walk.ended || !content.Running()) return Rejected();
   return Named(Accepted(walk.at), walk.kind.Extension());
 }
 

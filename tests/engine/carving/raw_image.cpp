@@ -31,7 +31,6 @@ void RawImage::Install() const {
   copy.resize((copy.size() + sectorSize_ - 1) / sectorSize_ * sectorSize_);
   EngineSession::UseWholeDisk(std::make_unique<platform::MemorySource>(std::move(copy), sectorSize_));
   session.runFlag = 1;
-  ClearClaimedSectors();
 }
 
 FILESIGNATURE MakeRecord(const std::string& extension, std::uint32_t typeNumber,
@@ -82,9 +81,13 @@ void PutText(std::vector<std::uint8_t>& b, std::size_t o, const std::string& tex
   std::memcpy(b.data() + o, text.data(), text.size());
 }
 
-RecogniserResult RecogniseAt(Recogniser recogniser, std::uint64_t sector) {
-  CarvedContent content(sector);
-  return recogniser(content);
+RecogniserResult RecogniseAt(Recogniser recogniser, std::uint64_t sector, CLAIMEDSECTORS* claimed) {
+  CARVESEARCH search{session.runFlag, {}};
+  if (claimed != nullptr) search.claimed = std::move(*claimed);
+  CarvedContent content(*session.volume, sector, search);
+  RecogniserResult result = recogniser(content);
+  if (claimed != nullptr) *claimed = std::move(search.claimed);
+  return result;
 }
 
 Measured Measure(Recogniser recogniser, const std::vector<std::uint8_t>& file, std::uint64_t after, bool noise) {

@@ -146,9 +146,10 @@ TEST(Mp3Recogniser, SectorInsideAWalkedStreamIsRejected) {
   RawImage image(kAt + 600);
   image.Place(kAt, stream);
   image.Install();
-  EXPECT_TRUE(RecogniseAt(RecogniseMp3, kAt).accepted);
-  EXPECT_TRUE(ClaimedSectors().mp3.contains(kAt + 417));
-  EXPECT_FALSE(RecogniseAt(RecogniseMp3, kAt + 417).accepted);
+  CLAIMEDSECTORS claimed;
+  EXPECT_TRUE(RecogniseAt(RecogniseMp3, kAt, &claimed).accepted);
+  EXPECT_TRUE(claimed.mp3.contains(kAt + 417));
+  EXPECT_FALSE(RecogniseAt(RecogniseMp3, kAt + 417, &claimed).accepted);
   ResetEngine();
 }
 
@@ -190,8 +191,9 @@ TEST(MpegRecogniser, AlignedPacksAreClaimed) {
   RawImage image(kAt + 64);
   image.Place(kAt, ProgramStream(10, 2048, true));
   image.Install();
-  EXPECT_TRUE(RecogniseAt(RecogniseMpegProgram, kAt).accepted);
-  EXPECT_FALSE(RecogniseAt(RecogniseMpegProgram, kAt + 4).accepted);
+  CLAIMEDSECTORS claimed;
+  EXPECT_TRUE(RecogniseAt(RecogniseMpegProgram, kAt, &claimed).accepted);
+  EXPECT_FALSE(RecogniseAt(RecogniseMpegProgram, kAt + 4, &claimed).accepted);
   ResetEngine();
 }
 
