@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -59,6 +60,11 @@ int ImageFile::ExtendTo(std::uint64_t bytes) {
   if (bytes > static_cast<std::uint64_t>(INT64_MAX)) return EFBIG;
   if (Length() >= bytes) return 0;
   return ::ftruncate(fd_, static_cast<off_t>(bytes)) == 0 ? 0 : errno;
+}
+
+int ImageFile::Discard(std::uint64_t offset, std::uint64_t count) {
+  int mode = FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE;
+  return ::fallocate(fd_, mode, static_cast<off_t>(offset), static_cast<off_t>(count)) == 0 ? 0 : errno;
 }
 
 std::uint64_t ImageFile::Length() const {

@@ -29,6 +29,9 @@ class ImageFile {
   // Makes the file at least bytes long; what is added reads as zeros and
   // takes no space where the file system keeps holes.
   int ExtendTo(std::uint64_t bytes);
+  // Gives back the space of count bytes at offset, which then read as zeros;
+  // 0 or errno (EOPNOTSUPP where the file system keeps no holes).
+  int Discard(std::uint64_t offset, std::uint64_t count);
   std::uint64_t Length() const;
   // Bytes the file really occupies on its device (holes take none).
   std::uint64_t AllocatedBytes() const;

@@ -169,6 +169,9 @@ void Run(const RESCUEREQUEST& request, const RESCUEHOOKS& hooks, platform::Sourc
     finished = RunRescuePasses(reader, map, settings, steering);
   } catch (const ImageWriteFailure& failure) {
     writeError = failure.error;
+    // What part of the failed write reached the image is claimed by no map;
+    // giving its room back lets a full destination still take the map.
+    image.Discard(failure.extent.offset, failure.extent.length);
   }
   outcome.firstReadError = reader.FirstReadError();
   const std::string mapPath = MapPathFor(request.imagePath);

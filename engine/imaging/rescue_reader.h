@@ -13,8 +13,9 @@
 // Writing the image failed; the rescue ends. Raised by RescueReader.
 class ImageWriteFailure : public std::runtime_error {
  public:
-  explicit ImageWriteFailure(int error) : std::runtime_error("image write failed"), error(error) {}
+  ImageWriteFailure(int error, BYTEEXTENT extent) : std::runtime_error("image write failed"), error(error), extent(extent) {}
   int error;
+  BYTEEXTENT extent;  // the write that failed; part of it may have reached the image
 };
 
 class RescueReader {

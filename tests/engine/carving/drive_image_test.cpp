@@ -1,5 +1,6 @@
 // Create Image over in-memory sources, a fault-injecting source, real volumes
 // made by the formatting tools, and a destination the kernel refuses to grow.
+// The rescue itself is tested in tests/engine/imaging.
 #include "engine/carving/drive_image.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/imaging/map_file.h"
+#include "engine/imaging/rescue_progress.h"
 #include "engine/scan/scan_driver.h"
 #include "engine/volume/engine_state.h"
 #include "engine/volume/sector_source.h"
@@ -52,6 +55,7 @@ TEST_F(DriveImageTest, LengthIsWholeChunksWithZerosAfterTheVolume) {
                  Case{1000, 1008, 4096}}) {
     SCOPED_TRACE(std::to_string(c.sectors) + " sectors of " + std::to_string(c.sectorSize));
     std::filesystem::remove(image);
+    std::filesystem::remove(MapPathFor(image.string()));
     std::vector<std::uint8_t> bytes = SeededBytes(c.sectors * c.sectorSize, 7);
     OpenBytes(bytes);
     engine.volumeInfo.bytesPerSector = static_cast<std::uint16_t>(c.sectorSize);
@@ -70,31 +74,63 @@ TEST_F(DriveImageTest, LengthIsWholeChunksWithZerosAfterTheVolume) {
   EXPECT_TRUE(host.messages.empty());
 }
 
-TEST_F(DriveImageTest, ProgressBeforeEveryChunk) {
-  OpenBytes(std::vector<std::uint8_t>(1000 * kSector, 1));
-  ASSERT_EQ(CreateDriveImage(image.string()), 1);
-  ASSERT_EQ(host.notifications.size(), 16u);
-  for (std::size_t i = 0; i < host.notifications.size(); ++i) {
-    EXPECT_EQ(host.notifications[i].message, WM_PROGRESS);
-    EXPECT_EQ(host.notifications[i].wParam, i * 63);
-    EXPECT_EQ(host.notifications[i].lParam, 1000u);
+// Progress counts settled sectors of the volume in full 64 bits (a disk over
+// 2 TiB has more sectors than 32 bits hold), with the rescue's own figures
+// beside it.
+TEST_F(DriveImageTest, ProgressCountsSectorsInSixtyFourBits) {
+  const std::filesystem::path huge = dir / "huge.img";
+  const std::uint64_t sectors = (3ULL << 40) / kSector;  // 3 TiB, a hole on disk
+  MakeSparseFile(huge, sectors * kSector);
+  platform::OpenResult opened = platform::OpenSourceDevice(huge.string());
+  ASSERT_NE(opened.device, nullptr);
+  OpenDevice(std::move(opened.device));
+  int statuses = 0;
+  host.onNotify = [&](const Notification& n) {
+    if (n.message != WM_IMAGING_STATUS) return;
+    const auto& progress = *reinterpret_cast<const RESCUEPROGRESS*>(static_cast<std::uintptr_t>(n.wParam));
+    EXPECT_EQ(progress.size, sectors * kSector);
+    if (++statuses == 3) engine.runFlag.store(0);
+  };
+  IMAGERESULT result;
+  EXPECT_EQ(CreateDriveImage(image.string(), &result), 0);
+  ASSERT_GE(statuses, 3);
+  std::uint64_t lastDone = 0;
+  for (const Notification& n : host.notifications) {
+    if (n.message != WM_PROGRESS) continue;
+    EXPECT_EQ(n.lParam, sectors);
+    EXPECT_GE(n.wParam, lastDone);
+    lastDone = n.wParam;
   }
+  EXPECT_GT(lastDone, 0u);
 }
 
-TEST_F(DriveImageTest, StopReturnsZeroAndLeavesNoFile) {
-  OpenBytes(std::vector<std::uint8_t>(5000 * kSector, 1));
-  for (std::uint64_t stopAt : {0u, 40u}) {  // the first chunk, and one in the middle of a later batch
-    SCOPED_TRACE(stopAt);
-    engine.runFlag.store(1);
-    host.onNotify = [stopAt](const Notification& n) {
-      if (n.wParam == stopAt * 63) engine.runFlag.store(0);
-    };
-    IMAGERESULT result;
-    EXPECT_EQ(CreateDriveImage(image.string(), &result), 0);
-    EXPECT_EQ(result.sectorsWritten, (stopAt + 1) * 63);
-    EXPECT_EQ(result.error, 0);
-    EXPECT_FALSE(std::filesystem::exists(image));
-  }
+// A stopped copy keeps its image and a map of what is in it, and goes on from
+// there to the same image an unstopped copy makes.
+TEST_F(DriveImageTest, StopKeepsTheImageAndItsMapToGoOn) {
+  std::vector<std::uint8_t> bytes = SeededBytes(5000 * kSector, 1);
+  OpenDevice(std::make_unique<platform::FaultySource>(std::make_unique<platform::MemorySource>(bytes),
+                                                      std::vector<platform::ByteRange>{{700 * kSector, 3000}}));
+  int statuses = 0;
+  host.onNotify = [&](const Notification& n) {
+    if (n.message == WM_IMAGING_STATUS && ++statuses == 2) engine.runFlag.store(0);
+  };
+  IMAGERESULT result;
+  EXPECT_EQ(CreateDriveImage(image.string(), &result), 0);
+  EXPECT_EQ(result.error, 0);
+  EXPECT_EQ(result.mapPath, MapPathFor(image.string()));
+  ASSERT_TRUE(std::filesystem::exists(image));
+  ASSERT_TRUE(std::filesystem::exists(result.mapPath));
+  EXPECT_TRUE(host.messages.empty());
+
+  host.onNotify = nullptr;
+  engine.runFlag.store(1);
+  EXPECT_EQ(CreateDriveImage(image.string(), &result, IMAGINGCHOICE{true, 0}), 1);
+  std::vector<std::uint8_t> copy = ReadWholeFile(image);
+  std::fill(bytes.begin() + 700 * kSector, bytes.begin() + 706 * kSector, 0);
+  bytes.resize(5040 * kSector, 0);
+  EXPECT_EQ(copy, bytes);
+  EXPECT_EQ(result.unreadableSectors, 6u);
+  EXPECT_EQ(result.unreadableAreas, 1u);
 }
 
 TEST_F(DriveImageTest, UnreadableSectorsBecomeZerosInTheirPlace) {
