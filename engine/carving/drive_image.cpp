@@ -51,7 +51,10 @@ int CreateDriveImage(const std::string& destinationPath, IMAGERESULT* resultOut,
     ReportFailure(result, EBADF, std::string("Cannot read ") + what + ": " + platform::SystemErrorText(EBADF));
     return 0;
   }
-  platform::SourceDevice& source = *engine.hSource;
+  // A disk is read past its cache, so a failing read-ahead does not take the
+  // good sectors around a bad one down with it.
+  std::unique_ptr<platform::SourceDevice> uncached = platform::OpenUncached(*engine.hSource);
+  platform::SourceDevice& source = uncached != nullptr ? *uncached : *engine.hSource;
   RESCUEREQUEST request;
   request.imagePath = destinationPath;
   request.imageBytes = ImageSectorCount(engine.volumeInfo.totalSectors) * sectorSize;

@@ -5,6 +5,7 @@
 // fails at the same sectors, with the logical sector size asked for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -101,6 +102,38 @@ TEST(FailingDiskTest, LoopDeviceOverItFailsTheSameSectors) {
     ASSERT_EQ(ReadInto(source, bad - 4096, block).error, 0);
     EXPECT_TRUE(std::equal(block.begin(), block.end(), fixture.bytes.begin() + bad - 4096));
   }
+}
+
+// Through the kernel's cache a failed read-ahead can fail good sectors near a
+// bad one; the uncached reader fails exactly the bad sector, after a large
+// read over it failed.
+TEST(FailingDiskTest, UncachedReaderOfTheLoopDeviceFailsOnlyTheBadSector) {
+  Fixture fixture;
+  const std::uint64_t bad = (2 << 20) + 40960;
+  FailingDisk disk(fixture.image, {{bad, 4096}});
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  LoopDevice loop(disk.File(), 4096);
+  if (!loop.Attached()) GTEST_SKIP() << loop.Why();
+  platform::OpenResult opened = platform::OpenSourceDevice(loop.Path());
+  ASSERT_NE(opened.device, nullptr);
+  std::unique_ptr<platform::SourceDevice> uncached = platform::OpenUncached(*opened.device);
+  ASSERT_NE(uncached, nullptr);
+  EXPECT_EQ(uncached->SectorSize(), 4096u);
+  std::vector<std::uint8_t> large(1 << 20);
+  EXPECT_EQ(ReadInto(*uncached, 2 << 20, large).error, EIO);
+  std::vector<std::uint8_t> sector(4096);
+  for (std::uint64_t at = 2 << 20; at < (3 << 20); at += 4096) {
+    platform::ReadResult result = ReadInto(*uncached, at, sector);
+    ASSERT_EQ(result.error, at == bad ? EIO : 0) << at;
+    if (at != bad) {
+      ASSERT_TRUE(std::equal(sector.begin(), sector.end(), fixture.bytes.begin() + at)) << at;
+    }
+  }
+  // Not whole sectors: read through the cache, still right.
+  std::vector<std::uint8_t> odd(100);
+  ASSERT_EQ(ReadInto(*uncached, 12345, odd).error, 0);
+  EXPECT_TRUE(std::equal(odd.begin(), odd.end(), fixture.bytes.begin() + 12345));
+  EXPECT_EQ(platform::OpenUncached(*platform::OpenSourceDevice(fixture.image).device), nullptr) << "a file";
 }
 
 }  // namespace
