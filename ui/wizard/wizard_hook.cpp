@@ -9,6 +9,7 @@ WizardOutcome OutcomeOf(CWizardSheet& sheet) {
   outcome.logEntry = std::move(sheet.logEntry);
   outcome.imageFolder = sheet.imageFolder;
   outcome.imageFileName = sheet.imageFileName;
+  outcome.imageResume = sheet.imageResume;
   if (std::shared_ptr<EarlierSource> earlier = sheet.earlierSource) {
     outcome.afterOperation = [earlier] { RestoreEarlierSource(*earlier); };
   }

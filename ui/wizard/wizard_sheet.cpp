@@ -6,6 +6,7 @@
 
 #include "engine/carving/signature_catalogue.h"
 #include "engine/volume/drive_discovery.h"
+#include "platform/image_file.h"
 #include "ui/mainframe/app_paths.h"
 #include "ui/mainframe/message_box_service.h"
 #include "ui/mainframe/settings.h"
@@ -22,6 +23,9 @@ WizardServices DefaultWizardServices() {
     const QStorageInfo storage(folder);
     if (!storage.isValid()) return std::nullopt;
     return static_cast<std::uint64_t>(storage.bytesAvailable());
+  };
+  services.keepsSparseFiles = [](const QString& folder) {
+    return platform::KeepsSparseFiles(folder.toStdString()).value_or(false);
   };
   services.now = [] { return QDateTime::currentDateTime(); };
   return services;
