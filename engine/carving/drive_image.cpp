@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "engine/imaging/map_file.h"
 #include "engine/imaging/rescue_image.h"
 #include "engine/volume/engine_state.h"
+#include "engine/volume/wide_text.h"
 #include "engine/volume/window_messages.h"
+#include "platform/destination.h"
 #include "platform/system_error.h"
 
 namespace {
@@ -34,6 +37,15 @@ void Summarise(const RESCUEOUTCOME& outcome, std::uint32_t readSize, IMAGERESULT
   if (outcome.ran) result.sectorsWritten = ImageSectorCount(engine.volumeInfo.totalSectors);
 }
 
+// Why writing the image or its map could change the source; nothing when it cannot.
+std::optional<std::string> DestinationHazardOf(const std::string& imagePath) {
+  const std::string sourcePath = Utf16ToUtf8(engine.sourceName);
+  for (const std::string& file : {imagePath, MapPathFor(imagePath)}) {
+    if (platform::IsSameFile(file, sourcePath)) return file + " is the source of the image";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::uint64_t ImageSectorCount(std::uint64_t totalSectors) {
@@ -49,6 +61,10 @@ int CreateDriveImage(const std::string& destinationPath, IMAGERESULT* resultOut,
   if (engine.hSource == nullptr || sectorSize == 0) {
     const char* what = engine.hSource == nullptr ? "the source" : "a source without sectors";
     ReportFailure(result, EBADF, std::string("Cannot read ") + what + ": " + platform::SystemErrorText(EBADF));
+    return 0;
+  }
+  if (std::optional<std::string> hazard = DestinationHazardOf(destinationPath)) {
+    ReportFailure(result, EINVAL, *hazard);
     return 0;
   }
   // A disk is read past its cache, so a failing read-ahead does not take the

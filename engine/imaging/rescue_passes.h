@@ -8,7 +8,10 @@
 #include "engine/imaging/rescue_reader.h"
 
 struct RESCUESETTINGS {
-  std::uint64_t largeRead = 1 << 20;    // a multiple of the sector size; reads in good areas
+  // A multiple of the sector size; reads in good areas. Larger reads save
+  // calls, but past the processor's cache each byte costs more to copy twice
+  // (into the buffer and on into the image): 128 KiB measured best.
+  std::uint64_t largeRead = 128 << 10;
   std::uint64_t clusterRead = 64 << 10;  // a multiple of the sector size, <= largeRead; reads near errors
   std::uint64_t firstSkip = 64 << 10;    // skipped after the first failed read in a row
   std::uint64_t maxSkip = 1 << 30;       // >= firstSkip; the skip doubles up to this

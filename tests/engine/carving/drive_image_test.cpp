@@ -180,6 +180,26 @@ TEST_F(DriveImageTest, ExistingDestinationIsNeverReplaced) {
   EXPECT_EQ(ReadWholeFile(image), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
+// Going on with an "earlier image" that is the source itself would write
+// into the source: refused before anything is opened for writing.
+TEST_F(DriveImageTest, TheSourceIsNeverAnImageToGoOnWith) {
+  if (!HaveTool("mkfs.vfat")) GTEST_SKIP() << "needs dosfstools";
+  const std::filesystem::path volume = dir / "fat.img";
+  MakeSparseFile(volume, 32 << 20);
+  MustRun({"mkfs.vfat", "-F", "16", volume.string()});
+  ASSERT_EQ(EngineSession::OpenImage(volume), 1);
+  // A map that fits the source, so only the check stands between the rescue and the source.
+  const std::uint64_t domain = std::min<std::uint64_t>(ImageSectorCount(engine.volumeInfo.totalSectors) * kSector,
+                                                       std::filesystem::file_size(volume));
+  const std::string map = "0 ?\n0 " + std::to_string(domain) + " ?\n";
+  WriteWholeFile(MapPathFor(volume.string()), std::vector<std::uint8_t>(map.begin(), map.end()));
+  const std::vector<std::uint8_t> before = ReadWholeFile(volume);
+  IMAGERESULT result;
+  EXPECT_EQ(CreateDriveImage(volume.string(), &result, IMAGINGCHOICE{true, 0}), 0);
+  EXPECT_NE(result.errorText.find("is the source of the image"), std::string::npos) << result.errorText;
+  EXPECT_EQ(ReadWholeFile(volume), before);
+}
+
 TEST_F(DriveImageTest, NoSourceIsAFailureNotACopy) {
   IMAGERESULT result;
   EXPECT_EQ(CreateDriveImage(image.string(), &result), 0);
