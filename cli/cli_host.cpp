@@ -75,15 +75,16 @@ void CliHost::DrawImaging(const RESCUEPROGRESS& progress) {
   auto now = std::chrono::steady_clock::now();
   if (lineOpen_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
   lastDraw_ = now;
-  double fraction = progress.size == 0 ? 1.0 : static_cast<double>(progress.SettledBytes()) / static_cast<double>(progress.size);
+  double fraction =
+      progress.size == 0 ? 1.0 : static_cast<double>(progress.SettledBytes()) / static_cast<double>(progress.size);
   constexpr int kWidth = 20;
   std::string bar(static_cast<std::size_t>(fraction * kWidth), '#');
   bar.resize(kWidth, '.');
   std::string left = progress.secondsLeft ? FormatDuration(*progress.secondsLeft) + " left" : "--:--:-- left";
+  std::string rate = DescribeBytes(static_cast<std::uint64_t>(progress.readRate));
   std::fprintf(stderr, "\r[%s] %3.0f%%  rescued %s  unreadable %s in %llu areas  %s/s  %s\033[K", bar.c_str(),
                fraction * 100.0, DescribeBytes(progress.rescued).c_str(), DescribeBytes(progress.FailedBytes()).c_str(),
-               static_cast<unsigned long long>(progress.failedAreas), DescribeBytes(static_cast<std::uint64_t>(progress.readRate)).c_str(),
-               left.c_str());
+               static_cast<unsigned long long>(progress.failedAreas), rate.c_str(), left.c_str());
   lineOpen_ = true;
 }
 

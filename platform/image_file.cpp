@@ -1,12 +1,13 @@
 #include "platform/image_file.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <linux/falloc.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace platform {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 
 struct IMAGESPACE {
-  std::uint64_t needed = 0;                 // bytes the image may still take
-  std::optional<std::uint64_t> available;   // bytes free at the destination; nothing when unknown
-  bool keepsHoles = false;                  // the destination's file system keeps sparse files
+  std::uint64_t needed = 0;                // bytes the image may still take
+  std::optional<std::uint64_t> available;  // bytes free at the destination; nothing when unknown
+  bool keepsHoles = false;                 // the destination's file system keeps sparse files
 
   bool Enough() const { return available && *available >= needed; }
   // Short of room, but a sparse image may still fit: ask the person.

@@ -51,7 +51,6 @@ MAPLOAD LoadRescueMap(const std::string& mapPath) {
   return result;
 }
 
-
 int WriteNewRescueMap(const RescueMap& map, const std::string& mapPath, const std::vector<std::string>& comments) {
   int error = WriteMapFile(map, mapPath, comments);
   if (error != 0 && error != EEXIST) platform::RemoveFile(mapPath);

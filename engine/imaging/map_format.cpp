@@ -95,7 +95,8 @@ MAPPARSE ParseRescueMap(std::string_view text) {
     std::optional<std::uint64_t> length = tokens.size() == 3 ? ParseNumber(tokens[1]) : std::nullopt;
     std::optional<char> statusChar = tokens.size() == 3 ? SingleChar(tokens[2]) : std::nullopt;
     std::optional<BlockStatus> blockStatus = statusChar ? BlockStatusFromChar(*statusChar) : std::nullopt;
-    if (!offset || !length || !blockStatus) return {std::nullopt, LineError(number, "expected offset, length and status")};
+    if (!offset || !length || !blockStatus)
+      return {std::nullopt, LineError(number, "expected offset, length and status")};
     if (*offset != end) return {std::nullopt, LineError(number, "block does not start where the one before ends")};
     if (*length == 0 || *length > UINT64_MAX - *offset) return {std::nullopt, LineError(number, "bad block length")};
     blocks.push_back({{*offset, *length}, *blockStatus});
@@ -122,8 +123,8 @@ std::string FormatRescueMap(const RescueMap& map, const std::vector<std::string>
   text += line;
   text += "#      pos        size  status\n";
   for (const MAPBLOCK& block : map.Blocks()) {
-    std::snprintf(line, sizeof line, "0x%08" PRIX64 "  0x%08" PRIX64 "  %c\n", block.extent.offset,
-                  block.extent.length, static_cast<char>(block.status));
+    std::snprintf(line, sizeof line, "0x%08" PRIX64 "  0x%08" PRIX64 "  %c\n", block.extent.offset, block.extent.length,
+                  static_cast<char>(block.status));
     text += line;
   }
   return text;
@@ -132,11 +133,16 @@ std::string FormatRescueMap(const RescueMap& map, const std::vector<std::string>
 std::string DescribePhase(RescuePhase phase, int pass) {
   std::string passText = " Pass " + std::to_string(pass);
   switch (phase) {
-    case RescuePhase::Copying: return "Copying non-tried blocks..." + passText;
-    case RescuePhase::Trimming: return "Trimming failed blocks...";
-    case RescuePhase::Scraping: return "Scraping failed blocks...";
-    case RescuePhase::Retrying: return "Retrying bad sectors..." + passText;
-    case RescuePhase::Finished: return "Finished";
+    case RescuePhase::Copying:
+      return "Copying non-tried blocks..." + passText;
+    case RescuePhase::Trimming:
+      return "Trimming failed blocks...";
+    case RescuePhase::Scraping:
+      return "Scraping failed blocks...";
+    case RescuePhase::Retrying:
+      return "Retrying bad sectors..." + passText;
+    case RescuePhase::Finished:
+      return "Finished";
   }
   return "";
 }

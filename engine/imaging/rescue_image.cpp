@@ -1,7 +1,7 @@
 // Design note. The map must never claim more than the image holds: a block is
-// marked finished only after its bytes were written, and before each map
-// write the image is flushed to its device, so even a machine that stops dead
-// leaves a map whose finished blocks are in the image. Everything the map
+// marked finished only after its bytes were written, and each map written is a
+// copy taken before the image was flushed to its device (MapWriter), so even a
+// machine that stops dead leaves a map whose finished blocks are in the image. Everything the map
 // does not call finished is zeros in an image this rescue made (a hole where
 // the file system keeps them), or bytes that will be read again on resuming.
 #include "engine/imaging/rescue_image.h"
@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "engine/imaging/map_file.h"
-#include "engine/imaging/map_format.h"
+#include "engine/imaging/map_writer.h"
 #include "engine/imaging/rescue_passes.h"
 #include "platform/destination.h"
 #include "platform/image_file.h"
@@ -21,10 +21,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kReportInterval = std::chrono::milliseconds(250);
-
-std::vector<std::string> MapComments(const RescueMap& map) {
-  return {"Mapfile. Created by Quorvel Retrova", DescribePhase(map.phase, map.pass)};
-}
 
 void Fail(RESCUEOUTCOME& outcome, const std::string& what, const std::string& path, int error) {
   outcome.end = RESCUEOUTCOME::End::Failed;
@@ -96,13 +92,20 @@ std::optional<RescueMap> Reopen(const RESCUEREQUEST& request, platform::ImageFil
 }
 
 // Reports and writes the map as the passes go: progress a few times a
-// second, the map every few seconds and whenever a pass begins.
+// second, the map every few seconds and whenever a pass begins (or as soon
+// after as the write before it has ended).
 class TimedSteering final : public RescueSteering {
  public:
   TimedSteering(const RESCUEREQUEST& request, const RESCUEHOOKS& hooks, RescueMap& map, platform::ImageFile& image,
                 const RescueReader& reader)
-      : request_(request), hooks_(hooks), map_(map), image_(image), reader_(reader), mapPath_(MapPathFor(request.imagePath)),
-        start_(Clock::now()), lastReport_(start_), lastSave_(start_) {}
+      : request_(request),
+        hooks_(hooks),
+        map_(map),
+        reader_(reader),
+        writer_(image, MapPathFor(request.imagePath)),
+        start_(Clock::now()),
+        lastReport_(start_),
+        lastSave_(start_) {}
 
   bool GoOn() override {
     if (hooks_.goOn && !hooks_.goOn()) return false;
@@ -111,21 +114,16 @@ class TimedSteering final : public RescueSteering {
     phase_ = map_.phase;
     pass_ = map_.pass;
     if (newPass || now - lastReport_ >= kReportInterval) Report();
-    bool saveDue = std::chrono::duration<double>(now - lastSave_).count() >= request_.mapSeconds;
-    if ((newPass || saveDue) && !SaveMap()) return false;
-    return true;
-  }
-
-  // Flushes the image and then writes the map; false (with the error kept)
-  // when either failed.
-  bool SaveMap() {
-    lastSave_ = Clock::now();
-    if (int error = image_.Flush(); error != 0) {
-      imageError_ = error;
-      return false;
+    saveOwed_ = saveOwed_ || newPass || std::chrono::duration<double>(now - lastSave_).count() >= request_.mapSeconds;
+    if (writer_.Busy()) return true;
+    writer_.Wait();
+    if (writer_.ImageError() != 0 || writer_.MapError() != 0) return false;
+    if (saveOwed_) {
+      saveOwed_ = false;
+      lastSave_ = now;
+      writer_.Start(map_);
     }
-    mapError_ = SaveRescueMap(map_, mapPath_, MapComments(map_));
-    return mapError_ == 0;
+    return true;
   }
 
   RESCUEPROGRESS Report() {
@@ -137,22 +135,22 @@ class TimedSteering final : public RescueSteering {
     return progress;
   }
 
-  int ImageError() const { return imageError_; }
-  int MapError() const { return mapError_; }
+  // Waits for the map write under way; its errors then stand.
+  void Wait() { writer_.Wait(); }
+  int ImageError() const { return writer_.ImageError(); }
+  int MapError() const { return writer_.MapError(); }
 
  private:
   const RESCUEREQUEST& request_;
   const RESCUEHOOKS& hooks_;
   RescueMap& map_;
-  platform::ImageFile& image_;
   const RescueReader& reader_;
-  std::string mapPath_;
+  MapWriter writer_;
   Clock::time_point start_, lastReport_, lastSave_;
   RescuePhase phase_ = RescuePhase::Finished;
   int pass_ = 0;
+  bool saveOwed_ = false;
   RescueRates rates_;
-  int imageError_ = 0;
-  int mapError_ = 0;
 };
 
 // Runs the passes and ends the rescue: the image flushed and closed, then the
@@ -174,6 +172,7 @@ void Run(const RESCUEREQUEST& request, const RESCUEHOOKS& hooks, platform::Sourc
     image.Discard(failure.extent.offset, failure.extent.length);
   }
   outcome.firstReadError = reader.FirstReadError();
+  steering.Wait();
   const std::string mapPath = MapPathFor(request.imagePath);
   int closeError = image.Close();
   if (writeError == 0) writeError = steering.ImageError() != 0 ? steering.ImageError() : closeError;
@@ -185,7 +184,8 @@ void Run(const RESCUEREQUEST& request, const RESCUEHOOKS& hooks, platform::Sourc
   if (closeError == 0 && steering.ImageError() == 0) finalMapError = SaveRescueMap(map, mapPath, MapComments(map));
   int mapError = steering.MapError() != 0 ? steering.MapError() : finalMapError;
   if (mapError != 0 && writeError == 0) Fail(outcome, "Cannot write", mapPath, mapError);
-  if (writeError == 0 && mapError == 0) outcome.end = finished ? RESCUEOUTCOME::End::Finished : RESCUEOUTCOME::End::Stopped;
+  if (writeError == 0 && mapError == 0)
+    outcome.end = finished ? RESCUEOUTCOME::End::Finished : RESCUEOUTCOME::End::Stopped;
   outcome.progress = steering.Report();
 }
 

@@ -12,7 +12,7 @@
 #include "platform/source_device.h"
 
 struct RESCUEREQUEST {
-  std::string imagePath;       // the map lies beside it, at MapPathFor(imagePath)
+  std::string imagePath;          // the map lies beside it, at MapPathFor(imagePath)
   std::uint64_t sourceBytes = 0;  // the bytes of the source to rescue, from its first
   std::uint64_t imageBytes = 0;   // >= sourceBytes: the image's length; what lies past the source reads as zeros
   bool resume = false;            // go on from an existing image and its map instead of making new ones
@@ -21,15 +21,15 @@ struct RESCUEREQUEST {
 };
 
 struct RESCUEHOOKS {
-  std::function<bool()> goOn;                          // asked before every read; false stops
+  std::function<bool()> goOn;                         // asked before every read; false stops
   std::function<void(const RESCUEPROGRESS&)> report;  // a few times a second, at each pass, and at the end
 };
 
 struct RESCUEOUTCOME {
   enum class End { Finished, Stopped, Failed };
   End end = End::Failed;
-  int error = 0;          // errno of what failed, or EINVAL for a map that does not fit
-  std::string errorText;  // what failed, on which file, and why
+  int error = 0;            // errno of what failed, or EINVAL for a map that does not fit
+  std::string errorText;    // what failed, on which file, and why
   RESCUEPROGRESS progress;  // the figures when it ended
   int firstReadError = 0;   // errno of the first failed read
   bool madeImage = false;   // the image was created by this run

@@ -9,7 +9,8 @@ constexpr BlockStatus kStatuses[] = {BlockStatus::NonTried, BlockStatus::NonTrim
                                      BlockStatus::Bad, BlockStatus::Finished};
 
 std::size_t StatusIndex(BlockStatus status) {
-  return static_cast<std::size_t>(std::find(std::begin(kStatuses), std::end(kStatuses), status) - std::begin(kStatuses));
+  return static_cast<std::size_t>(std::find(std::begin(kStatuses), std::end(kStatuses), status) -
+                                  std::begin(kStatuses));
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 // - Copying, pass 1 (forward): large reads through non-tried areas. A large
 //   read that fails is not blamed as a whole: its good start is kept and the
 //   rest is read again in clusters, so a bad sector costs one small block to
-//   trim, not a large one. A failed cluster becomes non-trimmed, and the pass skips ahead
-//   (the skip doubles while reads keep failing), leaving the skipped bytes
-//   non-tried.
+//   trim, not a large one. A failed cluster becomes non-trimmed, and the pass
+//   skips ahead (the skip doubles while reads keep failing), leaving the
+//   skipped bytes non-tried.
 // - Pass 2 (backward) reads each skipped area from its end and stops at its
 //   first error, which delimits the bad area from behind; pass 3 (forward)
 //   reads what is still untried without skipping.

@@ -12,7 +12,7 @@ RESCUEPROGRESS ProgressOf(const RescueMap& map, int retries) {
   RESCUEPROGRESS progress;
   progress.phase = map.phase;
   progress.pass = map.pass;
-  progress.passCount = map.phase == RescuePhase::Copying ? RESCUE_COPY_PASSES
+  progress.passCount = map.phase == RescuePhase::Copying    ? RESCUE_COPY_PASSES
                        : map.phase == RescuePhase::Retrying ? std::max(retries, map.pass)
                                                             : 1;
   progress.position = map.position;

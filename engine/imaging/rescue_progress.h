@@ -10,19 +10,19 @@
 
 struct RESCUEPROGRESS {
   RescuePhase phase = RescuePhase::Copying;
-  int pass = 1;        // >= 1
-  int passCount = 1;   // passes of this phase (copying 3, retrying as asked, else 1)
+  int pass = 1;       // >= 1
+  int passCount = 1;  // passes of this phase (copying 3, retrying as asked, else 1)
   std::uint64_t position = 0;
-  std::uint64_t size = 0;        // bytes of the source being rescued
-  std::uint64_t rescued = 0;     // finished: in the image
+  std::uint64_t size = 0;     // bytes of the source being rescued
+  std::uint64_t rescued = 0;  // finished: in the image
   std::uint64_t nonTried = 0;
   std::uint64_t nonTrimmed = 0;
   std::uint64_t nonScraped = 0;
-  std::uint64_t bad = 0;         // read sector by sector and failed
-  std::uint64_t failedAreas = 0;  // runs of failed blocks
-  std::uint64_t readErrors = 0;   // failed reads in this run
-  double seconds = 0;             // since this run started
-  double readRate = 0;            // bytes rescued per second, over the last seconds
+  std::uint64_t bad = 0;              // read sector by sector and failed
+  std::uint64_t failedAreas = 0;      // runs of failed blocks
+  std::uint64_t readErrors = 0;       // failed reads in this run
+  double seconds = 0;                 // since this run started
+  double readRate = 0;                // bytes rescued per second, over the last seconds
   std::optional<double> secondsLeft;  // nothing while no estimate can be made
 
   // Bytes whose reads failed so far (non-trimmed, non-scraped and bad).

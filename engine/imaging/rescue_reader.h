@@ -13,7 +13,8 @@
 // Writing the image failed; the rescue ends. Raised by RescueReader.
 class ImageWriteFailure : public std::runtime_error {
  public:
-  ImageWriteFailure(int error, BYTEEXTENT extent) : std::runtime_error("image write failed"), error(error), extent(extent) {}
+  ImageWriteFailure(int error, BYTEEXTENT extent)
+      : std::runtime_error("image write failed"), error(error), extent(extent) {}
   int error;
   BYTEEXTENT extent;  // the write that failed; part of it may have reached the image
 };

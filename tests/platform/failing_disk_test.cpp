@@ -3,6 +3,8 @@
 // a bad range fails with EIO after returning what lies before it, a healing
 // range reads after its failures, and a loop device over the failing file
 // fails at the same sectors, with the logical sector size asked for.
+#include "tests/support/failing_disk.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "platform/source_device.h"
-#include "tests/support/failing_disk.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tools.h"
 
@@ -44,11 +45,11 @@ TEST(FailingDiskTest, FailsExactlyTheBadRanges) {
     std::size_t good;  // bytes read before the error; count when no error
   };
   const Case cases[] = {
-      {0, 1000, 1000},                    // up to the first bad byte
-      {1024, 2048, 2048},                 // from just after it
-      {999, 2, 0},                        // straddling its start
-      {1023, 1, 0},                       // its last byte
-      {(3 << 20) - 512, 4096, 0},         // one request crossing into a bad range fails whole
+      {0, 1000, 1000},                                         // up to the first bad byte
+      {1024, 2048, 2048},                                      // from just after it
+      {999, 2, 0},                                             // straddling its start
+      {1023, 1, 0},                                            // its last byte
+      {(3 << 20) - 512, 4096, 0},                              // one request crossing into a bad range fails whole
       {(3 << 20) + 8192, (1 << 20) - 8192, (1 << 20) - 8192},  // to the end of the disk
   };
   for (const Case& c : cases) {

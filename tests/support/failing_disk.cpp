@@ -11,7 +11,8 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 
 // Whether path is a mount point: its device differs from its parent's.
 bool IsMountPoint(const std::filesystem::path& path) {
-  struct stat self {}, parent {};
+  struct stat self {
+  }, parent{};
   return ::stat(path.c_str(), &self) == 0 && ::stat(path.parent_path().c_str(), &parent) == 0 &&
          self.st_dev != parent.st_dev;
 }
@@ -57,8 +58,8 @@ LoopDevice::LoopDevice(const std::filesystem::path& file, std::uint32_t sectorSi
     why_ = "no loop device: needs root and losetup";
     return;
   }
-  std::vector<std::string> argv = {"losetup", "--find", "--show", "--read-only", "--sector-size",
-                                   std::to_string(sectorSize)};
+  std::vector<std::string> argv = {"losetup",     "--find",        "--show",
+                                   "--read-only", "--sector-size", std::to_string(sectorSize)};
   if (offset != 0) argv.insert(argv.end(), {"--offset", std::to_string(offset)});
   if (sizeLimit != 0) argv.insert(argv.end(), {"--sizelimit", std::to_string(sizeLimit)});
   argv.push_back(file.string());

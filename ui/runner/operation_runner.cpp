@@ -117,7 +117,9 @@ void OperationRunner::HandleMessage(std::uint32_t message, std::uint64_t wParam,
       if (dialog_.isVisible()) dialog_.SetProgress(wParam, lParam);
       break;
     case WM_IMAGING_STATUS:
-      if (dialog_.isVisible()) dialog_.SetImagingStatus(*reinterpret_cast<const RESCUEPROGRESS*>(static_cast<std::uintptr_t>(wParam)));
+      if (dialog_.isVisible()) {
+        dialog_.SetImagingStatus(*reinterpret_cast<const RESCUEPROGRESS*>(static_cast<std::uintptr_t>(wParam)));
+      }
       break;
     case WM_PHASE:
       if (dialog_.isVisible()) SetPhase(static_cast<int>(wParam), static_cast<int>(lParam));

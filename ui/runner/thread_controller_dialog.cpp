@@ -192,7 +192,9 @@ void CThreadControllerDialog::SetImagingStatus(const RESCUEPROGRESS& progress) {
                         .arg(progress.failedAreas)
                         .arg(QString::fromStdString(DescribePhase(progress.phase, progress.pass))));
   QString left = QStringLiteral("--:--:--");
-  if (progress.secondsLeft && *progress.secondsLeft < 360000) left = Clock(static_cast<std::uint32_t>(*progress.secondsLeft + 0.5));
+  if (progress.secondsLeft && *progress.secondsLeft < 360000) {
+    left = Clock(static_cast<std::uint32_t>(*progress.secondsLeft + 0.5));
+  }
   rate_->setText(QStringLiteral("Rate: %1/s    Time left: about %2")
                      .arg(QString::fromStdString(DescribeBytes(static_cast<std::uint64_t>(progress.readRate))), left));
 }

@@ -147,7 +147,8 @@ bool CWizardImagePage::AskToResume(const QString& imagePath) {
 
 // Room for needed bytes, or the person's word that a sparse image will do
 // where the destination keeps holes (areas never read and blocks of zeros).
-bool CWizardImagePage::RoomAccepted(const QString& folder, std::uint64_t needed, std::optional<std::uint64_t> available) {
+bool CWizardImagePage::RoomAccepted(const QString& folder, std::uint64_t needed,
+                                    std::optional<std::uint64_t> available) {
   if (available && needed <= *available) return true;
   const WizardServices& services = sheet().services();
   if (available && services.keepsSparseFiles && services.keepsSparseFiles(folder)) {

@@ -51,11 +51,11 @@ TEST(MapFormatTest, AcceptsTheLiteralsAndLayoutsOfHandEditedMaps) {
     int pass;
   };
   const Case cases[] = {
-      {"10 + \n0 10 +\n", 10, 1},                                   // decimal, no pass
-      {"0 - 3\n0 010 -\n010 0x8 +\n", 16, 3},                       // octal and hex
+      {"10 + \n0 10 +\n", 10, 1},                                         // decimal, no pass
+      {"0 - 3\n0 010 -\n010 0x8 +\n", 16, 3},                             // octal and hex
       {"\n  # only a comment\n0x0\t*\t2 # after blanks\n0 1 *\n", 1, 2},  // tabs, comments, blank lines
-      {"0 ?\r\n0 5 ?\r\n5 5 ?\r\n", 10, 1},                         // CRLF; neighbours with one status join
-      {"0 + 1\n", 0, 1},                                            // no blocks: an empty source
+      {"0 ?\r\n0 5 ?\r\n5 5 ?\r\n", 10, 1},                               // CRLF; neighbours with one status join
+      {"0 + 1\n", 0, 1},                                                  // no blocks: an empty source
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -76,19 +76,19 @@ TEST(MapFormatTest, RefusesBrokenMapsNamingTheLine) {
       {"", "no status line"},
       {"# nothing but comments\n", "no status line"},
       {"0x10 X 1\n", "line 1: expected position, phase and pass"},
-      {"0 + 0\n", "line 1: expected position, phase and pass"},     // passes count from 1
-      {"0 + 0x2\n", "line 1: expected position, phase and pass"},   // the pass is decimal
+      {"0 + 0\n", "line 1: expected position, phase and pass"},    // passes count from 1
+      {"0 + 0x2\n", "line 1: expected position, phase and pass"},  // the pass is decimal
       {"0 + 1 9\n", "line 1: expected position, phase and pass"},
       {"0 +\n0 10\n", "line 2: expected offset, length and status"},
       {"0 +\n0 10 x\n", "line 2: expected offset, length and status"},
       {"0 +\n0 10 ++\n", "line 2: expected offset, length and status"},
       {"0 +\n0 1O +\n", "line 2: expected offset, length and status"},  // a letter O
       {"0 +\n-1 10 +\n", "line 2: expected offset, length and status"},
-      {"0 +\n0 099 +\n", "line 2: expected offset, length and status"},  // 9 is no octal digit
+      {"0 +\n0 099 +\n", "line 2: expected offset, length and status"},                  // 9 is no octal digit
       {"0 +\n0 0x10000000000000000 +\n", "line 2: expected offset, length and status"},  // 2^64
       {"0 +\n0 10 +#\n", "line 2: expected offset, length and status"},
       {"0 +\n1 10 +\n", "line 2: block does not start where the one before ends"},
-      {"0 +\n0 10 +\n5 10 -\n", "line 3: block does not start where the one before ends"},  // overlap
+      {"0 +\n0 10 +\n5 10 -\n", "line 3: block does not start where the one before ends"},   // overlap
       {"0 +\n0 10 +\n20 10 -\n", "line 3: block does not start where the one before ends"},  // gap
       {"0 +\n0 0 +\n", "line 2: bad block length"},
       {"0 +\n0 0xFFFFFFFFFFFFFFFF +\n0xFFFFFFFFFFFFFFFF 1 +\n", "line 3: bad block length"},

@@ -36,8 +36,14 @@ constexpr std::uint64_t kImageBytes = kSourceBytes + 3000;
 // sector, single sectors, neighbours, ranges across 64 KiB and 1 MiB
 // boundaries, and one area of 1.5 MiB that the skipping passes must cross.
 const std::vector<platform::ByteRange> kBad = {
-    {0, 1},           {1000, 10},        {70000, 512},     {(1 << 20) - 700, 1400}, {(2 << 20) + 4096, 300 * 1024},
-    {3 << 20, 512},   {(3 << 20) + 1024, 512},             {(4 << 20) + 100, (3 << 20) / 2},
+    {0, 1},
+    {1000, 10},
+    {70000, 512},
+    {(1 << 20) - 700, 1400},
+    {(2 << 20) + 4096, 300 * 1024},
+    {3 << 20, 512},
+    {(3 << 20) + 1024, 512},
+    {(4 << 20) + 100, (3 << 20) / 2},
     {kSourceBytes - 1, 1},
 };
 
@@ -115,7 +121,8 @@ class RescueImageTest : public ::testing::Test {
     for (std::uint64_t sector = 0; sector * sectorSize < bytes.size(); ++sector) {
       if (!SectorIsBad(sector, sectorSize, bad)) continue;
       std::uint64_t start = sector * sectorSize, end = std::min(start + sectorSize, bytes.size());
-      std::fill(expected.begin() + static_cast<std::ptrdiff_t>(start), expected.begin() + static_cast<std::ptrdiff_t>(end), 0);
+      std::fill(expected.begin() + static_cast<std::ptrdiff_t>(start),
+                expected.begin() + static_cast<std::ptrdiff_t>(end), 0);
     }
     std::vector<std::uint8_t> image = ReadWholeFile(path);
     ASSERT_EQ(image.size(), expected.size());
@@ -185,12 +192,13 @@ TEST_F(RescueImageTest, StopAndResumeInEachPassGivesTheSameImageAndMap) {
   const std::string wholeMap = MapLines(MapPathFor(whole));
 
   const std::pair<RescuePhase, int> passes[] = {
-      {RescuePhase::Copying, 1},  {RescuePhase::Copying, 2}, {RescuePhase::Copying, 3}, {RescuePhase::Trimming, 1},
+      {RescuePhase::Copying, 1},  {RescuePhase::Copying, 2},  {RescuePhase::Copying, 3},  {RescuePhase::Trimming, 1},
       {RescuePhase::Scraping, 1}, {RescuePhase::Retrying, 1}, {RescuePhase::Retrying, 2},
   };
   for (auto [phase, pass] : passes) {
     SCOPED_TRACE(std::string(1, static_cast<char>(phase)) + std::to_string(pass));
-    std::string path = (dir / ("stopped" + std::to_string(static_cast<int>(phase)) + std::to_string(pass) + ".qvi")).string();
+    std::string path =
+        (dir / ("stopped" + std::to_string(static_cast<int>(phase)) + std::to_string(pass) + ".qvi")).string();
     StopInPass stop{phase, pass};
     RESCUEOUTCOME first = RescueImage(source, Request(path, false, 2), stop.Hooks());
     ASSERT_TRUE(stop.stopped);
@@ -250,15 +258,25 @@ TEST_F(RescueImageTest, ResumesOnlyFromAMapThatFits) {
     const char* error;              // a piece of the refusal
   };
   auto writeImage = [&](std::uint64_t length) { MakeSparseFile(image, length); };
-  auto writeMap = [&](const std::string& text) { WriteWholeFile(map, std::vector<std::uint8_t>(text.begin(), text.end())); };
+  auto writeMap = [&](const std::string& text) {
+    WriteWholeFile(map, std::vector<std::uint8_t>(text.begin(), text.end()));
+  };
   const std::string fitting = "0 ?\n0 " + std::to_string(kSourceBytes) + " ?\n";
+  auto both = [&](std::uint64_t length, const std::string& text) {
+    writeImage(length);
+    writeMap(text);
+  };
+  auto folderAndMap = [&] {
+    std::filesystem::create_directory(image);
+    writeMap(fitting);
+  };
   const Case cases[] = {
       {"no image", [&] { writeMap(fitting); }, "Cannot open"},
       {"no map", [&] { writeImage(kImageBytes); }, "Cannot read"},
-      {"a map of another size", [&] { writeImage(kImageBytes); writeMap("0 ?\n0 4096 ?\n"); }, "describes 4096 bytes"},
-      {"not a map", [&] { writeImage(kImageBytes); writeMap("hello world\n"); }, "is not a valid map: line 1"},
-      {"an image too long", [&] { writeImage(kImageBytes + 1); writeMap(fitting); }, "is longer than an image"},
-      {"a folder for an image", [&] { std::filesystem::create_directory(image); writeMap(fitting); }, "Cannot open"},
+      {"a map of another size", [&] { both(kImageBytes, "0 ?\n0 4096 ?\n"); }, "describes 4096 bytes"},
+      {"not a map", [&] { both(kImageBytes, "hello world\n"); }, "is not a valid map: line 1"},
+      {"an image too long", [&] { both(kImageBytes + 1, fitting); }, "is longer than an image"},
+      {"a folder for an image", folderAndMap, "Cannot open"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -339,7 +357,8 @@ TEST_F(RescueImageTest, FullDestinationKeepsAMapTrueToTheImage) {
 }
 
 TEST_F(RescueImageTest, ZerosAndUnreadAreasTakeNoSpace) {
-  if (!platform::KeepsSparseFiles(dir.path().string()).value_or(false)) GTEST_SKIP() << "the temporary folder keeps no holes";
+  if (!platform::KeepsSparseFiles(dir.path().string()).value_or(false))
+    GTEST_SKIP() << "the temporary folder keeps no holes";
   std::fill(bytes.begin() + (1 << 20), bytes.end(), 0);  // 1 MiB of data, then zeros
   platform::FaultySource source = Source({{4096, 1 << 20}});
   ASSERT_EQ(RescueImage(source, Request(image), {}).end, RESCUEOUTCOME::End::Finished);

@@ -43,7 +43,8 @@ std::optional<BYTEEXTENT> ModelNext(const std::vector<BlockStatus>& model, Block
   return BYTEEXTENT{i, end - i};
 }
 
-std::optional<BYTEEXTENT> ModelPrevious(const std::vector<BlockStatus>& model, BlockStatus status, std::uint64_t before) {
+std::optional<BYTEEXTENT> ModelPrevious(const std::vector<BlockStatus>& model, BlockStatus status,
+                                        std::uint64_t before) {
   std::uint64_t i = std::min<std::uint64_t>(before, model.size());
   while (i > 0 && model[i - 1] != status) --i;
   if (i == 0) return std::nullopt;

@@ -14,7 +14,10 @@
 // makes reaches this process at its own offset and length, and a read that
 // fails part way returns the good bytes before the bad range.
 #define FUSE_USE_VERSION 31
+#include <fcntl.h>
 #include <fuse.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -23,12 +26,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
