@@ -67,6 +67,23 @@ std::optional<StatusLine> ParseStatusLine(const std::vector<std::string_view>& t
   return StatusLine{*position, *phase, static_cast<int>(*pass)};
 }
 
+// A block line's fields as written, before they are checked against each other.
+struct BlockLine {
+  std::uint64_t offset;
+  std::uint64_t length;
+  BlockStatus status;
+};
+
+std::optional<BlockLine> ParseBlockLine(const std::vector<std::string_view>& tokens) {
+  if (tokens.size() != 3) return std::nullopt;
+  std::optional<std::uint64_t> offset = ParseNumber(tokens[0]);
+  std::optional<std::uint64_t> length = ParseNumber(tokens[1]);
+  std::optional<char> statusChar = SingleChar(tokens[2]);
+  std::optional<BlockStatus> status = statusChar ? BlockStatusFromChar(*statusChar) : std::nullopt;
+  if (!offset || !length || !status) return std::nullopt;
+  return BlockLine{*offset, *length, *status};
+}
+
 std::string LineError(std::size_t number, const std::string& what) {
   return "line " + std::to_string(number) + ": " + what;
 }
@@ -91,16 +108,15 @@ MAPPARSE ParseRescueMap(std::string_view text) {
       if (!status) return {std::nullopt, LineError(number, "expected position, phase and pass")};
       continue;
     }
-    std::optional<std::uint64_t> offset = tokens.size() == 3 ? ParseNumber(tokens[0]) : std::nullopt;
-    std::optional<std::uint64_t> length = tokens.size() == 3 ? ParseNumber(tokens[1]) : std::nullopt;
-    std::optional<char> statusChar = tokens.size() == 3 ? SingleChar(tokens[2]) : std::nullopt;
-    std::optional<BlockStatus> blockStatus = statusChar ? BlockStatusFromChar(*statusChar) : std::nullopt;
-    if (!offset || !length || !blockStatus)
-      return {std::nullopt, LineError(number, "expected offset, length and status")};
-    if (*offset != end) return {std::nullopt, LineError(number, "block does not start where the one before ends")};
-    if (*length == 0 || *length > UINT64_MAX - *offset) return {std::nullopt, LineError(number, "bad block length")};
-    blocks.push_back({{*offset, *length}, *blockStatus});
-    end = *offset + *length;
+    std::optional<BlockLine> block = ParseBlockLine(tokens);
+    if (!block) return {std::nullopt, LineError(number, "expected offset, length and status")};
+    if (block->offset != end)
+      return {std::nullopt, LineError(number, "block does not start where the one before ends")};
+    if (block->length == 0 || block->length > UINT64_MAX - block->offset) {
+      return {std::nullopt, LineError(number, "bad block length")};
+    }
+    blocks.push_back({{block->offset, block->length}, block->status});
+    end = block->offset + block->length;
   }
   if (!status) return {std::nullopt, "no status line"};
   if (status->position > end) return {std::nullopt, "position lies beyond the last block"};

@@ -176,16 +176,15 @@ void Run(const RESCUEREQUEST& request, const RESCUEHOOKS& hooks, platform::Sourc
   const std::string mapPath = MapPathFor(request.imagePath);
   int closeError = image.Close();
   if (writeError == 0) writeError = steering.ImageError() != 0 ? steering.ImageError() : closeError;
-  if (writeError != 0) {
-    Fail(outcome, "Cannot write", request.imagePath, writeError);
-  }
+  if (writeError != 0) Fail(outcome, "Cannot write", request.imagePath, writeError);
   // An image that could not be flushed may lack what the map would claim.
   int finalMapError = 0;
   if (closeError == 0 && steering.ImageError() == 0) finalMapError = SaveRescueMap(map, mapPath, MapComments(map));
   int mapError = steering.MapError() != 0 ? steering.MapError() : finalMapError;
   if (mapError != 0 && writeError == 0) Fail(outcome, "Cannot write", mapPath, mapError);
-  if (writeError == 0 && mapError == 0)
+  if (writeError == 0 && mapError == 0) {
     outcome.end = finished ? RESCUEOUTCOME::End::Finished : RESCUEOUTCOME::End::Stopped;
+  }
   outcome.progress = steering.Report();
 }
 

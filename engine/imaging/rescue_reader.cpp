@@ -40,8 +40,9 @@ RescueReader::Outcome RescueReader::Read(BYTEEXTENT extent) {
   const std::uint8_t* data = buffer_.data();
   auto count = static_cast<std::size_t>(outcome.goodBytes);
   if (!(skipZeros_ && AllZero(data, count))) {
-    if (int error = image_.WriteAt(extent.offset, data, count); error != 0)
+    if (int error = image_.WriteAt(extent.offset, data, count); error != 0) {
       throw ImageWriteFailure(error, {extent.offset, outcome.goodBytes});
+    }
   }
   map_.Mark({extent.offset, outcome.goodBytes}, BlockStatus::Finished);
   return outcome;
