@@ -3,10 +3,11 @@
 #include "cli/cli_host.h"
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "cli/output_checks.h"
 #include "engine/carving/drive_image.h"
 #include "engine/imaging/image_space.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
 #include "engine/volume/wide_text.h"
 
 namespace {
@@ -59,24 +60,27 @@ int RunImage(const Arguments& args) {
   IMAGINGCHOICE choice;
   choice.resume = line.Has("resume");
   choice.retries = ParseRetries(line.Value("retries"));
+  // Going on with an earlier image writes into a file that is there already.
+  if (!DestinationIsSafe(destination, source) || (!choice.resume && !IsNewFilePath(destination))) return EXIT_FAILED;
   CliHost host(line.Has("quiet"));
-  engine.host = &host;
+  session.host = &host;
   ResetEngine();
   int kind = line.Has("physical") ? SOURCE_PHYSICAL_DRIVE : SOURCE_IMAGE_FILE;
   if (!OpenSource(0, kind, Utf8ToUtf16(source))) {
-    if (engine.hSource != nullptr) std::fprintf(stderr, "Error: %s holds no FAT16, FAT32 or NTFS volume\n", source.c_str());
+    if (session.device.IsOpen()) std::fprintf(stderr, "Error: %s holds no FAT16, FAT32 or NTFS volume\n", source.c_str());
     ResetEngine();
     return EXIT_FAILED;
   }
-  std::uint64_t imageBytes = ImageSectorCount(engine.volumeInfo.totalSectors) * engine.volumeInfo.bytesPerSector;
+  const VOLUMEGEOMETRY& geometry = session.volume->Geometry();
+  std::uint64_t imageBytes = ImageSectorCount(geometry.totalSectors) * geometry.bytesPerSector;
   if (!RoomForImage(destination, imageBytes, choice.resume, line.Has("sparse-ok"))) {
     ResetEngine();
     return EXIT_FAILED;
   }
-  engine.runFlag.store(1);
+  session.runFlag.store(1);
   IMAGERESULT result;
   int completed = CreateDriveImage(destination, &result, choice);
-  engine.runFlag.store(0);
+  session.runFlag.store(0);
   host.FinishProgress();
   ResetEngine();
   if (!line.Has("quiet")) PrintOutcome(completed, result, destination);

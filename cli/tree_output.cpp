@@ -4,6 +4,10 @@
 #include <functional>
 #include <vector>
 
+#include "cli/terminal_text.h"
+#include "engine/imaging/unread_bytes.h"
+#include "engine/scan/item_copy.h"
+#include "engine/session/session.h"
 #include "engine/volume/wide_text.h"
 
 namespace {
@@ -42,7 +46,7 @@ void WriteDate(JsonWriter& json, std::uint16_t date) {
   }
 }
 
-void WriteItem(JsonWriter& json, const Visit& visit) {
+void WriteItem(JsonWriter& json, const Visit& visit, std::uint64_t unreadBytes) {
   const NODE& n = *visit.node;
   json.BeginObject();
   json.Key("path");
@@ -67,6 +71,8 @@ void WriteItem(JsonWriter& json, const Visit& visit) {
   WriteDate(json, n.accessDate);
   json.Key("carvedOrigin");
   json.Number(n.carvedOrigin);
+  json.Key("unreadBytes");
+  json.Number(unreadBytes);
   json.Key("locations");
   json.BeginArray();
   for (const LOCATION* l = n.locations; l != nullptr; l = l->next) {
@@ -104,10 +110,17 @@ TreeTotals CountTree(const NODE* root) {
   return totals;
 }
 
-void WriteTreeJson(JsonWriter& json, const NODE* root) {
+void WriteTreeJson(JsonWriter& json, const NODE* root, const UnreadCount& unread) {
   json.Key("items");
   json.BeginArray();
-  if (root != nullptr) WalkTree(root, [&json](const Visit& v) { WriteItem(json, v); });
+  std::uint64_t unreadTotal = 0;
+  if (root != nullptr) {
+    WalkTree(root, [&](const Visit& v) {
+      const std::uint64_t bytes = unread && !v.node->IsFolder() ? unread(*v.node) : 0;
+      unreadTotal += bytes;
+      WriteItem(json, v, bytes);
+    });
+  }
   json.EndArray();
   TreeTotals totals = CountTree(root);
   json.Key("totals");
@@ -118,7 +131,15 @@ void WriteTreeJson(JsonWriter& json, const NODE* root) {
   json.Number(totals.folders);
   json.Key("bytes");
   json.Number(totals.bytes);
+  json.Key("unreadBytes");
+  json.Number(unreadTotal);
   json.EndObject();
+}
+
+UnreadCount SessionUnreadCount() {
+  const Volume* volume = session.volume.get();
+  if (volume == nullptr || !session.device.IsOpen() || !HasKnownHoles(*volume)) return nullptr;
+  return [volume](const NODE& node) { return UnreadBytesOf(node.volume != nullptr ? *node.volume : *volume, node); };
 }
 
 std::string TreeText(const NODE* root) {
@@ -128,7 +149,7 @@ std::string TreeText(const NODE* root) {
       char columns[64];
       std::snprintf(columns, sizeof columns, "%-6s %-7s %14llu  ", v.node->IsFolder() ? "folder" : "file",
                     v.node->IsLive() ? "live" : "deleted", static_cast<unsigned long long>(v.node->size));
-      text += columns + v.path + "\n";
+      text += columns + TerminalSafe(v.path) + "\n";
     });
   }
   TreeTotals totals = CountTree(root);

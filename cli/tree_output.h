@@ -1,6 +1,7 @@
 #pragma once
 // Printing a recovered-item tree: the scan, list and recover commands share it.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "cli/json_writer.h"
@@ -16,7 +17,15 @@ struct TreeTotals {
 std::string DosDateText(std::uint16_t dosDate);
 // Counts the files, folders and file bytes below root (root itself not counted).
 TreeTotals CountTree(const NODE* root);
-// Writes "items" (pre-order, siblings in chain order) and "totals" into the open object.
-void WriteTreeJson(JsonWriter& json, const NODE* root);
-// One line per item: kind, state, size and path, then a totals line.
+// How many bytes of a file's data could not be read; null: none of any file.
+using UnreadCount = std::function<std::uint64_t(const NODE&)>;
+// Writes "items" (pre-order, siblings in chain order) and "totals" into the
+// open object; each file's "unreadBytes" from unread, and their sum.
+void WriteTreeJson(JsonWriter& json, const NODE* root, const UnreadCount& unread);
+// The unread bytes of the session's items that its source is known to lack
+// (the holes an imaging left in an image, found in its map), found without
+// reading their data; null when the source lacks nothing.
+UnreadCount SessionUnreadCount();
+// One line per item: kind, state, size and path (escaped for the terminal),
+// then a totals line.
 std::string TreeText(const NODE* root);

@@ -6,13 +6,38 @@
 
 #include "engine/imaging/map_file.h"
 #include "engine/imaging/rescue_image.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "engine/volume/wide_text.h"
 #include "engine/volume/window_messages.h"
-#include "platform/destination.h"
+#include "platform/destination_check.h"
 #include "platform/system_error.h"
 
 namespace {
+
+// The volume's part of the session's device, as the source the rescue reads:
+// offset 0 is the volume's first sector. Where the view's map marks bytes
+// unreadable (an image with holes being imaged again), reads fail as they do
+// on a bad sector, so the new map keeps those holes.
+class VolumeWindow final : public platform::SourceDevice {
+ public:
+  VolumeWindow(const SourceView& view, platform::SourceDevice& device, std::uint64_t start)
+      : view_(view), device_(device), start_(std::min(start, view.Size())) {}
+
+  platform::ReadResult ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override {
+    if (offset >= SizeInBytes()) return {};
+    count = static_cast<std::size_t>(std::min<std::uint64_t>(count, SizeInBytes() - offset));
+    if (view_.MappedUnreadBytes(start_ + offset, count) != 0) return {0, EIO};
+    return device_.ReadAt(view_.DeviceOffset() + start_ + offset, buffer, count);
+  }
+  std::uint64_t SizeInBytes() const override { return view_.Size() - start_; }
+  std::uint32_t SectorSize() const override { return device_.SectorSize(); }
+  bool IsBlockDevice() const override { return device_.IsBlockDevice(); }
+
+ private:
+  const SourceView& view_;
+  platform::SourceDevice& device_;
+  std::uint64_t start_;  // <= view_.Size()
+};
 
 void ReportFailure(IMAGERESULT& result, int error, const std::string& text) {
   result.error = error;
@@ -28,22 +53,33 @@ void ReportUnreadable(const IMAGERESULT& result, int firstError) {
   Host().ShowMessage(text, "Information", platform::MessageIcon::Warning);
 }
 
-void Summarise(const RESCUEOUTCOME& outcome, std::uint32_t readSize, IMAGERESULT& result) {
+void Summarise(const RESCUEOUTCOME& outcome, std::uint32_t readSize, std::uint64_t imageSectors,
+               IMAGERESULT& result) {
   const RESCUEPROGRESS& progress = outcome.progress;
   result.rescuedBytes = progress.rescued;
   result.unreadableBytes = progress.FailedBytes();
   result.unreadableAreas = progress.failedAreas;
   result.unreadableSectors = (result.unreadableBytes + readSize - 1) / readSize;
-  if (outcome.ran) result.sectorsWritten = ImageSectorCount(engine.volumeInfo.totalSectors);
+  if (outcome.ran) result.sectorsWritten = imageSectors;
 }
 
 // Why writing the image or its map could change the source; nothing when it cannot.
 std::optional<std::string> DestinationHazardOf(const std::string& imagePath) {
-  const std::string sourcePath = Utf16ToUtf8(engine.sourceName);
+  const platform::SourceIdentity source = platform::IdentifySource(Utf16ToUtf8(session.sourceName));
   for (const std::string& file : {imagePath, MapPathFor(imagePath)}) {
-    if (platform::IsSameFile(file, sourcePath)) return file + " is the source of the image";
+    if (std::optional<std::string> hazard = platform::DestinationHazard(file, source)) return hazard;
   }
   return std::nullopt;
+}
+
+RESCUEHOOKS ProgressHooks(std::uint32_t sectorSize) {
+  RESCUEHOOKS hooks;
+  hooks.goOn = [] { return Running(); };
+  hooks.report = [sectorSize](const RESCUEPROGRESS& progress) {
+    Host().Notify(WM_PROGRESS, progress.SettledBytes() / sectorSize, progress.size / sectorSize);
+    Host().Notify(WM_IMAGING_STATUS, reinterpret_cast<std::uintptr_t>(&progress), 0);
+  };
+  return hooks;
 }
 
 }  // namespace
@@ -57,9 +93,11 @@ int CreateDriveImage(const std::string& destinationPath, IMAGERESULT* resultOut,
   IMAGERESULT ignored;
   IMAGERESULT& result = resultOut != nullptr ? *resultOut : ignored;
   result = IMAGERESULT{};
-  const std::uint32_t sectorSize = engine.volumeInfo.bytesPerSector;
-  if (engine.hSource == nullptr || sectorSize == 0) {
-    const char* what = engine.hSource == nullptr ? "the source" : "a source without sectors";
+  const Volume* volume = session.volume.get();
+  const bool open = volume != nullptr && session.device.IsOpen();
+  const std::uint32_t sectorSize = open ? volume->Geometry().bytesPerSector : 0;
+  if (sectorSize == 0) {
+    const char* what = open ? "a source without sectors" : "the source";
     ReportFailure(result, EBADF, std::string("Cannot read ") + what + ": " + platform::SystemErrorText(EBADF));
     return 0;
   }
@@ -69,23 +107,19 @@ int CreateDriveImage(const std::string& destinationPath, IMAGERESULT* resultOut,
   }
   // A disk is read past its cache, so a failing read-ahead does not take the
   // good sectors around a bad one down with it.
-  std::unique_ptr<platform::SourceDevice> uncached = platform::OpenUncached(*engine.hSource);
-  platform::SourceDevice& source = uncached != nullptr ? *uncached : *engine.hSource;
+  const SourceView& view = volume->Device();
+  std::unique_ptr<platform::SourceDevice> uncached = platform::OpenUncached(*view.Device());
+  VolumeWindow source(view, uncached != nullptr ? *uncached : *view.SharedDevice(),
+                      volume->Geometry().volumeStartSector * sectorSize);
+  const std::uint64_t imageSectors = ImageSectorCount(volume->Geometry().totalSectors);
   RESCUEREQUEST request;
   request.imagePath = destinationPath;
-  request.imageBytes = ImageSectorCount(engine.volumeInfo.totalSectors) * sectorSize;
+  request.imageBytes = imageSectors * sectorSize;
   request.sourceBytes = std::min(request.imageBytes, source.SizeInBytes());
   request.resume = choice.resume;
   request.retries = choice.retries;
-  RESCUEHOOKS hooks;
-  hooks.goOn = [] { return Running(); };
-  hooks.report = [sectorSize](const RESCUEPROGRESS& progress) {
-    Host().Notify(WM_PROGRESS, progress.SettledBytes() / sectorSize, progress.size / sectorSize);
-    Host().Notify(WM_IMAGING_STATUS, reinterpret_cast<std::uintptr_t>(&progress), 0);
-  };
-  RESCUEOUTCOME outcome = RescueImage(source, request, hooks);
-  const std::uint32_t readSize = source.SectorSize() != 0 ? source.SectorSize() : 512;
-  Summarise(outcome, readSize, result);
+  RESCUEOUTCOME outcome = RescueImage(source, request, ProgressHooks(sectorSize));
+  Summarise(outcome, source.SectorSize() != 0 ? source.SectorSize() : 512, imageSectors, result);
   if (outcome.ran) result.mapPath = MapPathFor(destinationPath);
   if (outcome.end == RESCUEOUTCOME::End::Failed) ReportFailure(result, outcome.error, outcome.errorText);
   if (outcome.end == RESCUEOUTCOME::End::Finished) ReportUnreadable(result, outcome.firstReadError);

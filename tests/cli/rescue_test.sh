@@ -13,7 +13,8 @@ command -v ddrescue >/dev/null && command -v ddrescuelog >/dev/null || { echo "s
 # A FAT32 volume of 129024 sectors (a whole number of 63-sector chunks, so
 # the image is exactly as long as the disk) filled with files.
 truncate -s 63M "$dir/vol.img" && mkfs.vfat -F 32 "$dir/vol.img" >/dev/null
-head -c 60000000 /dev/urandom >"$dir/data.bin" && mcopy -i "$dir/vol.img" "$dir/data.bin" ::DATA.BIN
+head -c 60000000 /dev/urandom >"$dir/data.bin" && mcopy -i "$dir/vol.img" "$dir/data.bin" ::DATA.BIN &&
+  mdel -i "$dir/vol.img" ::DATA.BIN  # deleted, so the scan finds it
 # Scattered bad areas, from a few bytes to 64 KiB, the last byte among them.
 bad=(--bad 0x3000+0x10 --bad 1000000+5000 --bad 0x800000+0x10000 --bad 20000001+30000 --bad 40000000+512
      --bad 50000000+7000 --bad 50100000+1 --bad 66060287+1)
@@ -42,6 +43,25 @@ ddrescue -q "$dir/d1/disk" "$dir/dd.img" "$dir/dd.map" && full_length "$dir/dd.i
 check "ddrescue agrees on every block" same_map "$dir/dd.map" "$dir/ours.qvi.map"
 check "the same bytes were rescued" cmp -s "$dir/dd.img" "$dir/ours.qvi"
 check "some blocks are bad" sh -c 'ddrescuelog -l- "$1" | grep -q .' _ "$dir/ours.qvi.map"
+
+# Scans of the image know what is missing: the deleted file lies on unread
+# sectors, and says how many of its bytes are gone; recover saves it with
+# zeros there and says so.
+unread_of() {  # JSON on stdin: DATA.BIN's unreadBytes, and whether the totals add up
+  python3 -c 'import json, sys
+d = json.load(sys.stdin)
+items = [i for i in d["items"] if i["name"].endswith("ATA.BIN")]  # a deleted short name loses its first letter
+assert d["totals"]["unreadBytes"] == sum(i["unreadBytes"] for i in d["items"])
+print(items[0]["unreadBytes"] if items else -1)'
+}
+scanned=$("$cli" scan "$dir/ours.qvi" --json --quiet | unread_of)
+check "the scan flags the file on unread sectors" test "${scanned:-0}" -gt 0
+mkdir "$dir/saved"
+recovered=$("$cli" recover "$dir/ours.qvi" --to "$dir/saved" --json 2>"$dir/err" | unread_of)
+check "recover counts the same unread bytes" test "$recovered" = "$scanned"
+check "recover names the file on stderr" grep -q "ATA.BIN: $scanned bytes unread" "$dir/err"
+out=$("$cli" recover "$dir/ours.qvi" --to "$dir/saved" 2>/dev/null)
+check "recover sums them up at the end" grep -qx "unread: 1 files, $scanned bytes written as zeros" <<<"$out"
 
 # Stopped with Ctrl-C part way (failed reads are slow here), then resumed.
 mount_disk d2 "${bad[@]}" --delay-ms 15

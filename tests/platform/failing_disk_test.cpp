@@ -4,6 +4,7 @@
 // range reads after its failures, and a loop device over the failing file
 // fails at the same sectors, with the logical sector size asked for.
 #include "tests/support/failing_disk.h"
+#include "tests/support/mounts.h"
 
 #include <gtest/gtest.h>
 
@@ -88,9 +89,9 @@ TEST(FailingDiskTest, LoopDeviceOverItFailsTheSameSectors) {
   if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
   for (std::uint32_t sectorSize : {512u, 4096u}) {
     SCOPED_TRACE(sectorSize);
-    LoopDevice loop(disk.File(), sectorSize);
-    if (!loop.Attached()) GTEST_SKIP() << loop.Why();
-    platform::OpenResult opened = platform::OpenSourceDevice(loop.Path());
+    LoopDevice loop(disk.File(), 0, 0, sectorSize);
+    if (loop.path().empty()) GTEST_SKIP() << "no loop device: " << MountsUnavailable().value_or("losetup failed");
+    platform::OpenResult opened = platform::OpenSourceDevice(loop.path());
     ASSERT_NE(opened.device, nullptr);
     platform::SourceDevice& source = *opened.device;
     EXPECT_TRUE(source.IsBlockDevice());
@@ -113,9 +114,9 @@ TEST(FailingDiskTest, UncachedReaderOfTheLoopDeviceFailsOnlyTheBadSector) {
   const std::uint64_t bad = (2 << 20) + 40960;
   FailingDisk disk(fixture.image, {{bad, 4096}});
   if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
-  LoopDevice loop(disk.File(), 4096);
-  if (!loop.Attached()) GTEST_SKIP() << loop.Why();
-  platform::OpenResult opened = platform::OpenSourceDevice(loop.Path());
+  LoopDevice loop(disk.File(), 0, 0, 4096);
+  if (loop.path().empty()) GTEST_SKIP() << "no loop device: " << MountsUnavailable().value_or("losetup failed");
+  platform::OpenResult opened = platform::OpenSourceDevice(loop.path());
   ASSERT_NE(opened.device, nullptr);
   std::unique_ptr<platform::SourceDevice> uncached = platform::OpenUncached(*opened.device);
   ASSERT_NE(uncached, nullptr);

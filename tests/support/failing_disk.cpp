@@ -51,27 +51,3 @@ FailingDisk::~FailingDisk() {
     RunTool({"fusermount3", "-u", "-z", mountPoint_.string()});
   }
 }
-
-LoopDevice::LoopDevice(const std::filesystem::path& file, std::uint32_t sectorSize, std::uint64_t offset,
-                       std::uint64_t sizeLimit) {
-  if (::geteuid() != 0 || !HaveTool("losetup")) {
-    why_ = "no loop device: needs root and losetup";
-    return;
-  }
-  std::vector<std::string> argv = {"losetup",     "--find",        "--show",
-                                   "--read-only", "--sector-size", std::to_string(sectorSize)};
-  if (offset != 0) argv.insert(argv.end(), {"--offset", std::to_string(offset)});
-  if (sizeLimit != 0) argv.insert(argv.end(), {"--sizelimit", std::to_string(sizeLimit)});
-  argv.push_back(file.string());
-  ToolResult result = RunTool(argv);
-  std::string device = FirstLine(result.output);
-  if (result.status == 0 && device.rfind("/dev/loop", 0) == 0) {
-    path_ = device;
-  } else {
-    why_ = "no loop device: losetup failed: " + FirstLine(result.output);
-  }
-}
-
-LoopDevice::~LoopDevice() {
-  if (!path_.empty()) RunTool({"losetup", "--detach", path_});
-}

@@ -1,9 +1,10 @@
 #pragma once
 // A failing disk for tests: an image file served through FUSE by the
 // failing-disk program built beside the tests, whose reads fail with EIO where
-// they touch a bad range, and a loop device over it, so the product meets read
-// errors through the kernel as it does on a dying drive. Both give way to a
-// skip message where FUSE or loop devices are missing.
+// they touch a bad range, so the product meets read errors through the kernel
+// as it does on a dying drive (a LoopDevice of tests/support/mounts.h over its
+// file makes it a block device). Gives way to a skip message where FUSE is
+// missing.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -36,24 +37,5 @@ class FailingDisk {
   TempDir folder_;
   std::filesystem::path mountPoint_;
   bool mounted_ = false;
-  std::string why_;
-};
-
-// A read-only loop device over a file (a failing disk's file, for one),
-// optionally with another logical sector size or over a byte range of it.
-class LoopDevice {
- public:
-  explicit LoopDevice(const std::filesystem::path& file, std::uint32_t sectorSize = 512, std::uint64_t offset = 0,
-                      std::uint64_t sizeLimit = 0);
-  ~LoopDevice();
-  LoopDevice(const LoopDevice&) = delete;
-  LoopDevice& operator=(const LoopDevice&) = delete;
-
-  bool Attached() const { return !path_.empty(); }
-  const std::string& Why() const { return why_; }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
   std::string why_;
 };

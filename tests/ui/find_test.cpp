@@ -9,8 +9,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
 #include "tests/ui/browser/browser_tree_builder.h"
 #include "tests/ui/support/fat_fixture.h"
 #include "tests/ui/support/scripted_boxes.h"
@@ -247,7 +247,7 @@ class FindTest : public QObject {
     NODE* first = tree.File(photos, "one.jpg", 100);
     tree.File(photos, "two.txt", 100);
     NODE* second = tree.File(photos, "three.jpg", 100);
-    engine.itemRoot = tree.Root();
+    session.itemRoot = tree.Root();
     FrameHooks hooks;
     InstallCommandHooks(hooks);
     CMainFrame frame(hooks, EngineEntryPoints{});
@@ -281,7 +281,7 @@ class FindTest : public QObject {
     FindCommand(frame, state, [] { return std::optional<FINDCRITERIA>(); });
     QCOMPARE(state.foundNodes.size(), size_t{1});
     frame.ClearResultViews();
-    engine.itemRoot = nullptr;
+    session.itemRoot = nullptr;
   }
 
   void contentsFilterAndOriginTooltip() {
@@ -305,6 +305,39 @@ class FindTest : public QObject {
     QVERIFY(tip(kept).contains(QStringLiteral("file-system scan: in use")));
     QVERIFY(tip(carved).contains(QStringLiteral("signature search")));
     QVERIFY(tip(deleted).contains(QStringLiteral("deleted")));
+  }
+
+  // An image whose map says a deleted file's sector was never read: the
+  // file's tooltip counts its bytes that are missing.
+  void contentsTooltipCountsTheBytesAnImagingCouldNotRead() {
+    QTemporaryDir folder;
+    const QString image = MakeSmallFatImage(folder);
+    if (image.isEmpty()) QSKIP("mkfs.vfat or mtools is not available");
+    QFile file(image);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const qint64 imageBytes = file.size();
+    const qint64 noteAt = file.readAll().indexOf("holiday plans\n");
+    QVERIFY(noteAt > 0 && noteAt % 512 == 0);
+    const QByteArray map = QString::asprintf("0 + 1\n0 %lld +\n%lld 512 -\n%lld %lld +\n", noteAt, noteAt, noteAt + 512,
+                                             imageBytes - noteAt - 512).toLatin1();
+    QVERIFY(WriteTextFile(image + QStringLiteral(".map"), map));
+    ScriptedMessageBoxes boxes;
+    CMainFrame frame(FrameHooks{}, RealEngineEntryPoints());
+    QCOMPARE(OpenSource(0, SOURCE_IMAGE_FILE, image.toStdU16String()), 1);
+    frame.runner().currentLogEntry = std::make_unique<LOGENTRY>();
+    QCOMPARE(frame.RunOperation(OP_FAST_FILE_SEARCH), 0);
+    ContentsListModel& list = frame.contentsList().listModel();
+    int notes = 0;
+    for (int row = 0; row < list.rowCount(); ++row) {
+      const NODE* node = list.NodeAt(row);
+      const bool note = QString::fromStdU16String(node->name).endsWith(QStringLiteral("OTE.TXT"));
+      notes += note ? 1 : 0;
+      const QString tip = RowTooltip(list, node);
+      QVERIFY2(tip.contains(QStringLiteral("14 bytes of its data could not be read")) == note, qPrintable(tip));
+    }
+    QCOMPARE(notes, 1);
+    frame.ClearResultViews();
+    ResetEngine();
   }
 
   // A deleted file's tooltip says whether its clusters are still free, and

@@ -12,7 +12,7 @@
 #include "engine/imaging/image_space.h"
 #include "engine/imaging/map_format.h"
 #include "engine/imaging/rescue_progress.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "ui/runner/busy_animation.h"
 #include "ui/mainframe/controls.h"
 #include "ui/mainframe/icons.h"
@@ -241,12 +241,12 @@ void CThreadControllerDialog::OnStop() {
   animation_->Stop();
   timer_.stop();
   bool resume = true;
-  if (engine.runFlag.load() == 1) {
+  if (session.runFlag.load() == 1) {
     const BoxAnswer answer = MessageBoxes().Show(this, QStringLiteral("Do you want to stop process?"),
                                                  QStringLiteral("Confirm"), platform::MessageIcon::Question,
                                                  BoxButtons::YesNo);
     if (answer == BoxAnswer::Yes) {
-      engine.runFlag.store(0);
+      session.runFlag.store(0);
       resume = false;
     }
   }

@@ -12,8 +12,9 @@
 #include "engine/imaging/map_file.h"
 #include "engine/imaging/rescue_progress.h"
 #include "engine/scan/scan_driver.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/session_operations.h"
+#include "engine/session/source_open.h"
 #include "engine/volume/window_messages.h"
 #include "platform/faulty_source.h"
 #include "platform/memory_source.h"
@@ -35,14 +36,16 @@ class DriveImageTest : public ::testing::Test {
   // Opens bytes as the source with totalSectors taken from their length.
   void OpenBytes(const std::vector<std::uint8_t>& bytes) { OpenDevice(std::make_unique<platform::MemorySource>(bytes)); }
   void OpenDevice(std::unique_ptr<platform::SourceDevice> device) {
-    engine.volumeInfo.totalSectors = device->SizeInBytes() / kSector;
-    engine.volumeInfo.bytesPerSector = kSector;
-    engine.hSource = std::move(device);
+    VOLUMEGEOMETRY geometry;
+    geometry.totalSectors = device->SizeInBytes() / kSector;
+    geometry.bytesPerSector = kSector;
+    EngineSession::UseDevice(std::move(device));
+    EngineSession::UseGeometry(geometry);
   }
   TempDir dir;
   std::filesystem::path image = dir / "out.qvi";
   RecordingHost host;
-  EngineSession session{host, EngineSession::RunFlag::Set};  // last: released before the members above
+  EngineSession bound{host, EngineSession::RunFlag::Set};  // last: released before the members above
 };
 
 TEST_F(DriveImageTest, LengthIsWholeChunksWithZerosAfterTheVolume) {
@@ -58,8 +61,10 @@ TEST_F(DriveImageTest, LengthIsWholeChunksWithZerosAfterTheVolume) {
     std::filesystem::remove(MapPathFor(image.string()));
     std::vector<std::uint8_t> bytes = SeededBytes(c.sectors * c.sectorSize, 7);
     OpenBytes(bytes);
-    engine.volumeInfo.bytesPerSector = static_cast<std::uint16_t>(c.sectorSize);
-    engine.volumeInfo.totalSectors = c.sectors;
+    VOLUMEGEOMETRY geometry;
+    geometry.bytesPerSector = static_cast<std::uint16_t>(c.sectorSize);
+    geometry.totalSectors = c.sectors;
+    EngineSession::UseGeometry(geometry);
     IMAGERESULT result;
     ASSERT_EQ(CreateDriveImage(image.string(), &result), 1);
     std::vector<std::uint8_t> copy = ReadWholeFile(image);
@@ -89,7 +94,7 @@ TEST_F(DriveImageTest, ProgressCountsSectorsInSixtyFourBits) {
     if (n.message != WM_IMAGING_STATUS) return;
     const auto& progress = *reinterpret_cast<const RESCUEPROGRESS*>(static_cast<std::uintptr_t>(n.wParam));
     EXPECT_EQ(progress.size, sectors * kSector);
-    if (++statuses == 3) engine.runFlag.store(0);
+    if (++statuses == 3) session.runFlag.store(0);
   };
   IMAGERESULT result;
   EXPECT_EQ(CreateDriveImage(image.string(), &result), 0);
@@ -112,7 +117,7 @@ TEST_F(DriveImageTest, StopKeepsTheImageAndItsMapToGoOn) {
                                                       std::vector<platform::ByteRange>{{700 * kSector, 3000}}));
   int statuses = 0;
   host.onNotify = [&](const Notification& n) {
-    if (n.message == WM_IMAGING_STATUS && ++statuses == 2) engine.runFlag.store(0);
+    if (n.message == WM_IMAGING_STATUS && ++statuses == 2) session.runFlag.store(0);
   };
   IMAGERESULT result;
   EXPECT_EQ(CreateDriveImage(image.string(), &result), 0);
@@ -123,7 +128,7 @@ TEST_F(DriveImageTest, StopKeepsTheImageAndItsMapToGoOn) {
   EXPECT_TRUE(host.messages.empty());
 
   host.onNotify = nullptr;
-  engine.runFlag.store(1);
+  session.runFlag.store(1);
   EXPECT_EQ(CreateDriveImage(image.string(), &result, IMAGINGCHOICE{true, 0}), 1);
   std::vector<std::uint8_t> copy = ReadWholeFile(image);
   std::fill(bytes.begin() + 700 * kSector, bytes.begin() + 706 * kSector, 0);
@@ -189,14 +194,14 @@ TEST_F(DriveImageTest, TheSourceIsNeverAnImageToGoOnWith) {
   MustRun({"mkfs.vfat", "-F", "16", volume.string()});
   ASSERT_EQ(EngineSession::OpenImage(volume), 1);
   // A map that fits the source, so only the check stands between the rescue and the source.
-  const std::uint64_t domain = std::min<std::uint64_t>(ImageSectorCount(engine.volumeInfo.totalSectors) * kSector,
+  const std::uint64_t domain = std::min<std::uint64_t>(ImageSectorCount(session.volume->Geometry().totalSectors) * kSector,
                                                        std::filesystem::file_size(volume));
   const std::string map = "0 ?\n0 " + std::to_string(domain) + " ?\n";
   WriteWholeFile(MapPathFor(volume.string()), std::vector<std::uint8_t>(map.begin(), map.end()));
   const std::vector<std::uint8_t> before = ReadWholeFile(volume);
   IMAGERESULT result;
   EXPECT_EQ(CreateDriveImage(volume.string(), &result, IMAGINGCHOICE{true, 0}), 0);
-  EXPECT_NE(result.errorText.find("is the source of the image"), std::string::npos) << result.errorText;
+  EXPECT_NE(result.errorText.find("is the source being recovered from"), std::string::npos) << result.errorText;
   EXPECT_EQ(ReadWholeFile(volume), before);
 }
 
@@ -215,11 +220,11 @@ class RealImageTest : public DriveImageTest {
   std::string OpenAndScan(const std::filesystem::path& file, VOLUMEINFO& volumeInfo) {
     ResetEngine();
     EXPECT_EQ(EngineSession::OpenImage(file), 1);
-    volumeInfo = engine.volumeInfo;
-    engine.runFlag.store(1);
+    volumeInfo = SessionVolumeInfo();
+    session.runFlag.store(1);
     ScanVolume(SCAN_FILE_SYSTEM);
-    std::string listing = DumpTree(engine.itemRoot);
-    EXPECT_GT(CountFiles(engine.itemRoot), 0u) << "the scan found none of the deleted files";
+    std::string listing = DumpTree(session.itemRoot);
+    EXPECT_GT(CountFiles(session.itemRoot), 0u) << "the scan found none of the deleted files";
     return listing;
   }
   void ImageAndCompare(const std::filesystem::path& volume) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "engine/imaging/unread_bytes.h"
+#include "engine/session/session.h"
 #include "ui/mainframe/browser/browser_icons.h"
 
 namespace {
@@ -45,6 +47,7 @@ void ContentsListModel::ShowChain(NODE* first) {
   first_ = first;
   sortedColumn_ = -1;  // a new folder shows its rows in chain order
   intactness_.clear();
+  unread_.clear();
   FillRows();
 }
 
@@ -94,6 +97,26 @@ DataIntactness ContentsListModel::Intactness(const NODE& node) const {
   return judged;
 }
 
+std::uint64_t ContentsListModel::UnreadBytes(const NODE& node) const {
+  if (node.IsFolder()) return 0;
+  const auto known = unread_.find(&node);
+  if (known != unread_.end()) return known->second;
+  const Volume* volume = node.volume != nullptr ? node.volume : session.volume.get();
+  if (volume == nullptr || !sourceReadable_ || !sourceReadable_()) return 0;
+  const std::uint64_t bytes = KnownUnreadBytesOf(*volume, node);
+  unread_.emplace(&node, bytes);
+  return bytes;
+}
+
+QString ContentsListModel::ToolTip(const NODE& node) const {
+  QString text = ItemOriginText(node, Intactness(node));
+  if (const std::uint64_t unread = UnreadBytes(node); unread != 0) {
+    text += QStringLiteral("\n%1 bytes of its data could not be read from the drive; a saved copy holds zeros there")
+                .arg(static_cast<qulonglong>(unread));
+  }
+  return text;
+}
+
 NODE* ContentsListModel::NodeAt(int row) const {
   return row >= 0 && static_cast<std::size_t>(row) < rows_.size() ? rows_[static_cast<std::size_t>(row)] : nullptr;
 }
@@ -136,7 +159,7 @@ QVariant ContentsListModel::data(const QModelIndex& index, int role) const {
   const bool nameColumn = index.column() == COLUMN_NAME;
   switch (role) {
     case Qt::DisplayRole: return CellText(*node, index.column());
-    case Qt::ToolTipRole: return ItemOriginText(*node, Intactness(*node));
+    case Qt::ToolTipRole: return ToolTip(*node);
     case Qt::DecorationRole: return nameColumn ? QVariant(ItemIcon(ItemIconIndex(*node))) : QVariant();
     case Qt::CheckStateRole: return nameColumn ? QVariant(node->checked != 0 ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::TextAlignmentRole:

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/scan/data_intact.h"
+#include "engine/session/session.h"
 #include "engine/volume/node.h"
 
 enum ContentsColumn : int {
@@ -61,6 +61,9 @@ class ContentsListModel : public QAbstractTableModel {
   QVariant CellText(const NODE& node, int column) const;
   void FillRows();
   DataIntactness Intactness(const NODE& node) const;
+  // Bytes of the row's file its source is known to lack (an image's holes).
+  std::uint64_t UnreadBytes(const NODE& node) const;
+  QString ToolTip(const NODE& node) const;
 
   std::vector<NODE*> rows_;
   NODE* first_ = nullptr;  // the chain shown, before the name filter
@@ -72,4 +75,5 @@ class ContentsListModel : public QAbstractTableModel {
   std::function<bool()> sourceReadable_;
   // Judgements of the rows' data, made once per shown chain.
   mutable std::unordered_map<const NODE*, DataIntactness> intactness_;
+  mutable std::unordered_map<const NODE*, std::uint64_t> unread_;
 };
