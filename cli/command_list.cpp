@@ -32,7 +32,7 @@ int RunList(const Arguments& args) {
     json.Key("source");
     json.String(source);
     WriteVolumeJson(json, SessionVolumeInfo());
-    WriteTreeJson(json, session.itemRoot, SessionUnreadCount());
+    WriteTreeJson(json, session.itemRoot);
     json.EndObject();
     std::printf("%s\n", json.Text().c_str());
   } else {

@@ -58,16 +58,6 @@ void WarnAboutSpace(const std::string& folder) {
   }
 }
 
-// A saved file's unread bytes as the save met them (read errors, and the
-// holes an image's map names); for a file not saved, what the map says.
-UnreadCount RecoveredUnreadCount() {
-  UnreadCount known = SessionUnreadCount();
-  return [known](const NODE& node) {
-    const std::uint64_t met = session.saveReport.UnreadBytesOf(&node);
-    return met != 0 || !known ? met : known(node);
-  };
-}
-
 void PrintResult(const CommandLine& line, const std::string& source) {
   const SAVEREPORT& report = session.saveReport;
   if (!line.Has("json")) {
@@ -87,7 +77,12 @@ void PrintResult(const CommandLine& line, const std::string& source) {
   json.Key("source");
   json.String(source);
   WriteVolumeJson(json, SessionVolumeInfo());
-  WriteTreeJson(json, session.itemRoot, RecoveredUnreadCount());
+  // A file saved with gaps counts what the save could not read; others what
+  // the source is known to lack.
+  WriteTreeJson(json, session.itemRoot, [](const NODE& node) {
+    const std::uint64_t saved = session.saveReport.UnreadBytesOf(&node);
+    return saved != 0 ? saved : KnownUnreadBytes(node);
+  });
   json.Key("saveFolder");
   json.String(session.saveReport.saveFolder);
   json.Key("written");

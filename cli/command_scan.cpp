@@ -44,7 +44,7 @@ int RunScan(const Arguments& args) {
     json.Key("source");
     json.String(line.words[0]);
     WriteVolumeJson(json, SessionVolumeInfo());
-    WriteTreeJson(json, session.itemRoot, SessionUnreadCount());
+    WriteTreeJson(json, session.itemRoot);
     json.EndObject();
     std::printf("%s\n", json.Text().c_str());
   } else {

@@ -5,9 +5,7 @@
 #include <vector>
 
 #include "cli/terminal_text.h"
-#include "engine/imaging/unread_bytes.h"
 #include "engine/scan/item_copy.h"
-#include "engine/session/session.h"
 #include "engine/volume/wide_text.h"
 
 namespace {
@@ -110,13 +108,17 @@ TreeTotals CountTree(const NODE* root) {
   return totals;
 }
 
-void WriteTreeJson(JsonWriter& json, const NODE* root, const UnreadCount& unread) {
+std::uint64_t KnownUnreadBytes(const NODE& node) {
+  return node.volume != nullptr ? KnownUnreadBytesOf(*node.volume, node) : 0;
+}
+
+void WriteTreeJson(JsonWriter& json, const NODE* root, const UnreadBytesFn& unread) {
+  std::uint64_t unreadTotal = 0;
   json.Key("items");
   json.BeginArray();
-  std::uint64_t unreadTotal = 0;
   if (root != nullptr) {
     WalkTree(root, [&](const Visit& v) {
-      const std::uint64_t bytes = unread && !v.node->IsFolder() ? unread(*v.node) : 0;
+      const std::uint64_t bytes = unread(*v.node);
       unreadTotal += bytes;
       WriteItem(json, v, bytes);
     });
@@ -134,12 +136,6 @@ void WriteTreeJson(JsonWriter& json, const NODE* root, const UnreadCount& unread
   json.Key("unreadBytes");
   json.Number(unreadTotal);
   json.EndObject();
-}
-
-UnreadCount SessionUnreadCount() {
-  const Volume* volume = session.volume.get();
-  if (volume == nullptr || !session.device.IsOpen() || !HasKnownHoles(*volume)) return nullptr;
-  return [volume](const NODE& node) { return UnreadBytesOf(node.volume != nullptr ? *node.volume : *volume, node); };
 }
 
 std::string TreeText(const NODE* root) {

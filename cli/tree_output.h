@@ -17,15 +17,14 @@ struct TreeTotals {
 std::string DosDateText(std::uint16_t dosDate);
 // Counts the files, folders and file bytes below root (root itself not counted).
 TreeTotals CountTree(const NODE* root);
-// How many bytes of a file's data could not be read; null: none of any file.
-using UnreadCount = std::function<std::uint64_t(const NODE&)>;
-// Writes "items" (pre-order, siblings in chain order) and "totals" into the
-// open object; each file's "unreadBytes" from unread, and their sum.
-void WriteTreeJson(JsonWriter& json, const NODE* root, const UnreadCount& unread);
-// The unread bytes of the session's items that its source is known to lack
-// (the holes an imaging left in an image, found in its map), found without
-// reading their data; null when the source lacks nothing.
-UnreadCount SessionUnreadCount();
+// The bytes of an item's data that could not be (or cannot be) read.
+using UnreadBytesFn = std::function<std::uint64_t(const NODE&)>;
+// What the item's volume knows it cannot read (an image's map, a truncated image).
+std::uint64_t KnownUnreadBytes(const NODE& node);
+
+// Writes "items" (pre-order, siblings in chain order, each with its
+// unreadBytes) and "totals" into the open object.
+void WriteTreeJson(JsonWriter& json, const NODE* root, const UnreadBytesFn& unread = KnownUnreadBytes);
 // One line per item: kind, state, size and path (escaped for the terminal),
 // then a totals line.
 std::string TreeText(const NODE* root);

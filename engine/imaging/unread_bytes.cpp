@@ -1,10 +1,8 @@
 #include "engine/imaging/unread_bytes.h"
 
-#include <algorithm>
 #include <cerrno>
 
 #include "engine/imaging/map_file.h"
-#include "engine/scan/item_copy.h"
 #include "platform/system_error.h"
 
 UNREADBYTES LoadUnreadBytes(const std::string& imagePath) {
@@ -25,30 +23,9 @@ UNREADBYTES LoadUnreadBytes(const std::string& imagePath) {
   return result;
 }
 
-std::uint64_t UnreadBytesIn(const std::vector<BYTEEXTENT>& unread, BYTEEXTENT extent) {
-  // The first unread stretch that ends after the extent's start.
-  auto first = std::upper_bound(unread.begin(), unread.end(), extent.offset,
-                                [](std::uint64_t offset, const BYTEEXTENT& e) { return offset < e.End(); });
-  std::uint64_t total = 0;
-  for (auto it = first; it != unread.end() && it->offset < extent.End(); ++it) {
-    total += std::min(it->End(), extent.End()) - std::max(it->offset, extent.offset);
-  }
-  return total;
-}
-
 std::shared_ptr<const UNREADMAP> UnreadMapOf(const UNREADBYTES& unread) {
   auto map = std::make_shared<UNREADMAP>();
   map->reserve(unread.extents.size());
   for (const BYTEEXTENT& extent : unread.extents) map->push_back({extent.offset, extent.length});
   return map;
-}
-
-bool HasKnownHoles(const Volume& volume) {
-  const SourceView& device = volume.Device();
-  return volume.MissingSectors() != 0 || device.MappedUnreadBytes(0, device.Size()) != 0;
-}
-
-std::uint64_t KnownUnreadBytesOf(const Volume& volume, const NODE& item) {
-  if (item.IsFolder() || !HasKnownHoles(volume)) return 0;
-  return UnreadBytesOf(volume, item);
 }

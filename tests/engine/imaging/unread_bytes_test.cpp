@@ -1,10 +1,8 @@
-// The unread stretches a scan gets from an image's map, and the count of a
-// file's bytes that lie in them, against a byte-by-byte count.
+// The unread stretches a scan gets from an image's map: none without a map,
+// every stretch not finished, and a clear problem for a map that is broken.
 #include "engine/imaging/unread_bytes.h"
 
 #include <gtest/gtest.h>
-
-#include <random>
 
 #include "engine/imaging/map_file.h"
 #include "tests/support/temp_dir.h"
@@ -32,26 +30,6 @@ TEST(UnreadBytesTest, FromTheMapBesideTheImage) {
   UNREADBYTES broken = LoadUnreadBytes(image);
   EXPECT_FALSE(broken.hasMap);
   EXPECT_NE(broken.problem.find("is not a valid map: line 1"), std::string::npos) << broken.problem;
-}
-
-TEST(UnreadBytesTest, CountsAgreeWithAByteModel) {
-  std::mt19937 random(5);
-  std::vector<BYTEEXTENT> unread;
-  std::vector<bool> model(2000, false);
-  for (std::uint64_t at = random() % 50; at < 1900; at += 1 + random() % 200) {
-    std::uint64_t length = 1 + random() % 60;
-    unread.push_back({at, length});
-    for (std::uint64_t i = at; i < at + length; ++i) model[i] = true;
-    at += length;
-  }
-  for (int round = 0; round < 500; ++round) {
-    std::uint64_t offset = random() % 2000;
-    std::uint64_t length = random() % (2000 - offset);
-    std::uint64_t expected = 0;
-    for (std::uint64_t i = offset; i < offset + length; ++i) expected += model[i] ? 1 : 0;
-    ASSERT_EQ(UnreadBytesIn(unread, {offset, length}), expected) << offset << "+" << length;
-  }
-  EXPECT_EQ(UnreadBytesIn({}, {0, 100}), 0u);
 }
 
 }  // namespace

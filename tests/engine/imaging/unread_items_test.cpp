@@ -14,7 +14,7 @@
 
 #include "engine/imaging/map_file.h"
 #include "engine/imaging/rescue_image.h"
-#include "engine/imaging/unread_bytes.h"
+#include "engine/scan/item_copy.h"
 #include "engine/scan/scan_driver.h"
 #include "engine/session/session.h"
 #include "engine/session/session_operations.h"

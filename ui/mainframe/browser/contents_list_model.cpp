@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "engine/imaging/unread_bytes.h"
+#include "engine/scan/item_copy.h"
 #include "engine/session/session.h"
 #include "ui/mainframe/browser/browser_icons.h"
 
