@@ -10,7 +10,8 @@
 // clusters when NoFatChain is set. A deleted folder is read only from
 // clusters that are free: its own run when NoFatChain is set, its FAT chain
 // when it survived deletion, and otherwise from its first cluster on, where
-// each further cluster is searched for as on FAT: writers hand out clusters
+// each further cluster is searched for as on FAT (also past the clusters its
+// DataLength names, which writers shrink as entries go): writers hand out clusters
 // in rising order, so the directory went on in the first free cluster after
 // the data of the files written so far that reads as directory entries. The
 // search passes over clusters in use and file data, and stops at a cluster
@@ -54,7 +55,7 @@ class ExfatWalk {
   void Enter(NODE* folder);
   void ReadDirectory(NODE* folder, const FOLDERDATA& data);
   void ReadLive(const FOLDERDATA& data, std::uint64_t maxClusters, EXFATDIRECTORYPARSE& parse);
-  void ReadDeleted(NODE* folder, const FOLDERDATA& data, std::uint64_t maxClusters, EXFATDIRECTORYPARSE& parse);
+  void ReadDeleted(NODE* folder, const FOLDERDATA& data, std::uint64_t ownClusters, EXFATDIRECTORYPARSE& parse);
   bool FeedCluster(std::uint32_t cluster, EXFATDIRECTORYPARSE& parse);
   bool IsFree(std::uint32_t cluster) { return volume_.ClusterInUse(cluster) != true; }
   std::uint32_t NextScattered(std::uint32_t start, const NODE* folder, const EXFATDIRECTORYPARSE& parse);
@@ -146,25 +147,28 @@ std::uint32_t ExfatWalk::NextScattered(std::uint32_t start, const NODE* folder, 
   return 0;
 }
 
-void ExfatWalk::ReadDeleted(NODE* folder, const FOLDERDATA& data, std::uint64_t maxClusters,
+void ExfatWalk::ReadDeleted(NODE* folder, const FOLDERDATA& data, std::uint64_t ownClusters,
                             EXFATDIRECTORYPARSE& parse) {
   const EXFATGEOMETRY& g = volume_.Geometry();
   if (!IsFree(data.firstCluster)) return;  // the cluster is another item's now
   std::vector<std::uint32_t> clusters;
   if (data.noFatChain) {
-    for (std::uint64_t c = data.firstCluster; c < g.ClusterLimit() && clusters.size() < maxClusters; ++c) {
+    for (std::uint64_t c = data.firstCluster; c < g.ClusterLimit() && clusters.size() < ownClusters; ++c) {
       clusters.push_back(static_cast<std::uint32_t>(c));
     }
   } else {
-    clusters = ExfatChain(volume_, data.firstCluster, maxClusters);
-    if (clusters.size() != maxClusters) clusters.resize(1);  // the chain did not survive
+    clusters = ExfatChain(volume_, data.firstCluster, ownClusters);
+    if (clusters.size() != ownClusters) clusters.resize(1);  // the chain did not survive
   }
   std::uint32_t last = 0;
   for (std::uint32_t c : clusters) {
     if (!IsFree(c) || !FeedCluster(c, parse)) return;
     last = c;
   }
-  // Only a cleared chain leaves the rest of the directory to be searched for.
+  // Writers shrink a directory as its entries are deleted, so its length may
+  // no longer cover clusters that still hold its deleted sets: the search goes
+  // on while the last cluster read was full of entries.
+  const std::uint64_t maxClusters = kMaxDirectoryBytes / g.ClusterBytes();
   for (std::uint64_t read = clusters.size(); read < maxClusters && !parse.Ended(); ++read) {
     const std::uint64_t start = std::max<std::uint64_t>(last + 1ULL, ChildrenDataEnd(folder, g.ClusterBytes()));
     if (start >= g.ClusterLimit()) return;

@@ -1,0 +1,107 @@
+#include "tests/engine/exfat/exfat_test_image.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "engine/exfat/exfat_entries.h"
+#include "engine/exfat/exfat_layout.h"
+#include "engine/volume/byte_reader.h"
+#include "tests/support/tools.h"
+
+std::string ExfatToolsMissing() {
+  for (const char* tool : {"mkfs.exfat", "mount.exfat-fuse", "losetup", "fls", "icat", "dump.exfat"}) {
+    if (!HaveTool(tool)) return std::string(tool) + " is not installed (packages exfatprogs, exfat-fuse, sleuthkit)";
+  }
+  if (::geteuid() != 0) return "needs root for loop devices";
+  if (::access("/dev/fuse", R_OK | W_OK) != 0) return "needs /dev/fuse";
+  return "";
+}
+
+namespace {
+
+std::string Attach(const std::filesystem::path& image, std::uint32_t sectorBytes) {
+  ToolResult attached =
+      RunTool({"losetup", "--sector-size", std::to_string(sectorBytes), "-f", "--show", image.string()});
+  EXPECT_EQ(attached.status, 0) << attached.output;
+  std::string loop = attached.output;
+  while (!loop.empty() && (loop.back() == '\n' || loop.back() == ' ')) loop.pop_back();
+  return attached.status == 0 ? loop : "";
+}
+
+}  // namespace
+
+void ExfatMount::Format(const std::filesystem::path& image, std::uint64_t imageBytes, std::uint32_t sectorBytes,
+                        const std::string& clusterSize, const std::string& label) {
+  MakeSparseFile(image, imageBytes);
+  const std::string loop = Attach(image, sectorBytes);
+  if (loop.empty()) return;
+  std::vector<std::string> mkfs{"mkfs.exfat", "-c", clusterSize};
+  if (!label.empty()) mkfs.insert(mkfs.end(), {"-L", label});
+  mkfs.push_back(loop);
+  MustRun(mkfs);
+  MustRun({"losetup", "-d", loop});
+}
+
+ExfatMount::ExfatMount(const std::filesystem::path& image, std::uint32_t sectorBytes,
+                       const std::filesystem::path& mountPoint)
+    : loop_(Attach(image, sectorBytes)), mountPoint_(mountPoint) {
+  std::filesystem::create_directories(mountPoint_);
+  if (loop_.empty()) return;
+  mounted_ = RunTool({"mount.exfat-fuse", loop_, mountPoint_.string()}).status == 0;
+  EXPECT_TRUE(mounted_) << "exfat-fuse could not mount " << loop_;
+}
+
+void ExfatMount::Close() {
+  if (mounted_) MustRun({"umount", mountPoint_.string()});
+  mounted_ = false;
+  if (!loop_.empty()) MustRun({"losetup", "-d", loop_});
+  loop_.clear();
+}
+
+ExfatMount::~ExfatMount() { Close(); }
+
+std::vector<ExfatEntry> BuildExfatSet(const ExfatSetSpec& spec, const EXFATUPCASE& upcase) {
+  const std::size_t nameEntries = (spec.name.size() + EXFAT_NAME_ENTRY_CHARACTERS - 1) / EXFAT_NAME_ENTRY_CHARACTERS;
+  std::vector<ExfatEntry> set(2 + nameEntries, ExfatEntry{});
+  ExfatEntry& file = set[0];
+  file[0] = EXFAT_FILE;
+  file[1] = static_cast<std::uint8_t>(1 + nameEntries);
+  WriteLe<std::uint16_t>(file, offsetof(EXFATFILEENTRY, fileAttributes), spec.attributes);
+  for (std::size_t at : {offsetof(EXFATFILEENTRY, createTimestamp), offsetof(EXFATFILEENTRY, lastModifiedTimestamp),
+                         offsetof(EXFATFILEENTRY, lastAccessedTimestamp)}) {
+    WriteLe<std::uint32_t>(file, at, spec.created);
+  }
+  ExfatEntry& stream = set[1];
+  stream[0] = EXFAT_STREAM_EXTENSION;
+  stream[1] = static_cast<std::uint8_t>(EXFAT_FLAG_ALLOCATION_POSSIBLE | (spec.noFatChain ? EXFAT_FLAG_NO_FAT_CHAIN : 0));
+  stream[3] = static_cast<std::uint8_t>(spec.name.size());
+  WriteLe<std::uint16_t>(stream, offsetof(EXFATSTREAMENTRY, nameHash), upcase.NameHash(spec.name));
+  WriteLe<std::uint64_t>(stream, offsetof(EXFATSTREAMENTRY, validDataLength), spec.validDataLength);
+  WriteLe<std::uint32_t>(stream, offsetof(EXFATSTREAMENTRY, firstCluster), spec.firstCluster);
+  WriteLe<std::uint64_t>(stream, offsetof(EXFATSTREAMENTRY, dataLength), spec.dataLength);
+  for (std::size_t i = 0; i < nameEntries; ++i) {
+    ExfatEntry& name = set[2 + i];
+    name[0] = EXFAT_FILE_NAME;
+    for (std::size_t c = 0; c < EXFAT_NAME_ENTRY_CHARACTERS; ++c) {
+      const std::size_t at = i * EXFAT_NAME_ENTRY_CHARACTERS + c;
+      if (at < spec.name.size()) WriteLe<std::uint16_t>(name, 2 + 2 * c, spec.name[at]);
+    }
+  }
+  ResealExfatSet(set);
+  if (spec.deleted) {
+    for (ExfatEntry& entry : set) entry[0] &= static_cast<std::uint8_t>(~EXFAT_IN_USE);
+  }
+  return set;
+}
+
+void ResealExfatSet(std::vector<ExfatEntry>& entries) {
+  const std::vector<std::uint8_t> joined = JoinEntries(entries);
+  const std::size_t count = std::size_t{entries[0][1]} + 1;
+  WriteLe<std::uint16_t>(entries[0], offsetof(EXFATFILEENTRY, setChecksum), ExfatSetChecksum(joined, count));
+}
+
+std::vector<std::uint8_t> JoinEntries(const std::vector<ExfatEntry>& entries) {
+  std::vector<std::uint8_t> bytes;
+  for (const ExfatEntry& entry : entries) bytes.insert(bytes.end(), entry.begin(), entry.end());
+  return bytes;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// exFAT volumes for tests: made by mkfs.exfat on a loop device (so the
+// sector size can be 512 or 4096 bytes), filled through exfat-fuse, and
+// entry sets built byte by byte for the damage no writer leaves.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/exfat/exfat_upcase.h"
+
+// Why the real-volume tests cannot run here (tools, root, FUSE), or "".
+std::string ExfatToolsMissing();
+
+// An image attached to a loop device with the given sector size and, while
+// mounted, its exfat-fuse mount. Everything is undone by the destructor.
+class ExfatMount {
+ public:
+  // Makes a fresh sparse image of imageBytes and formats it with the cluster
+  // size clusterSize ("4K", "32K", ...) and label.
+  static void Format(const std::filesystem::path& image, std::uint64_t imageBytes, std::uint32_t sectorBytes,
+                     const std::string& clusterSize, const std::string& label = "");
+  ExfatMount(const std::filesystem::path& image, std::uint32_t sectorBytes, const std::filesystem::path& mountPoint);
+  ~ExfatMount();
+  ExfatMount(const ExfatMount&) = delete;
+  ExfatMount& operator=(const ExfatMount&) = delete;
+  const std::filesystem::path& path() const { return mountPoint_; }
+  // Unmounts (writing everything back) and detaches; the destructor then does nothing.
+  void Close();
+
+ private:
+  std::string loop_;
+  std::filesystem::path mountPoint_;
+  bool mounted_ = false;
+};
+
+using ExfatEntry = std::array<std::uint8_t, 32>;
+
+struct ExfatSetSpec {
+  std::u16string name;
+  std::uint16_t attributes = 0x20;
+  std::uint32_t firstCluster = 0;
+  std::uint64_t dataLength = 0;
+  std::uint64_t validDataLength = 0;
+  bool noFatChain = true;
+  bool deleted = false;
+  std::uint32_t created = 0x5A8C6B2F;  // 2025-04-12 13:25:30
+};
+
+// The entries of a set as a writer leaves them: File, Stream Extension and
+// File Names, with SetChecksum and NameHash set, then the in-use bit cleared
+// when deleted.
+std::vector<ExfatEntry> BuildExfatSet(const ExfatSetSpec& spec, const EXFATUPCASE& upcase = EXFATUPCASE());
+// Recomputes the SetChecksum of the set that starts at entries[0].
+void ResealExfatSet(std::vector<ExfatEntry>& entries);
+std::vector<std::uint8_t> JoinEntries(const std::vector<ExfatEntry>& entries);
