@@ -45,27 +45,48 @@ int EXFATVOLUME::ReadCluster(std::uint32_t cluster, std::span<std::uint8_t> buff
               quiet);
 }
 
-const EXFATVOLUME::Chunk& EXFATVOLUME::CachedChunk(std::uint64_t offset) {
-  const std::uint64_t start = offset - offset % kChunkBytes;
-  const auto found = chunks_.find(start);
-  if (found != chunks_.end()) return found->second;
-  if (keptBytes_ + kChunkBytes > kKeptBytesLimit) {
-    chunks_.clear();
-    keptBytes_ = 0;
+std::optional<std::uint8_t> EXFATVOLUME::CachedByte(std::uint64_t regionStart, std::uint64_t regionBytes,
+                                                    std::uint64_t offset) {
+  const std::uint64_t within = offset - regionStart;
+  const std::uint64_t start = regionStart + within - within % kChunkBytes;
+  auto found = chunks_.find(start);
+  if (found == chunks_.end()) {
+    if (keptBytes_ + kChunkBytes > kKeptBytesLimit) {
+      chunks_.clear();
+      keptBytes_ = 0;
+    }
+    Chunk chunk;
+    chunk.bytes.resize(std::min<std::uint64_t>(kChunkBytes, regionStart + regionBytes - start));
+    if (Read(start, chunk.bytes, true) != 0) {
+      // Sector by sector, so one bad sector leaves the rest of the chunk usable.
+      const std::uint32_t sector = geometry_.BytesPerSector();
+      chunk.badSectors.resize((chunk.bytes.size() + sector - 1) / sector);
+      for (std::size_t i = 0; i < chunk.badSectors.size(); ++i) {
+        const std::size_t length = std::min<std::size_t>(sector, chunk.bytes.size() - i * sector);
+        chunk.badSectors[i] = Read(start + i * sector, std::span(chunk.bytes).subspan(i * sector, length)) != 0;
+      }
+    }
+    keptBytes_ += chunk.bytes.size();
+    found = chunks_.emplace(start, std::move(chunk)).first;
   }
-  Chunk chunk;
-  chunk.bytes.resize(kChunkBytes);
-  chunk.readable = Read(start, chunk.bytes) == 0;
-  keptBytes_ += kChunkBytes;
-  return chunks_.emplace(start, std::move(chunk)).first->second;
+  const Chunk& chunk = found->second;
+  const std::uint64_t at = offset - start;
+  if (at >= chunk.bytes.size()) return std::nullopt;
+  if (!chunk.badSectors.empty() && chunk.badSectors[at / geometry_.BytesPerSector()]) return std::nullopt;
+  return chunk.bytes[at];
 }
 
 std::optional<std::uint32_t> EXFATVOLUME::FatEntry(std::uint32_t cluster) {
   if (!geometry_.IsHeapCluster(cluster)) return std::nullopt;
-  const std::uint64_t offset = geometry_.ActiveFatOffset() + std::uint64_t{cluster} * 4;
-  const Chunk& chunk = CachedChunk(offset);
-  if (!chunk.readable) return std::nullopt;
-  return Le32(chunk.bytes, offset % kChunkBytes);
+  const std::uint64_t fatStart = geometry_.ActiveFatOffset();
+  const std::uint64_t fatBytes = std::uint64_t{geometry_.fatLength} << geometry_.bytesPerSectorShift;
+  std::uint32_t value = 0;
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    const std::optional<std::uint8_t> byte = CachedByte(fatStart, fatBytes, fatStart + std::uint64_t{cluster} * 4 + i);
+    if (!byte) return std::nullopt;
+    value |= std::uint32_t{*byte} << (8 * i);
+  }
+  return value;
 }
 
 std::optional<bool> EXFATVOLUME::ClusterInUse(std::uint32_t cluster) {
@@ -74,10 +95,10 @@ std::optional<bool> EXFATVOLUME::ClusterInUse(std::uint32_t cluster) {
   const std::uint64_t byte = bit / 8;
   const std::uint32_t clusterBytes = geometry_.ClusterBytes();
   if (byte >= bitmapBytes_ || byte / clusterBytes >= bitmapClusters_.size()) return std::nullopt;
-  const std::uint64_t offset = geometry_.ClusterOffset(bitmapClusters_[byte / clusterBytes]) + byte % clusterBytes;
-  const Chunk& chunk = CachedChunk(offset);
-  if (!chunk.readable) return std::nullopt;
-  return (Le8(chunk.bytes, offset % kChunkBytes) >> (bit % 8) & 1) != 0;
+  const std::uint64_t holder = geometry_.ClusterOffset(bitmapClusters_[byte / clusterBytes]);
+  const std::optional<std::uint8_t> bits = CachedByte(holder, clusterBytes, holder + byte % clusterBytes);
+  if (!bits) return std::nullopt;
+  return ((*bits >> (bit % 8)) & 1) != 0;
 }
 
 void EXFATVOLUME::LoadBitmap(std::uint32_t firstCluster, std::uint64_t length) {

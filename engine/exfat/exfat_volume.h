@@ -56,11 +56,15 @@ class EXFATVOLUME {
   void LoadRootTables();
 
  private:
+  // Bytes of the FAT or the bitmap, read together; a sector that failed reads as absent.
   struct Chunk {
     std::vector<std::uint8_t> bytes;
-    bool readable = false;
+    std::vector<bool> badSectors;  // empty when the whole chunk was read
   };
-  const Chunk& CachedChunk(std::uint64_t offset);
+  // The byte at offset, inside the region [regionStart, regionStart +
+  // regionBytes) that holds it (a FAT, or one cluster of the bitmap): chunks
+  // never reach past their region, so a bad sector beside it costs nothing.
+  std::optional<std::uint8_t> CachedByte(std::uint64_t regionStart, std::uint64_t regionBytes, std::uint64_t offset);
   void LoadBitmap(std::uint32_t firstCluster, std::uint64_t length);
   void LoadUpcase(std::uint32_t firstCluster, std::uint64_t length, std::uint32_t checksum);
   void NoteUnread(std::uint64_t offset, std::uint64_t length, int error);

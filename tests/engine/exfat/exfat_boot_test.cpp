@@ -84,18 +84,23 @@ INSTANTIATE_TEST_SUITE_P(Tools, ExfatBootRealTest,
 // main and backup, kept in memory.
 class ExfatBootDamageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!HaveTool("mkfs.exfat")) GTEST_SKIP() << "mkfs.exfat is not installed (package exfatprogs)";
+  static void SetUpTestSuite() {
+    if (!HaveTool("mkfs.exfat")) return;
     TempDir dir;
     MakeSparseFile(dir / "v.img", 64ULL << 20);
     MustRun({"mkfs.exfat", "-c", "4K", (dir / "v.img").string()});
-    region_ = ReadWholeFile(dir / "v.img");
-    region_.resize(2 * 12 * 512);
+    made_ = ReadWholeFile(dir / "v.img");
+    made_.resize(2 * 12 * 512);
+  }
+  void SetUp() override {
+    if (made_.empty()) GTEST_SKIP() << "mkfs.exfat is not installed (package exfatprogs)";
+    region_ = made_;
   }
   EXFATBOOTREAD Read() {
     platform::MemorySource source(region_);
     return ReadExfatBootRegion(source, 0);
   }
+  static inline std::vector<std::uint8_t> made_;  // both boot regions as mkfs.exfat wrote them
   std::vector<std::uint8_t> region_;
 };
 
