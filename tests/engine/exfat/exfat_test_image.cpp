@@ -5,6 +5,9 @@
 
 #include "engine/exfat/exfat_entries.h"
 #include "engine/exfat/exfat_layout.h"
+#include "engine/exfat/exfat_volume.h"
+#include "platform/memory_source.h"
+#include "tests/support/temp_dir.h"
 #include "engine/volume/byte_reader.h"
 #include "tests/support/tools.h"
 
@@ -104,4 +107,89 @@ std::vector<std::uint8_t> JoinEntries(const std::vector<ExfatEntry>& entries) {
   std::vector<std::uint8_t> bytes;
   for (const ExfatEntry& entry : entries) bytes.insert(bytes.end(), entry.begin(), entry.end());
   return bytes;
+}
+
+namespace {
+
+// The volume as mkfs.exfat made it, made once per test run.
+const std::vector<std::uint8_t>& FreshVolume() {
+  static const std::vector<std::uint8_t> made = [] {
+    if (!HaveTool("mkfs.exfat")) return std::vector<std::uint8_t>{};
+    TempDir dir;
+    MakeSparseFile(dir / "v.img", 32ULL << 20);
+    MustRun({"mkfs.exfat", "-c", "4K", (dir / "v.img").string()});
+    return ReadWholeFile(dir / "v.img");
+  }();
+  return made;
+}
+
+}  // namespace
+
+ExfatBuiltVolume::ExfatBuiltVolume() : image_(FreshVolume()) {
+  if (image_.empty()) return;
+  platform::MemorySource source(image_);
+  const std::unique_ptr<EXFATVOLUME> volume = OpenExfatVolume(source, 0);
+  EXPECT_NE(volume, nullptr);
+  if (volume == nullptr) {
+    image_.clear();
+    return;
+  }
+  g_ = volume->Geometry();
+  // The root's own entries (label, bitmap, up-case table) come first; mkfs
+  // puts the bitmap in the heap's first cluster.
+  const std::uint64_t root = g_.ClusterOffset(g_.rootCluster);
+  while (image_[root + rootEntries_ * EXFAT_ENTRY_BYTES] != 0) ++rootEntries_;
+  for (std::size_t i = 0; i < rootEntries_; ++i) {
+    const std::uint64_t at = root + i * EXFAT_ENTRY_BYTES;
+    if (image_[at] == EXFAT_ALLOCATION_BITMAP) bitmapOffset_ = g_.ClusterOffset(Le32(image_, at + 20));
+  }
+  EXPECT_NE(bitmapOffset_, 0u);
+}
+
+void ExfatBuiltVolume::PutEntries(std::uint64_t offset, const std::vector<ExfatEntry>& entries) {
+  const std::vector<std::uint8_t> bytes = JoinEntries(entries);
+  std::copy(bytes.begin(), bytes.end(), image_.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+void ExfatBuiltVolume::AddToRoot(const ExfatSetSpec& spec) {
+  const std::vector<ExfatEntry> set = BuildExfatSet(spec);
+  PutEntries(g_.ClusterOffset(g_.rootCluster) + rootEntries_ * EXFAT_ENTRY_BYTES, set);
+  rootEntries_ += set.size();
+}
+
+void ExfatBuiltVolume::FillCluster(std::uint32_t cluster, const std::vector<ExfatSetSpec>& specs, bool full) {
+  std::uint64_t offset = g_.ClusterOffset(cluster);
+  for (const ExfatSetSpec& spec : specs) {
+    const std::vector<ExfatEntry> set = BuildExfatSet(spec);
+    PutEntries(offset, set);
+    offset += set.size() * EXFAT_ENTRY_BYTES;
+  }
+  for (; full && offset < g_.ClusterOffset(cluster) + g_.ClusterBytes(); offset += EXFAT_ENTRY_BYTES) {
+    image_[offset] = EXFAT_DELETED_FILE_NAME;
+  }
+}
+
+void ExfatBuiltVolume::FillBytes(std::uint32_t cluster, std::uint8_t value) {
+  const auto start = image_.begin() + static_cast<std::ptrdiff_t>(g_.ClusterOffset(cluster));
+  std::fill(start, start + g_.ClusterBytes(), value);
+}
+
+void ExfatBuiltVolume::SetFat(std::uint32_t cluster, std::uint32_t value) {
+  WriteLe<std::uint32_t>(image_, g_.ActiveFatOffset() + 4ULL * cluster, value);
+}
+
+void ExfatBuiltVolume::SetInUse(std::uint32_t cluster, bool inUse) {
+  const std::uint32_t bit = cluster - EXFAT_FIRST_CLUSTER;
+  std::uint8_t& byte = image_[bitmapOffset_ + bit / 8];
+  byte = static_cast<std::uint8_t>(inUse ? byte | (1u << (bit % 8)) : byte & ~(1u << (bit % 8)));
+}
+
+ExfatSetSpec ExfatBuiltVolume::Folder(const std::u16string& name, std::uint32_t cluster, bool deleted,
+                                      bool noFatChain) const {
+  return {.name = name, .attributes = EXFAT_ATTR_DIRECTORY, .firstCluster = cluster, .dataLength = g_.ClusterBytes(),
+          .validDataLength = g_.ClusterBytes(), .noFatChain = noFatChain, .deleted = deleted};
+}
+
+ExfatSetSpec ExfatBuiltVolume::DeletedFile(const std::u16string& name, std::uint32_t cluster, std::uint64_t size) {
+  return {.name = name, .firstCluster = cluster, .dataLength = size, .validDataLength = size, .deleted = true};
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/exfat/exfat_boot.h"
 #include "engine/exfat/exfat_upcase.h"
 
 // Why the real-volume tests cannot run here (tools, root, FUSE), or "".
@@ -55,3 +56,37 @@ std::vector<ExfatEntry> BuildExfatSet(const ExfatSetSpec& spec, const EXFATUPCAS
 // Recomputes the SetChecksum of the set that starts at entries[0].
 void ResealExfatSet(std::vector<ExfatEntry>& entries);
 std::vector<std::uint8_t> JoinEntries(const std::vector<ExfatEntry>& entries);
+
+// A fresh 32 MiB volume from mkfs.exfat (512-byte sectors, 4 KiB clusters)
+// held in memory, into which a test writes what no writer leaves: sets,
+// directory clusters, FAT entries and bitmap bits of its own.
+class ExfatBuiltVolume {
+ public:
+  // Empty when mkfs.exfat is missing.
+  ExfatBuiltVolume();
+  bool Made() const { return !image_.empty(); }
+  const EXFATGEOMETRY& Geometry() const { return g_; }
+  std::vector<std::uint8_t>& Image() { return image_; }
+  // A cluster well after those mkfs used, free in the bitmap.
+  std::uint32_t FreeCluster(std::uint32_t n) const { return g_.rootCluster + 10 + n; }
+
+  void AddToRoot(const ExfatSetSpec& spec);
+  // Writes the sets from the cluster's start; full fills the rest with
+  // unused entries, so the directory goes on into the next cluster.
+  void FillCluster(std::uint32_t cluster, const std::vector<ExfatSetSpec>& specs, bool full = false);
+  void FillBytes(std::uint32_t cluster, std::uint8_t value);
+  void SetFat(std::uint32_t cluster, std::uint32_t value);
+  void SetInUse(std::uint32_t cluster, bool inUse);
+
+  ExfatSetSpec Folder(const std::u16string& name, std::uint32_t cluster, bool deleted = false,
+                      bool noFatChain = true) const;
+  static ExfatSetSpec DeletedFile(const std::u16string& name, std::uint32_t cluster, std::uint64_t size = 100);
+
+ private:
+  void PutEntries(std::uint64_t offset, const std::vector<ExfatEntry>& entries);
+
+  std::vector<std::uint8_t> image_;
+  EXFATGEOMETRY g_;
+  std::uint64_t bitmapOffset_ = 0;
+  std::size_t rootEntries_ = 0;
+};
