@@ -116,15 +116,15 @@ void ExfatWalk::ReadLive(const FOLDERDATA& data, std::uint64_t maxClusters, EXFA
   }
 }
 
-// The highest cluster after the data of folder's children found so far.
-std::uint64_t ChildrenDataEnd(const NODE* folder, std::uint32_t clusterBytes) {
-  std::uint64_t end = 0;
-  for (const NODE* child = folder->child; child != nullptr; child = child->next) {
+// Raises end to the cluster after the data of each child of folder listed
+// before seen (children are linked in front); seen moves to the first child.
+void RaiseDataEnd(const NODE* folder, const NODE*& seen, std::uint64_t& end, std::uint32_t clusterBytes) {
+  for (const NODE* child = folder->child; child != nullptr && child != seen; child = child->next) {
     if (child->id == 0) continue;
-    const std::uint64_t clusters = child->IsFolder() ? 1 : std::max<std::uint64_t>((child->size + clusterBytes - 1) / clusterBytes, 1);
-    end = std::max(end, child->id + clusters);
+    const std::uint64_t dataClusters = (child->size + clusterBytes - 1) / clusterBytes;
+    end = std::max(end, child->id + (child->IsFolder() ? 1 : std::max<std::uint64_t>(dataClusters, 1)));
   }
-  return end;
+  seen = folder->child;
 }
 
 std::uint32_t ExfatWalk::NextScattered(std::uint32_t start, const NODE* folder, const EXFATDIRECTORYPARSE& parse) {
@@ -169,8 +169,11 @@ void ExfatWalk::ReadDeleted(NODE* folder, const FOLDERDATA& data, std::uint64_t 
   // no longer cover clusters that still hold its deleted sets: the search goes
   // on while the last cluster read was full of entries.
   const std::uint64_t maxClusters = kMaxDirectoryBytes / g.ClusterBytes();
+  const NODE* seen = nullptr;
+  std::uint64_t dataEnd = 0;
   for (std::uint64_t read = clusters.size(); read < maxClusters && !parse.Ended(); ++read) {
-    const std::uint64_t start = std::max<std::uint64_t>(last + 1ULL, ChildrenDataEnd(folder, g.ClusterBytes()));
+    RaiseDataEnd(folder, seen, dataEnd, g.ClusterBytes());
+    const std::uint64_t start = std::max<std::uint64_t>(last + 1ULL, dataEnd);
     if (start >= g.ClusterLimit()) return;
     const std::uint32_t next = NextScattered(static_cast<std::uint32_t>(start), folder, parse);
     if (next == 0 || !FeedCluster(next, parse)) return;

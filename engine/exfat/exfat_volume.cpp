@@ -45,8 +45,8 @@ int EXFATVOLUME::ReadCluster(std::uint32_t cluster, std::span<std::uint8_t> buff
               quiet);
 }
 
-std::optional<std::uint8_t> EXFATVOLUME::CachedByte(std::uint64_t regionStart, std::uint64_t regionBytes,
-                                                    std::uint64_t offset) {
+const std::uint8_t* EXFATVOLUME::CachedBytes(std::uint64_t regionStart, std::uint64_t regionBytes,
+                                             std::uint64_t offset, std::size_t count) {
   const std::uint64_t within = offset - regionStart;
   const std::uint64_t start = regionStart + within - within % kChunkBytes;
   auto found = chunks_.find(start);
@@ -71,22 +71,19 @@ std::optional<std::uint8_t> EXFATVOLUME::CachedByte(std::uint64_t regionStart, s
   }
   const Chunk& chunk = found->second;
   const std::uint64_t at = offset - start;
-  if (at >= chunk.bytes.size()) return std::nullopt;
-  if (!chunk.badSectors.empty() && chunk.badSectors[at / geometry_.BytesPerSector()]) return std::nullopt;
-  return chunk.bytes[at];
+  if (at + count > chunk.bytes.size()) return nullptr;
+  if (!chunk.badSectors.empty() && chunk.badSectors[at / geometry_.BytesPerSector()]) return nullptr;
+  return chunk.bytes.data() + at;
 }
 
 std::optional<std::uint32_t> EXFATVOLUME::FatEntry(std::uint32_t cluster) {
   if (!geometry_.IsHeapCluster(cluster)) return std::nullopt;
   const std::uint64_t fatStart = geometry_.ActiveFatOffset();
   const std::uint64_t fatBytes = std::uint64_t{geometry_.fatLength} << geometry_.bytesPerSectorShift;
-  std::uint32_t value = 0;
-  for (std::uint32_t i = 0; i < 4; ++i) {
-    const std::optional<std::uint8_t> byte = CachedByte(fatStart, fatBytes, fatStart + std::uint64_t{cluster} * 4 + i);
-    if (!byte) return std::nullopt;
-    value |= std::uint32_t{*byte} << (8 * i);
-  }
-  return value;
+  // Entries are four-byte aligned from the FAT's start, as chunks and sectors are.
+  const std::uint8_t* entry = CachedBytes(fatStart, fatBytes, fatStart + std::uint64_t{cluster} * 4, 4);
+  if (entry == nullptr) return std::nullopt;
+  return Le32(ByteSpan(entry, 4), 0);
 }
 
 std::optional<bool> EXFATVOLUME::ClusterInUse(std::uint32_t cluster) {
@@ -96,8 +93,8 @@ std::optional<bool> EXFATVOLUME::ClusterInUse(std::uint32_t cluster) {
   const std::uint32_t clusterBytes = geometry_.ClusterBytes();
   if (byte >= bitmapBytes_ || byte / clusterBytes >= bitmapClusters_.size()) return std::nullopt;
   const std::uint64_t holder = geometry_.ClusterOffset(bitmapClusters_[byte / clusterBytes]);
-  const std::optional<std::uint8_t> bits = CachedByte(holder, clusterBytes, holder + byte % clusterBytes);
-  if (!bits) return std::nullopt;
+  const std::uint8_t* bits = CachedBytes(holder, clusterBytes, holder + byte % clusterBytes, 1);
+  if (bits == nullptr) return std::nullopt;
   return ((*bits >> (bit % 8)) & 1) != 0;
 }
 

@@ -61,10 +61,13 @@ class EXFATVOLUME {
     std::vector<std::uint8_t> bytes;
     std::vector<bool> badSectors;  // empty when the whole chunk was read
   };
-  // The byte at offset, inside the region [regionStart, regionStart +
-  // regionBytes) that holds it (a FAT, or one cluster of the bitmap): chunks
-  // never reach past their region, so a bad sector beside it costs nothing.
-  std::optional<std::uint8_t> CachedByte(std::uint64_t regionStart, std::uint64_t regionBytes, std::uint64_t offset);
+  // The count bytes at offset (which lie within one sector: a FAT entry or a
+  // bitmap byte), inside the region [regionStart, regionStart + regionBytes)
+  // that holds them (a FAT, or one cluster of the bitmap); null when they
+  // cannot be read. Chunks never reach past their region, so a bad sector
+  // beside it costs nothing.
+  const std::uint8_t* CachedBytes(std::uint64_t regionStart, std::uint64_t regionBytes, std::uint64_t offset,
+                                  std::size_t count);
   void LoadBitmap(std::uint32_t firstCluster, std::uint64_t length);
   void LoadUpcase(std::uint32_t firstCluster, std::uint64_t length, std::uint32_t checksum);
   void NoteUnread(std::uint64_t offset, std::uint64_t length, int error);
