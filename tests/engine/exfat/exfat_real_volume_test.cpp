@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -43,6 +44,20 @@ std::map<std::string, FlsItem> FlsDeleted(const std::filesystem::path& image) {
     items[fields[1]] = item;
   }
   return items;
+}
+
+// The date istat shows on the line that starts with label.
+std::string IstatDate(const std::string& istat, const std::string& label) {
+  const std::size_t at = istat.find("\n" + label + ":");
+  if (at == std::string::npos) return "";
+  const std::size_t date = istat.find_first_of("0123456789", at + 1);
+  return istat.substr(date, 10);
+}
+
+std::string DosDateText(std::uint16_t date) {
+  char text[11];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", 1980 + (date >> 9), (date >> 5) & 0x0F, date & 0x1F);
+  return text;
 }
 
 std::vector<std::uint8_t> Icat(const std::filesystem::path& image, const std::string& inode,
@@ -110,6 +125,7 @@ class ExfatRealVolumeTest : public ::testing::TestWithParam<VolumeCase> {
     Write("Gone/Inner/Ελληνικό όνομα αρχείου.dat", SeededBytes(200000, 5));
     Write("Gone/Inner/g2.txt", SeededBytes(10, 6));
     Write("notes.txt", SeededBytes(5000, 7));
+    MustRun({"touch", "-d", "2021-03-04 05:06:07", (mnt / "notes.txt").string()});
     Write("empty.txt", {});
     Write("Документ на русском языке.txt", SeededBytes(3000, 8));
     Write("日本語のファイル名.txt", SeededBytes(3000, 9));
@@ -196,6 +212,10 @@ TEST_P(ExfatRealVolumeTest, DeletedItemsMatchTheSleuthKitAndTheFilesWritten) {
   for (const auto& [path, item] : fls) {
     if (!item.folder && tree.count(path) != 0) EXPECT_EQ(tree[path]->size, item.size) << path;
   }
+  const std::string stat = MustRun({"timeout", "60", "istat", image.string(), fls.at("notes.txt").inode});
+  EXPECT_EQ(IstatDate(stat, "Accessed"), "2021-03-04");
+  EXPECT_EQ(DosDateText(tree.at("notes.txt")->accessDate), "2021-03-04");
+  EXPECT_EQ(DosDateText(tree.at("notes.txt")->creationDate), IstatDate(stat, "Created"));
   for (const std::string& path : deleted) {
     if (written.count(path) == 0) continue;
     const NODE& node = *tree[path];
