@@ -6,8 +6,9 @@
 #include "cli/commands.h"
 #include "engine/carving/signature_selection.h"
 #include "engine/scan/scan_driver.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/session_operations.h"
+#include "engine/session/source_open.h"
 #include "engine/volume/wide_text.h"
 
 const std::vector<std::string> kScanValueOptions = {"mode", "types", "file-size", "catalogue", "save-scan"};
@@ -31,7 +32,7 @@ bool OpenFor(Mode mode, const CommandLine& line, const std::string& source) {
   // The absolute path is what a saved scan records, so it reopens from any folder.
   std::string path = std::filesystem::absolute(source).lexically_normal().string();
   if (OpenSource(0, kind, Utf8ToUtf16(path))) return true;
-  if (engine.hSource != nullptr) std::fprintf(stderr, "Error: %s holds no FAT16, FAT32 or NTFS volume\n", source.c_str());
+  if (session.device.IsOpen()) std::fprintf(stderr, "Error: %s holds no FAT16, FAT32 or NTFS volume\n", source.c_str());
   return false;
 }
 
@@ -81,22 +82,23 @@ int PrepareSearch(const CommandLine& line) {
 
 }  // namespace
 
-int OpenAndScan(const CommandLine& line, const std::string& source) {
+int PrepareScan(const CommandLine& line) {
   Mode mode = ParseMode(line);
   ResetEngine();
+  if (mode == Mode::Deleted) return EXIT_DONE;
+  int prepared = PrepareSearch(line);
+  if (prepared != EXIT_DONE) ResetEngine();
+  return prepared;
+}
+
+int OpenAndScan(const CommandLine& line, const std::string& source) {
+  Mode mode = ParseMode(line);
   if (!OpenFor(mode, line, source)) {
     ResetEngine();
     return EXIT_FAILED;
   }
-  if (mode != Mode::Deleted) {
-    int prepared = PrepareSearch(line);
-    if (prepared != EXIT_DONE) {
-      ResetEngine();
-      return prepared;
-    }
-  }
-  engine.runFlag.store(1);
+  session.runFlag.store(1);
   int completed = ScanVolume(mode == Mode::Deleted ? SCAN_FILE_SYSTEM : SCAN_WITH_SIGNATURES);
-  engine.runFlag.store(0);
+  session.runFlag.store(0);
   return completed || !WasInterrupted() ? EXIT_DONE : EXIT_STOPPED;
 }

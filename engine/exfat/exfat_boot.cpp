@@ -68,6 +68,23 @@ std::optional<EXFATGEOMETRY> ExfatGeometryFromBootSector(ByteSpan sector) {
   return g;
 }
 
+VOLUMEGEOMETRY ExfatVolumeGeometry(const EXFATGEOMETRY& g, std::uint64_t startSector) {
+  VOLUMEGEOMETRY v;
+  v.fileSystemKind = FS_EXFAT;
+  v.bytesPerSector = static_cast<std::uint16_t>(g.BytesPerSector());
+  v.sectorsPerCluster = g.SectorsPerCluster();
+  v.volumeStartSector = startSector;
+  v.totalSectors = g.volumeLength;
+  v.volumeSerialNumber = g.volumeSerial;
+  v.fat1Sector = startSector + g.fatOffset;
+  v.fat2Sector = g.fatCount == 2 ? v.fat1Sector + g.fatLength : 0;
+  v.dataSector = startSector + g.clusterHeapOffset;
+  v.fatEntryCount = g.clusterCount + EXFAT_FIRST_CLUSTER;
+  v.sectorsPerFat = g.fatLength;
+  v.rootCluster = g.rootCluster;
+  return v;
+}
+
 std::uint32_t ExfatBootChecksum(ByteSpan region, std::uint32_t sectorBytes) {
   const std::size_t length = std::min<std::size_t>(region.size(), std::size_t{sectorBytes} * 11);
   std::uint32_t checksum = 0;
@@ -96,27 +113,25 @@ std::optional<EXFATGEOMETRY> CheckExfatBootRegion(ByteSpan region) {
 
 namespace {
 
-// The bytes at offset, cut short where the source ends; empty after a failed read.
-std::vector<std::uint8_t> ReadRegion(platform::SourceDevice& source, std::uint64_t offset, std::size_t count,
-                                     int& error) {
+// The bytes at offset; zeros past the device's end or where a read failed.
+std::vector<std::uint8_t> ReadRegion(const SourceView& device, std::uint64_t offset, std::size_t count, int& error) {
   std::vector<std::uint8_t> bytes(count);
-  const platform::ReadResult read = source.ReadAt(offset, bytes.data(), bytes.size());
-  if (read.error != 0 && error == 0) error = read.error;
-  bytes.resize(read.error != 0 ? 0 : read.bytesRead);
+  const READREPORT read = device.Read(offset, bytes);
+  if (!read.Clean() && error == 0) error = read.FirstError();
   return bytes;
 }
 
 }  // namespace
 
-EXFATBOOTREAD ReadExfatBootRegion(platform::SourceDevice& source, std::uint64_t volumeOffset) {
+EXFATBOOTREAD ReadExfatBootRegion(const SourceView& device, std::uint64_t volumeOffset) {
   EXFATBOOTREAD result;
   int error = 0;
   const std::vector<std::uint8_t> main =
-      ReadRegion(source, volumeOffset, std::size_t{EXFAT_BOOT_REGION_SECTORS} << kMaxSectorShift, error);
+      ReadRegion(device, volumeOffset, std::size_t{EXFAT_BOOT_REGION_SECTORS} << kMaxSectorShift, error);
   result.geometry = CheckExfatBootRegion(main);
   for (std::uint8_t shift = kMinSectorShift; !result.geometry && shift <= kMaxSectorShift; ++shift) {
     const std::size_t regionBytes = std::size_t{EXFAT_BOOT_REGION_SECTORS} << shift;
-    const std::vector<std::uint8_t> backup = ReadRegion(source, volumeOffset + regionBytes, regionBytes, error);
+    const std::vector<std::uint8_t> backup = ReadRegion(device, volumeOffset + regionBytes, regionBytes, error);
     result.geometry = CheckExfatBootRegion(backup);
     // A backup is believed only for the sector size it names itself.
     if (result.geometry && result.geometry->bytesPerSectorShift != shift) result.geometry.reset();

@@ -3,12 +3,13 @@
 // the boot sector, eight extended boot sectors, the OEM parameters, a
 // reserved sector and a sector filled with the checksum of the eleven before
 // it. A second copy follows at sector 12. Recognition is a pure function of
-// those bytes; only ReadExfatBootRegion touches a source.
+// those bytes; only ReadExfatBootRegion reads a device.
 #include <cstdint>
 #include <optional>
 
 #include "engine/volume/byte_reader.h"
-#include "platform/source_device.h"
+#include "engine/volume/source_view.h"
+#include "engine/volume/volume_geometry.h"
 
 inline constexpr std::uint32_t EXFAT_BOOT_REGION_SECTORS = 12;
 inline constexpr std::uint32_t EXFAT_FIRST_CLUSTER = 2;
@@ -52,6 +53,10 @@ struct EXFATGEOMETRY {
 // nothing when any field breaks the format's rules. Checks no checksum.
 std::optional<EXFATGEOMETRY> ExfatGeometryFromBootSector(ByteSpan sector);
 
+// The engine's form of a geometry, for the volume whose boot sector lies at
+// startSector (in the volume's own sectors) of its device.
+VOLUMEGEOMETRY ExfatVolumeGeometry(const EXFATGEOMETRY& geometry, std::uint64_t startSector);
+
 // The boot checksum of the first eleven sectors of region, each sectorBytes
 // long; the volume flags and percent-in-use bytes, which change while the
 // volume is used, are left out.
@@ -68,7 +73,7 @@ struct EXFATBOOTREAD {
   int error = 0;                          // errno of a failed read, when that is why
 };
 
-// Reads the main boot region of the volume at volumeOffset bytes of source
+// Reads the main boot region of the volume at volumeOffset bytes of device
 // and, when it fails, the backup (trying each sector size, since the main
 // boot sector that names it may be the damaged part).
-EXFATBOOTREAD ReadExfatBootRegion(platform::SourceDevice& source, std::uint64_t volumeOffset);
+EXFATBOOTREAD ReadExfatBootRegion(const SourceView& device, std::uint64_t volumeOffset);

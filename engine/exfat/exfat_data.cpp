@@ -43,9 +43,13 @@ std::vector<std::uint32_t> UsableChain(EXFATVOLUME& volume, const EXFATFILEDATA&
 EXFATFILEDATA ExfatFileDataOf(EXFATVOLUME& volume, const NODE& node) {
   EXFATFILEDATA data{node.id, node.size, node.size, false, !node.IsLive()};
   if (node.locations == nullptr) return data;
-  const std::uint64_t offset = ExfatStreamOffset(*node.locations, volume.Geometry());
+  const std::optional<std::uint64_t> offset = ExfatStreamOffset(*node.locations, volume);
+  if (!offset) return data;
   std::uint8_t entry[EXFAT_ENTRY_BYTES];
-  if (volume.Read(offset, entry, true) != 0) return data;
+  if (volume.Read(*offset, entry, true) != 0) {
+    data.entryUnreadable = true;
+    return data;
+  }
   const ByteSpan bytes(entry);
   const bool isStream = (entry[0] & ~EXFAT_IN_USE) == EXFAT_DELETED_STREAM_EXTENSION;
   if (!isStream || Le32(bytes, offsetof(EXFATSTREAMENTRY, firstCluster)) != node.id ||
@@ -85,25 +89,25 @@ EXFATDATAPLAN PlanExfatData(EXFATVOLUME& volume, const EXFATFILEDATA& data) {
   return plan;
 }
 
-EXFATSTREAMREAD ReadExfatData(EXFATVOLUME& volume, const EXFATDATAPLAN& plan, std::uint64_t position,
-                              std::span<std::uint8_t> out) {
-  EXFATSTREAMREAD result;
-  if (position >= plan.size) return result;
-  result.bytes = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), plan.size - position));
-  std::fill_n(out.begin(), result.bytes, std::uint8_t{0});
-  std::uint64_t extentStart = 0;  // file offset of the extent's first byte
+std::vector<DATAPIECE> ExfatDataPieces(const EXFATVOLUME& volume, const EXFATDATAPLAN& plan) {
+  std::vector<DATAPIECE> pieces;
+  const std::uint8_t shift = volume.Geometry().bytesPerSectorShift;
   for (const EXFATEXTENT& extent : plan.extents) {
-    const std::uint64_t from = std::max(position, extentStart);
-    const std::uint64_t to = std::min(position + result.bytes, extentStart + extent.length);
-    if (from < to) {
-      const auto piece = out.subspan(static_cast<std::size_t>(from - position), static_cast<std::size_t>(to - from));
-      const int error = volume.Read(extent.volumeOffset + (from - extentStart), piece, true);
-      if (error != 0) result.unread.push_back({from, to - from, error});
-    }
-    extentStart += extent.length;
-    if (extentStart >= position + result.bytes) break;
+    pieces.push_back(DiskPiece((volume.VolumeOffset() + extent.volumeOffset) >> shift, extent.length));
   }
-  return result;
+  if (plan.size > plan.storedBytes) pieces.push_back(ZeroPiece(plan.size - plan.storedBytes));
+  return pieces;
+}
+
+const char* ExfatDataPathText(ExfatDataPath path) {
+  switch (path) {
+    case ExfatDataPath::NoFatChain: return "read as the one run of clusters its entry names";
+    case ExfatDataPath::Chain: return "read along its FAT chain, whose clusters are all still free";
+    case ExfatDataPath::Contiguous:
+      return "read as the clusters that follow its first one, its FAT chain being gone or taken";
+    case ExfatDataPath::Empty: break;
+  }
+  return "";
 }
 
 DataIntactness JudgeExfatData(EXFATVOLUME& volume, const EXFATFILEDATA& data) {

@@ -16,6 +16,7 @@
 
 #include "engine/exfat/exfat_volume.h"
 #include "engine/scan/data_intact.h"
+#include "engine/scan/item_stream.h"
 #include "engine/volume/node.h"
 
 struct EXFATFILEDATA {
@@ -24,6 +25,7 @@ struct EXFATFILEDATA {
   std::uint64_t validDataLength = 0;
   bool noFatChain = false;
   bool deleted = true;
+  bool entryUnreadable = false;  // the Stream Extension could not be read: the rest is a guess
 };
 
 // The file data of an item of the scan, from the Stream Extension its
@@ -52,17 +54,12 @@ struct EXFATDATAPLAN {
 
 EXFATDATAPLAN PlanExfatData(EXFATVOLUME& volume, const EXFATFILEDATA& data);
 
-// What a read of the stream could not do: file offsets left as zeros.
-struct EXFATSTREAMREAD {
-  std::size_t bytes = 0;
-  std::vector<EXFATUNREAD> unread;  // offsets within the file
-};
+// The plan as pieces of the volume's device: sectors in the volume's sector
+// size, then zeros from the end of the stored bytes to the file's size.
+std::vector<DATAPIECE> ExfatDataPieces(const EXFATVOLUME& volume, const EXFATDATAPLAN& plan);
 
-// Reads the plan's file from position into out: stored bytes from the
-// source, zeros past them up to the file's size. Unreadable ranges read as
-// zeros and are listed.
-EXFATSTREAMREAD ReadExfatData(EXFATVOLUME& volume, const EXFATDATAPLAN& plan, std::uint64_t position,
-                              std::span<std::uint8_t> out);
+// How the plan reads the file, in words: "" for a file with nothing to read.
+const char* ExfatDataPathText(ExfatDataPath path);
 
 // Judges a deleted file from the allocation bitmap: intact when every
 // cluster the extraction reads is free, overwritten when one is in use, not

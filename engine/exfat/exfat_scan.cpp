@@ -49,7 +49,7 @@ class ExfatWalk {
  public:
   ExfatWalk(EXFATVOLUME& volume, const ExfatProgress& progress) : volume_(volume), progress_(progress) {}
 
-  EXFATSCANRESULT Run();
+  bool Run(NODE* root);
 
  private:
   void Enter(NODE* folder);
@@ -90,8 +90,8 @@ void ExfatWalk::AddSet(NODE* folder, const EXFATENTRYSET& set, std::uint64_t str
     folderData_[item] = {set.firstCluster, set.dataLength, set.noFatChain};
     folderStarts_.insert(set.firstCluster);
   } else {
-    AddLocation(item, streamOffset >> g.bytesPerSectorShift,
-                static_cast<std::uint16_t>(streamOffset & (g.BytesPerSector() - 1)));
+    const std::uint64_t onDevice = volume_.VolumeOffset() + streamOffset;
+    AddLocation(item, onDevice >> g.bytesPerSectorShift, static_cast<std::uint16_t>(onDevice & (g.BytesPerSector() - 1)));
     ++total_;
   }
   LinkChild(folder, item);
@@ -206,14 +206,12 @@ void ExfatWalk::Enter(NODE* folder) {
   stack_.push_back({folder, folder->child});
 }
 
-EXFATSCANRESULT ExfatWalk::Run() {
-  EXFATSCANRESULT result;
+bool ExfatWalk::Run(NODE* root) {
   const EXFATGEOMETRY& g = volume_.Geometry();
   buffer_.resize(g.ClusterBytes());
-  result.root = CreateRootAndLost(g.rootCluster);
-  folderData_[result.root] = {g.rootCluster, kMaxDirectoryBytes, false};
+  folderData_[root] = {g.rootCluster, kMaxDirectoryBytes, false};
   folderStarts_.insert(g.rootCluster);
-  Enter(result.root);
+  Enter(root);
   while (!stack_.empty()) {
     NODE* child = stack_.back().nextChild;
     if (child == nullptr) {
@@ -221,26 +219,27 @@ EXFATSCANRESULT ExfatWalk::Run() {
       continue;
     }
     stack_.back().nextChild = child->next;
-    if (progress_ && !progress_(done_, total_)) {
-      result.stopped = true;
-      break;
-    }
+    if (progress_ && !progress_(done_, total_)) return false;
     if (child->IsFolder()) {
       Enter(child);
     } else {
       ++done_;
     }
   }
-  return result;
+  return true;
 }
 
 }  // namespace
 
-EXFATSCANRESULT ScanExfatVolume(EXFATVOLUME& volume, const ExfatProgress& progress) {
+bool ScanExfatVolume(EXFATVOLUME& volume, NODE* root, const ExfatProgress& progress) {
   ExfatWalk walk(volume, progress);
-  return walk.Run();
+  return walk.Run(root);
 }
 
-std::uint64_t ExfatStreamOffset(const LOCATION& location, const EXFATGEOMETRY& geometry) {
-  return (location.firstSector << geometry.bytesPerSectorShift) + location.attributeOffset;
+std::optional<std::uint64_t> ExfatStreamOffset(const LOCATION& location, const EXFATVOLUME& volume) {
+  const std::uint8_t shift = volume.Geometry().bytesPerSectorShift;
+  if (location.firstSector > (~0ULL >> shift)) return std::nullopt;
+  const std::uint64_t onDevice = (location.firstSector << shift) + location.attributeOffset;
+  if (onDevice < volume.VolumeOffset()) return std::nullopt;
+  return onDevice - volume.VolumeOffset();
 }

@@ -1,10 +1,6 @@
 #include "engine/volume/boot_sector.h"
 
-#include <array>
-
 #include "engine/volume/byte_reader.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
 
 namespace {
 
@@ -54,12 +50,13 @@ int IsNtfsBootSector(BootSector s) {
          IsPlausible64(Le64(s, 0x30)) && IsPlausible64(Le64(s, 0x38)) && IsPlausible64(Le64(s, 0x28));
 }
 
-void FillFat16Info(BootSector s) {
-  VOLUMEINFO& v = engine.volumeInfo;
+VOLUMEGEOMETRY Fat16Geometry(BootSector s, std::uint64_t startSector) {
+  VOLUMEGEOMETRY v;
+  v.volumeStartSector = startSector;
   v.bytesPerSector = Le16(s, 0x0B);
   v.sectorsPerCluster = s[0x0D];
   v.sectorsPerFat = Le16(s, 0x16);
-  v.fatEntryCount = static_cast<std::uint32_t>(v.sectorsPerFat) * 256;
+  v.fatEntryCount = v.sectorsPerFat * 256;
   v.fatKind = 1;
   v.fileSystemKind = FS_FAT16;
   std::uint16_t small = Le16(s, 0x13);
@@ -67,25 +64,28 @@ void FillFat16Info(BootSector s) {
   v.fat1Sector = v.volumeStartSector + Le16(s, 0x0E);
   v.fat2Sector = v.fat1Sector + v.sectorsPerFat;
   v.dataSector = v.fat2Sector + v.sectorsPerFat;
+  return v;
 }
 
-void FillFat32Info(BootSector s) {
-  VOLUMEINFO& v = engine.volumeInfo;
-  std::uint32_t sectorsPerFat = Le32(s, 0x24);
+VOLUMEGEOMETRY Fat32Geometry(BootSector s, std::uint64_t startSector) {
+  VOLUMEGEOMETRY v;
+  v.volumeStartSector = startSector;
   v.bytesPerSector = Le16(s, 0x0B);
   v.sectorsPerCluster = s[0x0D];
-  v.sectorsPerFat = static_cast<std::uint16_t>(sectorsPerFat);
-  v.fatEntryCount = sectorsPerFat * 128;
+  v.sectorsPerFat = Le32(s, 0x24);
+  v.fatEntryCount = v.sectorsPerFat * 128;
   v.fatKind = 2;
   v.fileSystemKind = FS_FAT32;
   v.totalSectors = Le32(s, 0x20);
   v.fat1Sector = v.volumeStartSector + Le16(s, 0x0E);
-  v.fat2Sector = v.fat1Sector + sectorsPerFat;
-  v.dataSector = v.fat2Sector + sectorsPerFat;
+  v.fat2Sector = v.fat1Sector + v.sectorsPerFat;
+  v.dataSector = v.fat2Sector + v.sectorsPerFat;
+  return v;
 }
 
-void FillNtfsInfo(BootSector s) {
-  VOLUMEINFO& v = engine.volumeInfo;
+VOLUMEGEOMETRY NtfsGeometry(BootSector s, std::uint64_t startSector) {
+  VOLUMEGEOMETRY v;
+  v.volumeStartSector = startSector;
   v.bytesPerSector = Le16(s, 0x0B);
   v.sectorsPerCluster = s[0x0D];
   v.fileSystemKind = FS_NTFS;
@@ -93,44 +93,9 @@ void FillNtfsInfo(BootSector s) {
   v.mftCluster = Le64(s, 0x30);
   v.mftMirrorCluster = Le64(s, 0x38);
   v.volumeSerialNumber = Le64(s, 0x48);
-  v.dataSectorLow = 0;
-  v.dataSectorTop = 0;
   v.sectorsPerIndexRecord = SectorsPerRecord(s[0x44], v.sectorsPerCluster, v.bytesPerSector);
   v.sectorsPerFileRecord = SectorsPerRecord(s[0x40], v.sectorsPerCluster, v.bytesPerSector);
+  return v;
 }
 
-namespace {
-
-enum class Decision { None, Fat16, Fat32, Ntfs };
-
-Decision Decide(BootSector s) {
-  if (IsFat16BootSector(s)) return Decision::Fat16;
-  if (IsFat32BootSector(s)) return Decision::Fat32;
-  if (IsNtfsBootSector(s)) return Decision::Ntfs;
-  return Decision::None;
-}
-
-}  // namespace
-
-int RecogniseVolume() {
-  try {
-    std::array<std::uint8_t, BOOT_SECTOR_SIZE> buffer{};
-    ReadSectors(buffer.data(), BOOT_SECTOR_SIZE, engine.volumeInfo.volumeStartSector);
-    Decision decision = Decide(buffer);
-    if (decision == Decision::None && engine.volumeInfo.alternateBootSector != 0) {
-      ReadSectors(buffer.data(), BOOT_SECTOR_SIZE, engine.volumeInfo.alternateBootSector);
-      decision = Decide(buffer);
-    }
-    // A sector size of 0 passes the tests but leaves nothing that can be read.
-    if (decision == Decision::None || Le16(buffer, 0x0B) == 0) return 0;
-    switch (decision) {
-      case Decision::Fat16: FillFat16Info(buffer); break;
-      case Decision::Fat32: FillFat32Info(buffer); break;
-      case Decision::Ntfs: FillNtfsInfo(buffer); break;
-      case Decision::None: break;
-    }
-    return 1;
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
+bool HasUsableSectorSize(BootSector s) { return Le16(s, 0x0B) != 0; }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/volume/volume_geometry.h"
+
 inline constexpr std::size_t BOOT_SECTOR_SIZE = 512;
 using BootSector = std::span<const std::uint8_t, BOOT_SECTOR_SIZE>;
 
@@ -12,12 +14,10 @@ int IsFat16BootSector(BootSector sector);
 int IsFat32BootSector(BootSector sector);
 int IsNtfsBootSector(BootSector sector);
 
-// Reads the boot sector at volumeStartSector (then alternateBootSector, when
-// set and the first fails) and fills volumeInfo. 1 when recognised, else 0.
-int RecogniseVolume();
+// A sector size of 0 passes the tests above but leaves nothing that can be read.
+bool HasUsableSectorSize(BootSector sector);
 
-// Fills the geometry fields of volumeInfo for an accepted boot sector; exposed
-// for the tests of each field.
-void FillFat16Info(BootSector sector);
-void FillFat32Info(BootSector sector);
-void FillNtfsInfo(BootSector sector);
+// The geometry of a volume whose accepted boot sector lies at startSector.
+VOLUMEGEOMETRY Fat16Geometry(BootSector sector, std::uint64_t startSector);
+VOLUMEGEOMETRY Fat32Geometry(BootSector sector, std::uint64_t startSector);
+VOLUMEGEOMETRY NtfsGeometry(BootSector sector, std::uint64_t startSector);

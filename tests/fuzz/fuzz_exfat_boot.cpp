@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ByteSpan bytes(data, size);
   (void)ExfatGeometryFromBootSector(bytes);
   (void)CheckExfatBootRegion(bytes);
-  platform::MemorySource source(std::vector<std::uint8_t>(data, data + size));
-  const EXFATBOOTREAD read = ReadExfatBootRegion(source, 0);
+  const SourceView device(std::make_shared<platform::MemorySource>(std::vector<std::uint8_t>(data, data + size)));
+  const EXFATBOOTREAD read = ReadExfatBootRegion(device, 0);
   if (read.geometry) {
     const EXFATGEOMETRY& g = *read.geometry;
     if (!g.IsHeapCluster(g.rootCluster) || g.ClusterOffset(g.rootCluster) < g.ActiveFatOffset()) __builtin_trap();

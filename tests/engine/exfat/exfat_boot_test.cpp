@@ -47,10 +47,9 @@ TEST_P(ExfatBootRealTest, GeometryMatchesDumpExfat) {
   const auto image = dir / "card.img";
   ExfatMount::Format(image, GetParam().imageBytes, GetParam().sectorBytes, GetParam().clusterSize, "HOLIDAY");
   std::map<std::string, std::string> dump = DumpFields(image);
-  platform::OpenResult opened = platform::OpenSourceDevice(image.string());
-  ASSERT_NE(opened.device, nullptr);
-  const std::unique_ptr<EXFATVOLUME> volume = OpenExfatVolume(*opened.device, 0);
-  ASSERT_NE(volume, nullptr);
+  const OpenedExfat opened = OpenExfatImage(image);
+  ASSERT_NE(opened.reader, nullptr);
+  EXFATVOLUME* volume = opened.reader.get();
   const EXFATGEOMETRY& g = volume->Geometry();
   EXPECT_EQ(g.volumeLength, Number(dump["Volume Length(sectors)"]));
   EXPECT_EQ(g.fatOffset, Number(dump["FAT Offset(sector offset)"]));
@@ -97,8 +96,7 @@ class ExfatBootDamageTest : public ::testing::Test {
     region_ = made_;
   }
   EXFATBOOTREAD Read() {
-    platform::MemorySource source(region_);
-    return ReadExfatBootRegion(source, 0);
+    return ReadExfatBootRegion(SourceView(std::make_shared<platform::MemorySource>(region_)), 0);
   }
   static inline std::vector<std::uint8_t> made_;  // both boot regions as mkfs.exfat wrote them
   std::vector<std::uint8_t> region_;

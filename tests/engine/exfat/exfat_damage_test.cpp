@@ -22,17 +22,18 @@ class ExfatDamagedDirectoryTest : public ::testing::Test {
   }
   void TearDown() override { FreeTree(root_); }
 
-  std::map<std::string, const NODE*> Scan(platform::SourceDevice& source) {
-    volume_ = OpenExfatVolume(source, 0);
-    EXPECT_NE(volume_, nullptr);
-    if (volume_ == nullptr) return {};
-    root_ = ScanExfatVolume(*volume_, nullptr).root;
+  std::map<std::string, const NODE*> Scan(std::unique_ptr<platform::SourceDevice> source) {
+    opened_ = OpenExfat(std::move(source));
+    EXPECT_NE(opened_.reader, nullptr);
+    if (opened_.reader == nullptr) return {};
+    root_ = CreateRootAndLost(g_.rootCluster);
+    EXPECT_TRUE(ScanExfatVolume(*opened_.reader, root_, nullptr));
     return NodesByPath(root_);
   }
 
   ExfatBuiltVolume v_;
   const EXFATGEOMETRY& g_ = v_.Geometry();
-  std::unique_ptr<EXFATVOLUME> volume_;
+  OpenedExfat opened_;
   NODE* root_ = nullptr;
 };
 
@@ -52,8 +53,7 @@ TEST_F(ExfatDamagedDirectoryTest, CyclesEndAndEveryItemIsListedOnce) {
   v_.FillCluster(v_.FreeCluster(3), {v_.DeletedFile(u"second half.txt", v_.FreeCluster(8))}, true);
   v_.AddToRoot(v_.DeletedFile(u"top.txt", v_.FreeCluster(9)));
 
-  platform::MemorySource source(v_.Image());
-  const auto tree = Scan(source);
+  const auto tree = Scan(std::make_unique<platform::MemorySource>(v_.Image()));
   for (const char* path : {"Loop", "Self/inner.txt", "Self/Back", "Ring/ring.txt", "Ring/Again",
                            "Chained/first half.txt", "Chained/second half.txt", "top.txt"}) {
     EXPECT_EQ(tree.count(path), 1u) << path;
@@ -72,8 +72,7 @@ TEST_F(ExfatDamagedDirectoryTest, ItemsBeyondTheHeapAreLeftOut) {
   v_.AddToRoot(v_.DeletedFile(u"empty.txt", 0, 0));
   v_.AddToRoot(v_.DeletedFile(u"last cluster.bin", beyond - 1, 5000));  // runs past the heap's end
 
-  platform::MemorySource source(v_.Image());
-  const auto tree = Scan(source);
+  const auto tree = Scan(std::make_unique<platform::MemorySource>(v_.Image()));
   EXPECT_EQ(tree.count("beyond.bin"), 0u);
   EXPECT_EQ(tree.count("at the limit.bin"), 0u);
   EXPECT_EQ(tree.count("far folder"), 0u);
@@ -89,15 +88,17 @@ TEST_F(ExfatDamagedDirectoryTest, AnUnreadableDirectoryIsReportedAndTheScanGoesO
   v_.FillCluster(v_.FreeCluster(1), {v_.DeletedFile(u"found.txt", v_.FreeCluster(6))});
 
   const std::uint64_t bad = g_.ClusterOffset(v_.FreeCluster(0)) + 512;
-  platform::FaultySource source(std::make_unique<platform::MemorySource>(v_.Image()),
-                                {platform::ByteRange{bad, 512}});
-  const auto tree = Scan(source);
+  const auto tree = Scan(std::make_unique<platform::FaultySource>(std::make_unique<platform::MemorySource>(v_.Image()),
+                                                                  std::vector<platform::ByteRange>{{bad, 512}}));
   EXPECT_EQ(tree.count("Unreadable"), 1u);
   EXPECT_EQ(tree.count("Unreadable/lost.txt"), 0u);
   EXPECT_EQ(tree.count("Readable/found.txt"), 1u);
-  ASSERT_EQ(volume_->Unread().size(), 1u);
-  EXPECT_EQ(volume_->Unread()[0].offset, g_.ClusterOffset(v_.FreeCluster(0)));
-  EXPECT_EQ(volume_->Unread()[0].error, EIO);
+  // Read on sector by sector, only the bad sector is lost, and the directory ends there.
+  const READREPORT& unread = opened_.reader->Unread();
+  ASSERT_EQ(unread.Ranges().size(), 1u);
+  EXPECT_EQ(unread.Ranges()[0].offset, bad);
+  EXPECT_EQ(unread.Ranges()[0].length, 512u);
+  EXPECT_EQ(unread.Ranges()[0].error, EIO);
 }
 
 }  // namespace

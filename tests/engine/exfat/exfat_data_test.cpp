@@ -6,6 +6,7 @@
 
 #include "engine/exfat/exfat_data.h"
 #include "engine/exfat/exfat_scan.h"
+#include "engine/scan/item_copy.h"
 #include "engine/volume/item_tree.h"
 #include "platform/faulty_source.h"
 #include "platform/memory_source.h"
@@ -25,10 +26,11 @@ class ExfatDataTest : public ::testing::Test {
 
   // Scans the volume (through source, when given) and returns the root's item named name.
   const NODE& Item(const std::string& name, std::unique_ptr<platform::SourceDevice> source = nullptr) {
-    source_ = source ? std::move(source) : std::make_unique<platform::MemorySource>(v_.Image());
-    volume_ = OpenExfatVolume(*source_, 0);
-    EXPECT_NE(volume_, nullptr);
-    root_ = ScanExfatVolume(*volume_, nullptr).root;
+    opened_ = OpenExfat(source ? std::move(source) : std::make_unique<platform::MemorySource>(v_.Image()));
+    EXPECT_NE(opened_.reader, nullptr);
+    volume_ = opened_.reader.get();
+    root_ = CreateRootAndLost(v_.Geometry().rootCluster);
+    ScanExfatVolume(*volume_, root_, nullptr);
     tree_ = NodesByPath(root_);
     EXPECT_EQ(tree_.count(name), 1u) << name;
     return *tree_.at(name);
@@ -38,12 +40,14 @@ class ExfatDataTest : public ::testing::Test {
     root_ = nullptr;
     return Item(name);
   }
+  // The item's bytes as the save copies them, after checking which way they are read.
   std::vector<std::uint8_t> Read(const NODE& node, ExfatDataPath expectedPath) {
-    const EXFATDATAPLAN plan = PlanExfatData(*volume_, ExfatFileDataOf(*volume_, node));
-    EXPECT_EQ(plan.path, expectedPath);
-    std::vector<std::uint8_t> bytes(plan.size);
-    EXPECT_EQ(ReadExfatData(*volume_, plan, 0, bytes).bytes, bytes.size());
-    return bytes;
+    EXPECT_EQ(PlanExfatData(*volume_, ExfatFileDataOf(*volume_, node)).path, expectedPath);
+    MemorySink sink;
+    const ITEMCOPY copy = CopyItemData(*opened_.volume, node, sink);
+    EXPECT_EQ(copy.bytes, node.size);
+    EXPECT_TRUE(copy.unread.Clean());
+    return sink.Bytes();
   }
   // The bytes clusters n, n2, ... of FreeCluster hold, cut to size.
   std::vector<std::uint8_t> Expected(std::initializer_list<std::uint32_t> clusters, std::uint64_t size) {
@@ -56,8 +60,8 @@ class ExfatDataTest : public ::testing::Test {
 
   ExfatBuiltVolume v_;
   std::uint32_t cluster_ = 0;
-  std::unique_ptr<platform::SourceDevice> source_;
-  std::unique_ptr<EXFATVOLUME> volume_;
+  OpenedExfat opened_;
+  EXFATVOLUME* volume_ = nullptr;
   NODE* root_ = nullptr;
   std::map<std::string, const NODE*> tree_;
 };
@@ -112,20 +116,16 @@ TEST_F(ExfatDataTest, UnreadableSectorsReadAsZerosAndAreReported) {
   const NODE& node = Item("card.raw", std::make_unique<platform::FaultySource>(
                                           std::make_unique<platform::MemorySource>(v_.Image()),
                                           std::vector<platform::ByteRange>{{bad, 512}}));
-  const EXFATDATAPLAN plan = PlanExfatData(*volume_, ExfatFileDataOf(*volume_, node));
-  std::vector<std::uint8_t> bytes(plan.size);
-  const EXFATSTREAMREAD read = ReadExfatData(*volume_, plan, 0, bytes);
-  // Contiguous pieces are read together, so the whole read that touched the
-  // bad sector comes back as zeros and is named.
-  ASSERT_EQ(read.unread.size(), 1u);
-  EXPECT_EQ(read.unread[0].offset, 0u);
-  EXPECT_EQ(read.unread[0].length, 2u * cluster_);
-  EXPECT_EQ(read.unread[0].error, EIO);
-  // Read in smaller steps, only the step holding the bad sector is lost.
-  std::vector<std::uint8_t> step(512);
-  EXPECT_TRUE(ReadExfatData(*volume_, plan, 0, step).unread.empty());
-  EXPECT_EQ(step, std::vector<std::uint8_t>(512, 0xA2));
-  EXPECT_EQ(ReadExfatData(*volume_, plan, cluster_ + 1024, step).unread.size(), 1u);
+  MemorySink sink;
+  const ITEMCOPY copy = CopyItemData(*opened_.volume, node, sink);
+  // Only the bad sector is lost: the copy names it by its offset in the file.
+  ASSERT_EQ(copy.unread.Ranges().size(), 1u);
+  EXPECT_EQ(copy.unread.Ranges()[0].offset, cluster_ + 1024u);
+  EXPECT_EQ(copy.unread.Ranges()[0].length, 512u);
+  EXPECT_EQ(copy.unread.Ranges()[0].error, EIO);
+  std::vector<std::uint8_t> expected = Expected({2, 3}, 2 * cluster_);
+  std::fill_n(expected.begin() + cluster_ + 1024, 512, 0);
+  EXPECT_EQ(sink.Bytes(), expected);
 }
 
 TEST_F(ExfatDataTest, OnlyDeletedFilesWithDataAreJudged) {

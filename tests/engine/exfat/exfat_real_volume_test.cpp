@@ -11,10 +11,14 @@
 
 #include "engine/exfat/exfat_data.h"
 #include "engine/exfat/exfat_scan.h"
+#include "engine/scan/item_copy.h"
+#include "engine/scan/item_stream.h"
+#include "engine/scan/scan_driver.h"
 #include "engine/volume/item_tree.h"
 #include "engine/volume/wide_text.h"
 #include "tests/engine/exfat/exfat_test_image.h"
 #include "tests/engine/scan/fat_test_volume.h"
+#include "tests/support/recording_host.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tools.h"
 
@@ -67,14 +71,14 @@ std::vector<std::uint8_t> Icat(const std::filesystem::path& image, const std::st
   return ReadWholeFile(out);
 }
 
-std::vector<std::uint8_t> Extract(EXFATVOLUME& volume, const NODE& node, ExfatDataPath* path = nullptr) {
-  const EXFATDATAPLAN plan = PlanExfatData(volume, ExfatFileDataOf(volume, node));
-  if (path != nullptr) *path = plan.path;
-  std::vector<std::uint8_t> bytes(plan.size);
-  const EXFATSTREAMREAD read = ReadExfatData(volume, plan, 0, bytes);
-  EXPECT_EQ(read.bytes, bytes.size());
-  EXPECT_TRUE(read.unread.empty());
-  return bytes;
+// The item's bytes as the save copies them, and which way they were read.
+std::vector<std::uint8_t> Extract(const OpenedExfat& opened, const NODE& node, ExfatDataPath* path = nullptr) {
+  if (path != nullptr) *path = PlanExfatData(*opened.reader, ExfatFileDataOf(*opened.reader, node)).path;
+  MemorySink sink;
+  const ITEMCOPY copy = CopyItemData(*opened.volume, node, sink);
+  EXPECT_EQ(copy.bytes, node.size);
+  EXPECT_TRUE(copy.unread.Clean());
+  return sink.Bytes();
 }
 
 struct VolumeCase {
@@ -158,12 +162,12 @@ class ExfatRealVolumeTest : public ::testing::TestWithParam<VolumeCase> {
     std::uint64_t fatOffset = 0;
     std::vector<std::uint8_t> fat;
     {
-      platform::OpenResult opened = platform::OpenSourceDevice(image.string());
-      const std::unique_ptr<EXFATVOLUME> volume = OpenExfatVolume(*opened.device, 0);
-      ASSERT_NE(volume, nullptr);
-      fatOffset = volume->Geometry().ActiveFatOffset();
-      fat.resize(std::uint64_t{volume->Geometry().fatLength} << volume->Geometry().bytesPerSectorShift);
-      ASSERT_EQ(volume->Read(fatOffset, fat), 0);
+      const OpenedExfat opened = OpenExfatImage(image);
+      ASSERT_NE(opened.reader, nullptr);
+      const EXFATGEOMETRY& g = opened.reader->Geometry();
+      fatOffset = g.ActiveFatOffset();
+      fat.resize(std::uint64_t{g.fatLength} << g.bytesPerSectorShift);
+      ASSERT_EQ(opened.reader->Read(fatOffset, fat), 0);
     }
     ExfatMount mount(image, GetParam().sectorBytes, mnt);
     Remove("frag-c.bin");
@@ -184,17 +188,21 @@ class ExfatRealVolumeTest : public ::testing::TestWithParam<VolumeCase> {
 TEST_P(ExfatRealVolumeTest, DeletedItemsMatchTheSleuthKitAndTheFilesWritten) {
   Populate();
   DeleteKeepingChains();
-  platform::OpenResult opened = platform::OpenSourceDevice(image.string());
-  ASSERT_NE(opened.device, nullptr);
-  std::unique_ptr<EXFATVOLUME> volume = OpenExfatVolume(*opened.device, 0);
-  ASSERT_NE(volume, nullptr);
-  EXFATSCANRESULT scan = ScanExfatVolume(*volume, nullptr);
-  ASSERT_NE(scan.root, nullptr);
-  PruneTree(scan.root);
-  EXPECT_TRUE(volume->Unread().empty());
+  const OpenedExfat opened = OpenExfatImage(image);
+  ASSERT_NE(opened.volume, nullptr);
+  ASSERT_STREQ(opened.volume->Driver()->Name(), "exFAT");
+  // The scan the engine runs: through the file-system table, pruned to deleted items.
+  RecordingHost host;
+  const std::atomic<int> running{1};
+  OPERATION operation(running, host);
+  NODE* root = ScanVolumeTree(*opened.volume, operation, SCAN_FILE_SYSTEM, {});
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->id, opened.reader->Geometry().rootCluster);
+  EXPECT_TRUE(operation.Unread().Clean());
+  IntactJudge judge(*opened.volume);
 
   const std::map<std::string, FlsItem> fls = FlsDeleted(image);
-  std::map<std::string, const NODE*> tree = NodesByPath(scan.root);
+  std::map<std::string, const NODE*> tree = NodesByPath(root);
   std::set<std::string> ours;
   for (const auto& [path, node] : tree) {
     EXPECT_FALSE(!node->IsFolder() && node->IsLive()) << "live file listed: " << path;
@@ -220,24 +228,25 @@ TEST_P(ExfatRealVolumeTest, DeletedItemsMatchTheSleuthKitAndTheFilesWritten) {
     if (written.count(path) == 0) continue;
     const NODE& node = *tree[path];
     ExfatDataPath how = ExfatDataPath::Empty;
-    const std::vector<std::uint8_t> extracted = Extract(*volume, node, &how);
+    const std::vector<std::uint8_t> extracted = Extract(opened, node, &how);
     if (path == "frag-a.bin") {
       // Its chain went with the deletion and its clusters alternate with a
       // live file's: the run from its first cluster holds that file's data.
       EXPECT_EQ(how, ExfatDataPath::Contiguous);
-      EXPECT_EQ(JudgeExfatData(*volume, ExfatFileDataOf(*volume, node)), DATA_OVERWRITTEN);
+      EXPECT_EQ(judge.Judge(node), DATA_OVERWRITTEN);
+      EXPECT_NE(DescribeItemRead(node).find("FAT chain being gone or taken"), std::string::npos);
       continue;
     }
     EXPECT_EQ(extracted, written.at(path)) << path;
     if (path == "frag-c.bin" || path == "frag-d.bin") {
       EXPECT_EQ(how, ExfatDataPath::Chain);
+      EXPECT_NE(DescribeItemRead(node).find("along its FAT chain"), std::string::npos);
     } else if (fls.count(path) != 0) {
       EXPECT_EQ(extracted, Icat(image, fls.at(path).inode, dir.path())) << path;
     }
-    EXPECT_EQ(JudgeExfatData(*volume, ExfatFileDataOf(*volume, node)), node.size == 0 ? DATA_NOT_JUDGED : DATA_INTACT)
-        << path;
+    EXPECT_EQ(judge.Judge(node), node.size == 0 ? DATA_NOT_JUDGED : DATA_INTACT) << path;
   }
-  FreeTree(scan.root);
+  FreeTree(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,6 +11,23 @@
 #include "engine/volume/byte_reader.h"
 #include "tests/support/tools.h"
 
+OpenedExfat OpenExfat(std::unique_ptr<platform::SourceDevice> device) {
+  OpenedExfat opened;
+  if (device == nullptr) return opened;
+  opened.volume = OpenVolumeAt(SourceView(std::shared_ptr<platform::SourceDevice>(std::move(device))), 0);
+  const EXFATSTATE* state = opened.volume != nullptr ? ExfatState(*opened.volume) : nullptr;
+  if (state == nullptr) {
+    opened.volume.reset();
+    return opened;
+  }
+  opened.reader = std::make_unique<EXFATVOLUME>(*opened.volume, *state);
+  return opened;
+}
+
+OpenedExfat OpenExfatImage(const std::filesystem::path& image) {
+  return OpenExfat(platform::OpenSourceDevice(image.string()).device);
+}
+
 std::string ExfatToolsMissing() {
   for (const char* tool : {"mkfs.exfat", "mount.exfat-fuse", "losetup", "fls", "icat", "dump.exfat"}) {
     if (!HaveTool(tool)) return std::string(tool) + " is not installed (packages exfatprogs, exfat-fuse, sleuthkit)";
@@ -127,14 +144,13 @@ const std::vector<std::uint8_t>& FreshVolume() {
 
 ExfatBuiltVolume::ExfatBuiltVolume() : image_(FreshVolume()) {
   if (image_.empty()) return;
-  platform::MemorySource source(image_);
-  const std::unique_ptr<EXFATVOLUME> volume = OpenExfatVolume(source, 0);
-  EXPECT_NE(volume, nullptr);
-  if (volume == nullptr) {
+  const OpenedExfat opened = OpenExfat(std::make_unique<platform::MemorySource>(image_));
+  EXPECT_NE(opened.reader, nullptr);
+  if (opened.reader == nullptr) {
     image_.clear();
     return;
   }
-  g_ = volume->Geometry();
+  g_ = opened.reader->Geometry();
   // The root's own entries (label, bitmap, up-case table) come first; mkfs
   // puts the bitmap in the heap's first cluster.
   const std::uint64_t root = g_.ClusterOffset(g_.rootCluster);

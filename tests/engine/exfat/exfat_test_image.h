@@ -10,6 +10,17 @@
 
 #include "engine/exfat/exfat_boot.h"
 #include "engine/exfat/exfat_upcase.h"
+#include "engine/exfat/exfat_volume.h"
+#include "platform/source_device.h"
+
+// An exFAT volume opened as the engine opens one (through the file-system
+// table), with a reader over it; both null when it did not open as exFAT.
+struct OpenedExfat {
+  std::unique_ptr<Volume> volume;
+  std::unique_ptr<EXFATVOLUME> reader;
+};
+OpenedExfat OpenExfat(std::unique_ptr<platform::SourceDevice> device);
+OpenedExfat OpenExfatImage(const std::filesystem::path& image);
 
 // Why the real-volume tests cannot run here (tools, root, FUSE), or "".
 std::string ExfatToolsMissing();

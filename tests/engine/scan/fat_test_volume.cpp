@@ -5,9 +5,10 @@
 #include <memory>
 
 #include "engine/volume/boot_sector.h"
+#include "engine/volume/volume.h"
 #include "engine/volume/byte_reader.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
 #include "engine/volume/wide_text.h"
 #include "platform/memory_source.h"
 #include "tests/support/boot_builder.h"
@@ -141,8 +142,16 @@ void FatTestVolume::WriteAt(std::uint64_t offset, const std::vector<std::uint8_t
 
 void FatTestVolume::Mount() {
   ResetEngine();
-  engine.hSource = std::make_unique<platform::MemorySource>(image_, bytesPerSector_);
-  RecogniseVolume();
+  // The volume is as large as its boot sector says; what the test did not
+  // write reads as zeros.
+  std::uint64_t size = image_.size();
+  if (image_.size() >= 512) {
+    if (std::optional<VOLUMEGEOMETRY> geometry = RecogniseBootSector(std::span(image_).first(512), 0)) {
+      size = geometry->EndSector() * geometry->bytesPerSector;
+    }
+  }
+  session.device = SourceView(std::make_shared<platform::MemorySource>(image_, bytesPerSector_, size));
+  session.volume = OpenVolumeAt(session.device, 0);
 }
 
 std::map<std::string, const NODE*> NodesByPath(const NODE* root) {

@@ -4,8 +4,7 @@
 
 #include <functional>
 
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/volume/volume.h"
 #include "platform/memory_source.h"
 #include "tests/support/boot_builder.h"
 
@@ -66,21 +65,33 @@ TEST(BootSectorTest, EachTestAcceptsExactlyItsOwnLayout) {
 
 class RecogniseTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetEngine(); }
-  void TearDown() override { ResetEngine(); }
-
   // An image whose sector `at` holds boot; the rest zero.
   void Load(const SectorBytes& boot, std::size_t sectors = 64, std::size_t at = 0) {
-    std::vector<std::uint8_t> image(sectors * 512);
-    std::copy(boot.begin(), boot.end(), image.begin() + static_cast<std::ptrdiff_t>(at * 512));
-    engine.hSource = std::make_unique<platform::MemorySource>(std::move(image));
+    image_.assign(sectors * 512, 0);
+    std::copy(boot.begin(), boot.end(), image_.begin() + static_cast<std::ptrdiff_t>(at * 512));
   }
+
+  // Recognises the boot sector at sector 0 of the image (then at the
+  // alternate sector, when set) into info. 1 when recognised, else 0, with
+  // info as it was.
+  int RecogniseVolume() {
+    std::optional<VOLUMEGEOMETRY> geometry = RecogniseBootSector(SectorAt(0), 0);
+    if (!geometry && alternate != 0) geometry = RecogniseBootSector(SectorAt(alternate), 0);
+    if (!geometry) return 0;
+    info = ToVolumeInfo(*geometry);
+    return 1;
+  }
+  std::span<const std::uint8_t> SectorAt(std::uint64_t sector) const { return {image_.data() + sector * 512, 512}; }
+
+  std::vector<std::uint8_t> image_;
+  VOLUMEINFO info{};            // what the last recognition found
+  std::uint64_t alternate = 0;  // where to look when sector 0 is no boot sector
 };
 
 TEST_F(RecogniseTest, Fat16FieldsComeFromTheBootSector) {
   Load(Fat16BootSector());
   ASSERT_EQ(RecogniseVolume(), 1);
-  const VOLUMEINFO& v = engine.volumeInfo;
+  const VOLUMEINFO& v = info;
   EXPECT_EQ(v.fileSystemKind, FS_FAT16);
   EXPECT_EQ(v.fatKind, 1);
   EXPECT_EQ(+v.bytesPerSector, 512);
@@ -96,7 +107,7 @@ TEST_F(RecogniseTest, Fat16FieldsComeFromTheBootSector) {
 TEST_F(RecogniseTest, Fat32KeepsLow16BitsOfALargeFatButUsesItWhole) {
   Load(Changed(Fat32BootSector(), [](auto& s) { Put<std::uint32_t>(s, 0x24, 0x12345); }));
   ASSERT_EQ(RecogniseVolume(), 1);
-  const VOLUMEINFO& v = engine.volumeInfo;
+  const VOLUMEINFO& v = info;
   EXPECT_EQ(v.fileSystemKind, FS_FAT32);
   EXPECT_EQ(v.fatKind, 2);
   EXPECT_EQ(v.sectorsPerFat, 0x2345);
@@ -110,7 +121,7 @@ TEST_F(RecogniseTest, Fat32KeepsLow16BitsOfALargeFatButUsesItWhole) {
 TEST_F(RecogniseTest, NtfsRecordSizesFollowTheSignedByteRule) {
   Load(NtfsBootSector());
   ASSERT_EQ(RecogniseVolume(), 1);
-  const VOLUMEINFO& v = engine.volumeInfo;
+  const VOLUMEINFO& v = info;
   EXPECT_EQ(v.fileSystemKind, FS_NTFS);
   EXPECT_EQ(v.sectorsPerFileRecord, 2);
   EXPECT_EQ(v.sectorsPerIndexRecord, 8);
@@ -138,7 +149,6 @@ TEST_F(RecogniseTest, NtfsRecordSizesCountBlocksOf512BytesOnEverySectorSize) {
       {512, 128, 0x06, 0x01, 0, 128}, {4096, 1, 0xEC, 0x40, 0, 0},
   };
   for (const Case& c : cases) {
-    ResetEngine();
     Load(Changed(NtfsBootSector(), [&](auto& s) {
       Put<std::uint16_t>(s, 0x0B, c.bytesPerSector);
       s[0x0D] = c.sectorsPerCluster;
@@ -146,26 +156,25 @@ TEST_F(RecogniseTest, NtfsRecordSizesCountBlocksOf512BytesOnEverySectorSize) {
       s[0x44] = c.indexRecord;
     }));
     ASSERT_EQ(RecogniseVolume(), 1) << c.bytesPerSector << " " << +c.fileRecord;
-    EXPECT_EQ(engine.volumeInfo.sectorsPerFileRecord, c.blocksPerFile) << c.bytesPerSector << " " << +c.fileRecord;
-    EXPECT_EQ(engine.volumeInfo.sectorsPerIndexRecord, c.blocksPerIndex) << c.bytesPerSector << " " << +c.indexRecord;
+    EXPECT_EQ(info.sectorsPerFileRecord, c.blocksPerFile) << c.bytesPerSector << " " << +c.fileRecord;
+    EXPECT_EQ(info.sectorsPerIndexRecord, c.blocksPerIndex) << c.bytesPerSector << " " << +c.indexRecord;
   }
 }
 
 TEST_F(RecogniseTest, AlternateBootSectorIsTriedOnlyWhenSet) {
   Load(Fat32BootSector(), 64, 6);
   EXPECT_EQ(RecogniseVolume(), 0);
-  engine.volumeInfo.alternateBootSector = 6;
-  engine.volumeInfo.bytesPerSector = 512;
+  alternate = 6;
   ASSERT_EQ(RecogniseVolume(), 1);
-  EXPECT_EQ(engine.volumeInfo.volumeStartSector, 0u) << "the start stays where it was";
-  EXPECT_EQ(engine.volumeInfo.fat1Sector, 32u);
+  EXPECT_EQ(info.volumeStartSector, 0u) << "the start stays where it was";
+  EXPECT_EQ(info.fat1Sector, 32u);
 }
 
 TEST_F(RecogniseTest, UnrecognisedLeavesVolumeInfoAlone) {
   Load(SectorBytes{});
-  engine.volumeInfo.totalSectors = 77;
+  info.totalSectors = 77;
   EXPECT_EQ(RecogniseVolume(), 0);
-  EXPECT_EQ(engine.volumeInfo.totalSectors, 77u);
+  EXPECT_EQ(info.totalSectors, 77u);
 }
 
 TEST_F(RecogniseTest, ZeroSectorSizeIsRefused) {
