@@ -69,7 +69,7 @@ void PrintResult(const CommandLine& line, const std::string& source) {
   json.Key("source");
   json.String(source);
   WriteVolumeJson(json, SessionVolumeInfo());
-  WriteTreeJson(json, session.itemRoot);
+  WriteTreeJson(json, session.itemRoot, true);
   json.Key("saveFolder");
   json.String(session.saveReport.saveFolder);
   json.Key("written");

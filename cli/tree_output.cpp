@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/terminal_text.h"
+#include "engine/scan/item_stream.h"
 #include "engine/volume/wide_text.h"
 
 namespace {
@@ -43,7 +44,7 @@ void WriteDate(JsonWriter& json, std::uint16_t date) {
   }
 }
 
-void WriteItem(JsonWriter& json, const Visit& visit) {
+void WriteItem(JsonWriter& json, const Visit& visit, bool dataRead) {
   const NODE& n = *visit.node;
   json.BeginObject();
   json.Key("path");
@@ -79,6 +80,11 @@ void WriteItem(JsonWriter& json, const Visit& visit) {
     json.EndObject();
   }
   json.EndArray();
+  const std::string read = dataRead && n.checked != 0 ? DescribeItemRead(n) : std::string();
+  if (!read.empty()) {
+    json.Key("dataRead");
+    json.String(read);
+  }
   json.EndObject();
 }
 
@@ -105,10 +111,10 @@ TreeTotals CountTree(const NODE* root) {
   return totals;
 }
 
-void WriteTreeJson(JsonWriter& json, const NODE* root) {
+void WriteTreeJson(JsonWriter& json, const NODE* root, bool dataRead) {
   json.Key("items");
   json.BeginArray();
-  if (root != nullptr) WalkTree(root, [&json](const Visit& v) { WriteItem(json, v); });
+  if (root != nullptr) WalkTree(root, [&json, dataRead](const Visit& v) { WriteItem(json, v, dataRead); });
   json.EndArray();
   TreeTotals totals = CountTree(root);
   json.Key("totals");

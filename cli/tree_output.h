@@ -16,8 +16,10 @@ struct TreeTotals {
 std::string DosDateText(std::uint16_t dosDate);
 // Counts the files, folders and file bytes below root (root itself not counted).
 TreeTotals CountTree(const NODE* root);
-// Writes "items" (pre-order, siblings in chain order) and "totals" into the open object.
-void WriteTreeJson(JsonWriter& json, const NODE* root);
+// Writes "items" (pre-order, siblings in chain order) and "totals" into the
+// open object. With dataRead, each file chosen for saving whose file system
+// has more than one way to read it says which it took ("dataRead").
+void WriteTreeJson(JsonWriter& json, const NODE* root, bool dataRead = false);
 // One line per item: kind, state, size and path (escaped for the terminal),
 // then a totals line.
 std::string TreeText(const NODE* root);
