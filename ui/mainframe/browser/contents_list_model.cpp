@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "engine/scan/item_stream.h"
 #include "ui/mainframe/browser/browser_icons.h"
 
 namespace {
@@ -45,6 +46,7 @@ void ContentsListModel::ShowChain(NODE* first) {
   first_ = first;
   sortedColumn_ = -1;  // a new folder shows its rows in chain order
   intactness_.clear();
+  readTexts_.clear();
   FillRows();
 }
 
@@ -68,20 +70,24 @@ void ContentsListModel::SetNameFilter(const QString& text) {
   if (sortedColumn_ >= 0) sort(sortedColumn_, sortedOrder_);
 }
 
-QString ItemOriginText(const NODE& node, DataIntactness intactness) {
+QString ItemOriginText(const NODE& node, DataIntactness intactness, const QString& readText) {
   if (node.carvedOrigin != ORIGIN_FILE_SYSTEM) {
     return QStringLiteral("Found by the signature search: its name and folder were not recorded");
   }
   if (node.IsLive()) return QStringLiteral("Found by the file-system scan: in use");
+  QString text;
   switch (intactness) {
     case DATA_INTACT:
-      return QStringLiteral("Found by the file-system scan: deleted, its clusters are still free, "
+      text = QStringLiteral("Found by the file-system scan: deleted, its clusters are still free, "
                             "so its data is intact as far as can be told");
+      break;
     case DATA_OVERWRITTEN:
-      return QStringLiteral("Found by the file-system scan: deleted, its data has since been overwritten "
+      text = QStringLiteral("Found by the file-system scan: deleted, its data has since been overwritten "
                             "(partly or wholly) by another file");
-    default: return QStringLiteral("Found by the file-system scan: deleted, its data may have been overwritten since");
+      break;
+    default: text = QStringLiteral("Found by the file-system scan: deleted, its data may have been overwritten since");
   }
+  return readText.isEmpty() ? text : text + QStringLiteral("; ") + readText;
 }
 
 DataIntactness ContentsListModel::Intactness(const NODE& node) const {
@@ -92,6 +98,16 @@ DataIntactness ContentsListModel::Intactness(const NODE& node) const {
   const DataIntactness judged = JudgeDataIntact(node);
   intactness_.emplace(&node, judged);
   return judged;
+}
+
+QString ContentsListModel::ReadText(const NODE& node) const {
+  if (node.IsLive() || node.IsFolder() || node.carvedOrigin != ORIGIN_FILE_SYSTEM) return {};
+  const auto known = readTexts_.find(&node);
+  if (known != readTexts_.end()) return known->second;
+  if (!sourceReadable_ || !sourceReadable_()) return {};
+  const QString text = QString::fromStdString(DescribeItemRead(node));
+  readTexts_.emplace(&node, text);
+  return text;
 }
 
 NODE* ContentsListModel::NodeAt(int row) const {
@@ -136,7 +152,7 @@ QVariant ContentsListModel::data(const QModelIndex& index, int role) const {
   const bool nameColumn = index.column() == COLUMN_NAME;
   switch (role) {
     case Qt::DisplayRole: return CellText(*node, index.column());
-    case Qt::ToolTipRole: return ItemOriginText(*node, Intactness(*node));
+    case Qt::ToolTipRole: return ItemOriginText(*node, Intactness(*node), ReadText(*node));
     case Qt::DecorationRole: return nameColumn ? QVariant(ItemIcon(ItemIconIndex(*node))) : QVariant();
     case Qt::CheckStateRole: return nameColumn ? QVariant(node->checked != 0 ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::TextAlignmentRole:
