@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -144,13 +145,18 @@ TEST_P(ExfatCliTest, ScanListsWhatFlsListsAndRecoverBringsItBack) {
   for (const auto& [path, bytes] : written) {
     if (path == "Kept/live.txt" || path == "frag-a.bin") {
       EXPECT_FALSE(fs::exists(dir / "out/#" / path)) << "a live file was saved: " << path;
+    } else if (path == "frag-b.bin") {
+      // exfat-fuse clears a deleted file's chain: the fragmented file comes
+      // back from the clusters after its first, which hold the live one's
+      // data too, and the report says so.
+      const Bytes saved = ReadWholeFile(dir / "out/#" / path);
+      ASSERT_EQ(saved.size(), bytes.size());
+      EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + GetParam().clusterBytes, saved.begin()));
+      EXPECT_NE(saved, bytes);
     } else {
       EXPECT_EQ(ReadWholeFile(dir / "out/#" / path), bytes) << path;
     }
   }
-  // exfat-fuse clears a deleted file's chain: the fragmented file comes back
-  // from the clusters after its first, which hold the live one's data too,
-  // and the report says so.
   EXPECT_NE(recover.output.find("FAT chain being gone or taken"), std::string::npos);
   EXPECT_EQ(LocalDate(dir / "out/#/Trip/route.gpx"), "2021-03-04");
   EXPECT_EQ(ReadWholeFile(image), before) << "the source changed";
