@@ -1,7 +1,10 @@
-// Scans an exFAT image the way Deleted File Recovery does (the walk of every
-// folder, then the tree cut to the deleted items) and sets the speed and
-// memory of the scan against `fls -r -d` on the same image, in the same run.
-// Every figure is the median of a few runs from the page cache.
+// Deleted File Recovery on an exFAT image as a person runs it
+// (`retrova-cli scan IMAGE --mode deleted --json --quiet`) against
+// `fls -r -d IMAGE` on the same image, in the same run, alternating, after
+// one warm-up run of each so both read from the page cache. Each figure is
+// the median over the runs of the whole process: wall time, processor time
+// and peak resident memory; and both must list the same number of deleted
+// items.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,12 +12,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
+#include <cstdlib>
 #include <string>
 #include <vector>
-
-#include "engine/exfat/exfat_scan.h"
-#include "engine/volume/item_tree.h"
 
 namespace {
 
@@ -25,51 +25,15 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-std::size_t CountNodes(const NODE* root) {
-  std::size_t count = 0;
-  std::vector<const NODE*> pending{root};
-  while (!pending.empty()) {
-    const NODE* n = pending.back();
-    pending.pop_back();
-    ++count;
-    for (const NODE* c = n->child; c != nullptr; c = c->next) pending.push_back(c);
-  }
-  return count;
-}
-
-struct ScanFigures {
-  double seconds = 0;
-  double cpuSeconds = 0;  // this process's processor time: the scan runs on one core
-  std::size_t nodesKept = 0;
-};
-
-ScanFigures ScanOnce(const std::string& image) {
-  ScanFigures f;
-  const Clock::time_point start = Clock::now();
-  const std::clock_t cpuStart = std::clock();
-  platform::OpenResult opened = platform::OpenSourceDevice(image);
-  std::unique_ptr<EXFATVOLUME> volume = opened.device ? OpenExfatVolume(*opened.device, 0) : nullptr;
-  if (volume == nullptr) {
-    std::fprintf(stderr, "cannot open %s as exFAT\n", image.c_str());
-    std::exit(1);
-  }
-  EXFATSCANRESULT scan = ScanExfatVolume(*volume, [](std::uint64_t, std::uint64_t) { return true; });
-  PruneTree(scan.root);
-  f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  f.cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-  f.nodesKept = CountNodes(scan.root);
-  FreeTree(scan.root);
-  return f;
-}
-
-struct ToolFigures {
+struct RunFigures {
   double seconds = 0;
   double cpuSeconds = 0;
-  long peakBytes = 0;
+  double peakMiB = 0;
   std::size_t lines = 0;
+  std::size_t deletedItems = 0;  // "deleted":true in the output
 };
 
-ToolFigures RunFls(const std::string& image) {
+RunFigures Run(const std::vector<std::string>& command) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) std::exit(1);
   const Clock::time_point start = Clock::now();
@@ -78,57 +42,76 @@ ToolFigures RunFls(const std::string& image) {
     dup2(pipeFds[1], STDOUT_FILENO);
     close(pipeFds[0]);
     close(pipeFds[1]);
-    execlp("fls", "fls", "-r", "-d", image.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(pipeFds[1]);
-  ToolFigures t;
+  RunFigures f;
+  static const std::string kDeleted = "\"deleted\":true";
+  std::string carry;
   char chunk[1 << 16];
-  for (ssize_t got; (got = read(pipeFds[0], chunk, sizeof chunk)) > 0;) t.lines += std::count(chunk, chunk + got, '\n');
+  for (ssize_t got; (got = read(pipeFds[0], chunk, sizeof chunk)) > 0;) {
+    f.lines += static_cast<std::size_t>(std::count(chunk, chunk + got, '\n'));
+    std::string text = carry + std::string(chunk, static_cast<std::size_t>(got));
+    for (std::size_t at = text.find(kDeleted); at != std::string::npos; at = text.find(kDeleted, at + 1)) {
+      ++f.deletedItems;
+    }
+    carry = text.substr(text.size() > kDeleted.size() ? text.size() - kDeleted.size() + 1 : 0);
+  }
   close(pipeFds[0]);
   int status = 0;
   rusage usage{};
   wait4(child, &status, 0, &usage);
-  t.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  t.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed\n", command[0].c_str());
+    std::exit(1);
+  }
+  f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  f.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  t.peakBytes = usage.ru_maxrss * 1024L;
-  return t;
+  f.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  return f;
 }
+
+struct Series {
+  std::vector<double> seconds, cpu, peak;
+  RunFigures last;
+  void Add(const RunFigures& f) {
+    seconds.push_back(f.seconds);
+    cpu.push_back(f.cpuSeconds);
+    peak.push_back(f.peakMiB);
+    last = f;
+  }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s IMAGE [RUNS]\n", argv[0]);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s RETROVA-CLI IMAGE [RUNS]\n", argv[0]);
     return 2;
   }
-  const std::string image = argv[1];
-  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-  ScanOnce(image);  // warms the page cache
-  std::vector<double> ours, oursCpu, fls, flsCpu;
-  ScanFigures last;
+  const std::string image = argv[2];
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+  const std::vector<std::string> ours{argv[1], "scan", image, "--mode", "deleted", "--json", "--quiet"};
+  const std::vector<std::string> fls{"fls", "-r", "-d", image};
+  Run(ours);  // warm the page cache
+  Run(fls);
+  Series a, b;
   for (int i = 0; i < runs; ++i) {
-    last = ScanOnce(image);
-    ours.push_back(last.seconds);
-    oursCpu.push_back(last.cpuSeconds);
+    a.Add(Run(ours));
+    b.Add(Run(fls));
+    std::printf("run %d: retrova-cli %.3f s, fls %.3f s\n", i + 1, a.seconds.back(), b.seconds.back());
   }
-  ToolFigures tool;
-  for (int i = 0; i < runs; ++i) {
-    tool = RunFls(image);
-    fls.push_back(tool.seconds);
-    flsCpu.push_back(tool.cpuSeconds);
-  }
-  rusage self{};
-  getrusage(RUSAGE_SELF, &self);
   std::printf("image                 %s\n", image.c_str());
-  std::printf("items kept / fls      %zu nodes (deleted items, the folders on their way, root, Lost) / %zu lines\n",
-              last.nodesKept, tool.lines);
-  std::printf("scan (median of %d)    %.3f s elapsed, %.3f s processor\n", runs, Median(ours), Median(oursCpu));
-  std::printf("fls -r -d (median)    %.3f s elapsed, %.3f s processor\n", Median(fls), Median(flsCpu));
-  std::printf("speed ratio           %.1f x fls (elapsed), %.1f x fls (processor time)\n", Median(fls) / Median(ours),
-              Median(flsCpu) / Median(oursCpu));
-  std::printf("peak resident         %.1f MiB (whole bench process), fls %.1f MiB\n",
-              static_cast<double>(self.ru_maxrss) / 1024.0, static_cast<double>(tool.peakBytes) / (1024.0 * 1024.0));
+  std::printf("deleted items         retrova-cli %zu, fls %zu lines\n", a.last.deletedItems, b.last.lines);
+  std::printf("elapsed (median of %d) retrova-cli %.3f s, fls %.3f s: %.1f x\n", runs, Median(a.seconds),
+              Median(b.seconds), Median(b.seconds) / Median(a.seconds));
+  std::printf("processor (median)    retrova-cli %.3f s, fls %.3f s: %.1f x\n", Median(a.cpu), Median(b.cpu),
+              Median(b.cpu) / Median(a.cpu));
+  std::printf("peak resident         retrova-cli %.1f MiB, fls %.1f MiB\n", Median(a.peak), Median(b.peak));
   return 0;
 }

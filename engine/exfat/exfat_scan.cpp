@@ -91,7 +91,8 @@ void ExfatWalk::AddSet(NODE* folder, const EXFATENTRYSET& set, std::uint64_t str
     folderStarts_.insert(set.firstCluster);
   } else {
     const std::uint64_t onDevice = volume_.VolumeOffset() + streamOffset;
-    AddLocation(item, onDevice >> g.bytesPerSectorShift, static_cast<std::uint16_t>(onDevice & (g.BytesPerSector() - 1)));
+    const auto within = static_cast<std::uint16_t>(onDevice & (g.BytesPerSector() - 1));
+    AddLocation(item, onDevice >> g.bytesPerSectorShift, within);
     ++total_;
   }
   LinkChild(folder, item);

@@ -39,7 +39,8 @@ ToolResult Cli(std::vector<std::string> argv) {
 // Deleted items of the JSON of scan or recover, by path without the leading "./".
 std::map<std::string, Listed> DeletedItems(const std::string& json) {
   std::map<std::string, Listed> items;
-  const std::regex pattern(R"re("path":"\./([^"]+)","name":"[^"]*","size":(\d+),"folder":(true|false),"deleted":true)re");
+  const std::regex pattern(
+      R"re("path":"\./([^"]+)","name":"[^"]*","size":(\d+),"folder":(true|false),"deleted":true)re");
   for (auto it = std::sregex_iterator(json.begin(), json.end(), pattern); it != std::sregex_iterator(); ++it) {
     items[(*it)[1].str()] = {std::stoull((*it)[2].str()), (*it)[3].str() == "true"};
   }
@@ -178,7 +179,8 @@ TEST_P(ExfatCliTest, ScanInformationReopensTheVolumeAndTheMountIsRefused) {
   ASSERT_EQ(list.status, 0) << list.output;
   EXPECT_NE(list.output.find("\"fileSystem\":\"exFAT\""), std::string::npos);
   fs::create_directory(dir / "out");
-  ToolResult recover = Cli({"recover", qvs.string(), "--to", (dir / "out").string(), "--select", "*IMG_0001.JPG", "--quiet"});
+  ToolResult recover =
+      Cli({"recover", qvs.string(), "--to", (dir / "out").string(), "--select", "*IMG_0001.JPG", "--quiet"});
   ASSERT_EQ(recover.status, 0) << recover.output;
   EXPECT_EQ(ReadWholeFile(dir / "out/#/DCIM/100CANON/IMG_0001.JPG"), written["DCIM/100CANON/IMG_0001.JPG"]);
 

@@ -337,7 +337,9 @@ TEST(DriveDiscoveryOnThisMachine, FindsALoopDeviceHoldingFatOrExfat) {
       {{"mkfs.exfat", "-L", "LOOPVOL"}, "exfat", "exFAT", nullptr},
   };
   for (const Card& card : cards) {
-    if (!HaveTool("losetup") || !HaveTool(card.format[0])) GTEST_SKIP() << "losetup or " << card.format[0] << " is missing";
+    if (!HaveTool("losetup") || !HaveTool(card.format[0])) {
+      GTEST_SKIP() << "losetup or " << card.format[0] << " is not installed";
+    }
     TempDir dir;
     fs::path image = dir / "card.img";
     MakeSparseFile(image, 8 << 20);

@@ -367,9 +367,10 @@ class FindTest : public QObject {
     for (int row = 0; row < list.rowCount(); ++row) {
       tips[QString::fromStdU16String(list.NodeAt(row)->name)] = RowTooltip(list, list.NodeAt(row));
     }
-    QVERIFY2(tips[QStringLiteral("video.mp4")].contains(QStringLiteral("intact as far as can be told; read as the one run "
-                                                                       "of clusters its entry names")),
-             qPrintable(tips[QStringLiteral("video.mp4")]));
+    const QString video = tips[QStringLiteral("video.mp4")];
+    QVERIFY2(video.contains(QStringLiteral("intact as far as can be told; "
+                                           "read as the one run of clusters its entry names")),
+             qPrintable(video));
     QVERIFY2(tips[QStringLiteral("chained.jpg")].contains(QStringLiteral("its FAT chain being gone or taken")),
              qPrintable(tips[QStringLiteral("chained.jpg")]));
     frame.ClearResultViews();
