@@ -146,7 +146,7 @@ class ExfatRealVolumeTest : public ::testing::TestWithParam<VolumeCase> {
         Append(name, static_cast<std::uint32_t>(500 + round * 4 + (name[5] - 'a')));
       }
     }
-    for (const std::string& gone :
+    for (const char* gone :
          {"Docs/Résumé très long nom de fichier numéro un.txt", "Docs/Sub/data.bin", "notes.txt", "empty.txt",
           "Документ на русском языке.txt", "日本語のファイル名.txt", "שם קובץ בעברית.txt", "one cluster.bin",
           "frag-a.bin", "Gone", "GoneBig"}) {
@@ -218,7 +218,9 @@ TEST_P(ExfatRealVolumeTest, DeletedItemsMatchTheSleuthKitAndTheFilesWritten) {
   }
 
   for (const auto& [path, item] : fls) {
-    if (!item.folder && tree.count(path) != 0) EXPECT_EQ(tree[path]->size, item.size) << path;
+    if (!item.folder && tree.count(path) != 0) {
+      EXPECT_EQ(tree[path]->size, item.size) << path;
+    }
   }
   const std::string stat = MustRun({"timeout", "60", "istat", image.string(), fls.at("notes.txt").inode});
   EXPECT_EQ(IstatDate(stat, "Accessed"), "2021-03-04");
