@@ -67,7 +67,7 @@ int RunImage(const Arguments& args) {
   ResetEngine();
   int kind = line.Has("physical") ? SOURCE_PHYSICAL_DRIVE : SOURCE_IMAGE_FILE;
   if (!OpenSource(0, kind, Utf8ToUtf16(source))) {
-    if (session.device.IsOpen()) std::fprintf(stderr, "Error: %s holds no FAT16, FAT32 or NTFS volume\n", source.c_str());
+    if (session.device.IsOpen()) std::fprintf(stderr, "Error: %s holds no FAT16, FAT32, NTFS or exFAT volume\n", source.c_str());
     ResetEngine();
     return EXIT_FAILED;
   }

@@ -82,7 +82,7 @@ void PrintResult(const CommandLine& line, const std::string& source) {
   WriteTreeJson(json, session.itemRoot, [](const NODE& node) {
     const std::uint64_t saved = session.saveReport.UnreadBytesOf(&node);
     return saved != 0 ? saved : KnownUnreadBytes(node);
-  });
+  }, true);
   json.Key("saveFolder");
   json.String(session.saveReport.saveFolder);
   json.Key("written");

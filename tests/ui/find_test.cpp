@@ -8,9 +8,12 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <map>
 
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
+#include "tests/engine/exfat/exfat_test_image.h"
+#include "tests/support/tools.h"
 #include "tests/ui/browser/browser_tree_builder.h"
 #include "tests/ui/support/fat_fixture.h"
 #include "tests/ui/support/scripted_boxes.h"
@@ -369,6 +372,40 @@ class FindTest : public QObject {
     list.SetSourceReadable([] { return false; });
     frame.RebuildFolderTree();
     QVERIFY(RowTooltip(list, note).contains(QStringLiteral("may have been overwritten since")));
+    frame.ClearResultViews();
+    ResetEngine();
+  }
+
+  // On exFAT, where a deleted file's data may be read three ways, its
+  // tooltip says which one applies.
+  void contentsTooltipSaysHowAnExfatFileIsRead() {
+    ExfatBuiltVolume volume;
+    if (!volume.Made()) QSKIP("mkfs.exfat is not available");
+    ExfatSetSpec chained = ExfatBuiltVolume::DeletedFile(u"chained.jpg", volume.FreeCluster(0), 5000);
+    chained.noFatChain = false;
+    volume.AddToRoot(ExfatBuiltVolume::DeletedFile(u"video.mp4", volume.FreeCluster(4), 5000));
+    volume.AddToRoot(chained);
+    QTemporaryDir folder;
+    const std::string image = folder.filePath(QStringLiteral("card.img")).toStdString();
+    WriteWholeFile(image, volume.Image());
+    ScriptedMessageBoxes boxes;
+    FrameHooks hooks;
+    InstallCommandHooks(hooks);
+    CMainFrame frame(hooks, RealEngineEntryPoints());
+    QCOMPARE(OpenSource(0, SOURCE_IMAGE_FILE, Utf8ToUtf16(image)), 1);
+    frame.runner().currentLogEntry = std::make_unique<LOGENTRY>();
+    QCOMPARE(frame.RunOperation(OP_FAST_FILE_SEARCH), 0);
+    ContentsListModel& list = frame.contentsList().listModel();
+    std::map<QString, QString> tips;
+    for (int row = 0; row < list.rowCount(); ++row) {
+      tips[QString::fromStdU16String(list.NodeAt(row)->name)] = RowTooltip(list, list.NodeAt(row));
+    }
+    const QString video = tips[QStringLiteral("video.mp4")];
+    QVERIFY2(video.contains(QStringLiteral("intact as far as can be told; "
+                                           "read as the one run of clusters its entry names")),
+             qPrintable(video));
+    QVERIFY2(tips[QStringLiteral("chained.jpg")].contains(QStringLiteral("its FAT chain being gone or taken")),
+             qPrintable(tips[QStringLiteral("chained.jpg")]));
     frame.ClearResultViews();
     ResetEngine();
   }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "engine/scan/item_copy.h"
+#include "engine/scan/item_stream.h"
 #include "engine/session/session.h"
 #include "ui/mainframe/browser/browser_icons.h"
 
@@ -48,6 +49,7 @@ void ContentsListModel::ShowChain(NODE* first) {
   sortedColumn_ = -1;  // a new folder shows its rows in chain order
   intactness_.clear();
   unread_.clear();
+  readTexts_.clear();
   FillRows();
 }
 
@@ -71,20 +73,24 @@ void ContentsListModel::SetNameFilter(const QString& text) {
   if (sortedColumn_ >= 0) sort(sortedColumn_, sortedOrder_);
 }
 
-QString ItemOriginText(const NODE& node, DataIntactness intactness) {
+QString ItemOriginText(const NODE& node, DataIntactness intactness, const QString& readText) {
   if (node.carvedOrigin != ORIGIN_FILE_SYSTEM) {
     return QStringLiteral("Found by the signature search: its name and folder were not recorded");
   }
   if (node.IsLive()) return QStringLiteral("Found by the file-system scan: in use");
+  QString text;
   switch (intactness) {
     case DATA_INTACT:
-      return QStringLiteral("Found by the file-system scan: deleted, its clusters are still free, "
+      text = QStringLiteral("Found by the file-system scan: deleted, its clusters are still free, "
                             "so its data is intact as far as can be told");
+      break;
     case DATA_OVERWRITTEN:
-      return QStringLiteral("Found by the file-system scan: deleted, its data has since been overwritten "
+      text = QStringLiteral("Found by the file-system scan: deleted, its data has since been overwritten "
                             "(partly or wholly) by another file");
-    default: return QStringLiteral("Found by the file-system scan: deleted, its data may have been overwritten since");
+      break;
+    default: text = QStringLiteral("Found by the file-system scan: deleted, its data may have been overwritten since");
   }
+  return readText.isEmpty() ? text : text + QStringLiteral("; ") + readText;
 }
 
 DataIntactness ContentsListModel::Intactness(const NODE& node) const {
@@ -95,6 +101,16 @@ DataIntactness ContentsListModel::Intactness(const NODE& node) const {
   const DataIntactness judged = JudgeDataIntact(node);
   intactness_.emplace(&node, judged);
   return judged;
+}
+
+QString ContentsListModel::ReadText(const NODE& node) const {
+  if (node.IsLive() || node.IsFolder() || node.carvedOrigin != ORIGIN_FILE_SYSTEM) return {};
+  const auto known = readTexts_.find(&node);
+  if (known != readTexts_.end()) return known->second;
+  if (!sourceReadable_ || !sourceReadable_()) return {};
+  const QString text = QString::fromStdString(DescribeItemRead(node));
+  readTexts_.emplace(&node, text);
+  return text;
 }
 
 std::uint64_t ContentsListModel::UnreadBytes(const NODE& node) const {
@@ -109,7 +125,7 @@ std::uint64_t ContentsListModel::UnreadBytes(const NODE& node) const {
 }
 
 QString ContentsListModel::ToolTip(const NODE& node) const {
-  QString text = ItemOriginText(node, Intactness(node));
+  QString text = ItemOriginText(node, Intactness(node), ReadText(node));
   if (const std::uint64_t unread = UnreadBytes(node); unread != 0) {
     text += QStringLiteral("\n%1 bytes of its data could not be read from the drive; a saved copy holds zeros there")
                 .arg(static_cast<qulonglong>(unread));
