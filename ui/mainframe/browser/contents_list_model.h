@@ -22,9 +22,9 @@ enum ContentsColumn : int {
 // without a valid month and day.
 QString DosDateText(std::uint16_t date);
 // Where an item was found, whether it is deleted and, for a deleted file
-// whose clusters were judged, whether its data is still intact; then how many
-// bytes of its data could not be read or found: its tooltip.
-QString ItemOriginText(const NODE& node, DataIntactness intactness = DATA_NOT_JUDGED, std::uint64_t unreadBytes = 0);
+// whose clusters were judged, whether its data is still intact, and how its
+// data is read where its file system has more than one way: its tooltip.
+QString ItemOriginText(const NODE& node, DataIntactness intactness = DATA_NOT_JUDGED, const QString& readText = {});
 
 class ContentsListModel : public QAbstractTableModel {
   Q_OBJECT
@@ -62,7 +62,10 @@ class ContentsListModel : public QAbstractTableModel {
   QVariant CellText(const NODE& node, int column) const;
   void FillRows();
   DataIntactness Intactness(const NODE& node) const;
+  // Bytes of the row's file its source is known to lack (an image's holes, pieces no record holds any more).
   std::uint64_t UnreadBytes(const NODE& node) const;
+  QString ToolTip(const NODE& node) const;
+  QString ReadText(const NODE& node) const;
 
   std::vector<NODE*> rows_;
   NODE* first_ = nullptr;  // the chain shown, before the name filter
@@ -72,7 +75,8 @@ class ContentsListModel : public QAbstractTableModel {
   int sortedColumn_ = -1;
   Qt::SortOrder sortedOrder_ = Qt::AscendingOrder;
   std::function<bool()> sourceReadable_;
-  // Judgements of the rows' data and their unread bytes, made once per shown chain.
+  // Judgements of the rows' data, made once per shown chain.
   mutable std::unordered_map<const NODE*, DataIntactness> intactness_;
-  mutable std::unordered_map<const NODE*, std::uint64_t> unreadBytes_;
+  mutable std::unordered_map<const NODE*, std::uint64_t> unread_;
+  mutable std::unordered_map<const NODE*, QString> readTexts_;
 };
