@@ -35,6 +35,7 @@ std::uint16_t FirstAttributeOffset(ByteSpan record) { return Le16(record, offset
 std::uint32_t BytesInUse(ByteSpan record) { return Le32(record, offsetof(FILERECORDHEADER, bytesInUse)); }
 std::uint16_t RecordFlags(ByteSpan record) { return Le16(record, offsetof(FILERECORDHEADER, recordFlags)); }
 std::uint64_t BaseRecordReference(ByteSpan record) { return Le64(record, offsetof(FILERECORDHEADER, baseRecord)); }
+std::uint16_t SequenceNumber(ByteSpan record) { return Le16(record, offsetof(FILERECORDHEADER, sequenceNumber)); }
 
 bool IsNonResident(const ATTRIBUTEVIEW& a) { return Le8(a.bytes, offsetof(ATTRIBUTEHEADER, nonResident)) != 0; }
 std::uint16_t AttributeFlags(const ATTRIBUTEVIEW& a) { return Le16(a.bytes, offsetof(ATTRIBUTEHEADER, attributeFlags)); }
@@ -54,6 +55,9 @@ std::uint64_t StartingVcn(const ATTRIBUTEVIEW& a) {
 }
 std::uint64_t LastVcn(const ATTRIBUTEVIEW& a) {
   return NonResidentField<std::uint64_t>(a, offsetof(NONRESIDENTATTRIBUTE, lastVcn));
+}
+std::uint64_t AllocatedSize(const ATTRIBUTEVIEW& a) {
+  return NonResidentField<std::uint64_t>(a, offsetof(NONRESIDENTATTRIBUTE, allocatedSize));
 }
 std::uint64_t RealSize(const ATTRIBUTEVIEW& a) {
   return NonResidentField<std::uint64_t>(a, offsetof(NONRESIDENTATTRIBUTE, realSize));
@@ -79,4 +83,20 @@ std::optional<ByteSpan> ResidentValue(const ATTRIBUTEVIEW& a) {
   std::uint16_t offset = Le16(a.bytes, offsetof(RESIDENTATTRIBUTE, valueOffset));
   if (!Fits(a.bytes, offset, length)) return std::nullopt;
   return a.bytes.subspan(offset, length);
+}
+
+std::optional<ByteSpan> AttributeName(const ATTRIBUTEVIEW& a) {
+  const std::size_t length = 2u * Le8(a.bytes, offsetof(ATTRIBUTEHEADER, nameLength));
+  const std::uint16_t offset = Le16(a.bytes, offsetof(ATTRIBUTEHEADER, nameOffset));
+  if (length == 0) return ByteSpan{};
+  if (!Fits(a.bytes, offset, length)) return std::nullopt;
+  return a.bytes.subspan(offset, length);
+}
+
+std::optional<ATTRIBUTEVIEW> DataAttributeFrom(ByteSpan record, std::size_t offset) {
+  AttributeWalk walk(record, offset);
+  while (std::optional<ATTRIBUTEVIEW> attribute = walk.Next()) {
+    if (attribute->type == ATTR_DATA) return attribute;
+  }
+  return std::nullopt;
 }

@@ -43,6 +43,7 @@ std::uint16_t FirstAttributeOffset(ByteSpan record);
 std::uint32_t BytesInUse(ByteSpan record);
 std::uint16_t RecordFlags(ByteSpan record);
 std::uint64_t BaseRecordReference(ByteSpan record);
+std::uint16_t SequenceNumber(ByteSpan record);
 
 // Attribute fields. Those of the other residency, or that lie past the
 // attribute's end, read as 0.
@@ -51,6 +52,7 @@ std::uint16_t AttributeFlags(const ATTRIBUTEVIEW& attribute);
 std::uint16_t AttributeId(const ATTRIBUTEVIEW& attribute);
 std::uint64_t StartingVcn(const ATTRIBUTEVIEW& attribute);
 std::uint64_t LastVcn(const ATTRIBUTEVIEW& attribute);
+std::uint64_t AllocatedSize(const ATTRIBUTEVIEW& attribute);
 std::uint64_t RealSize(const ATTRIBUTEVIEW& attribute);
 std::uint16_t CompressionUnit(const ATTRIBUTEVIEW& attribute);
 // Offset of the run list within the attribute; nothing when it lies outside.
@@ -60,3 +62,9 @@ std::optional<std::size_t> RunListOffset(const ATTRIBUTEVIEW& attribute);
 std::optional<ByteSpan> ResidentValue(const ATTRIBUTEVIEW& attribute);
 // The value length a resident attribute declares (0 for a non-resident one).
 std::uint32_t ResidentValueLength(const ATTRIBUTEVIEW& attribute);
+// The attribute's name as stored (UTF-16LE bytes, empty for an unnamed one);
+// nothing when it does not lie inside the attribute.
+std::optional<ByteSpan> AttributeName(const ATTRIBUTEVIEW& attribute);
+
+// The first data attribute of record at or after offset, or nothing.
+std::optional<ATTRIBUTEVIEW> DataAttributeFrom(ByteSpan record, std::size_t offset);

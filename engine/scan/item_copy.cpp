@@ -1,9 +1,11 @@
 #include "engine/scan/item_copy.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include "engine/scan/item_stream.h"
+#include "engine/volume/file_system.h"
 
 namespace {
 
@@ -21,8 +23,12 @@ class Copier {
       case DATAPIECE::Kind::Bytes:
         sink_.Put(ByteSpan(piece.bytes).first(static_cast<std::size_t>(std::min<std::uint64_t>(count, piece.bytes.size()))));
         if (count > piece.bytes.size()) sink_.PutZeros(count - piece.bytes.size());
-        if (piece.unreadBytes != 0) copy_.unread.Add({copy_.bytes, std::min(piece.unreadBytes, count), EIO});
         break;
+    }
+    // Zeros that stand for data are data no piece of the file system could locate.
+    if (piece.kind != DATAPIECE::Kind::Disk && piece.unreadBytes != 0) {
+      const int error = piece.kind == DATAPIECE::Kind::Zeros ? ENODATA : EIO;
+      copy_.unread.Add({copy_.bytes, std::min(piece.unreadBytes, count), error});
     }
     copy_.bytes += count;
   }
@@ -86,9 +92,11 @@ ITEMCOPY CopyItemData(const Volume& volume, const NODE& item, ItemSink& sink, st
 }
 
 std::uint64_t KnownUnreadBytesOf(const Volume& volume, const NODE& item) {
-  if (item.IsFolder() || item.size == 0) return 0;
-  if (!volume.Device().HasUnreadMap() && volume.MissingSectors() == 0) return 0;
-  return UnreadBytesOf(volume, item);
+  if (item.IsFolder() || item.size == 0 || !volume.Device().IsOpen()) return 0;
+  if (volume.Device().HasUnreadMap() || volume.MissingSectors() != 0) return UnreadBytesOf(volume, item);
+  const bool mayMiss = item.carvedOrigin == ORIGIN_FILE_SYSTEM && volume.Driver() != nullptr &&
+                       volume.Driver()->MayMissData(item);
+  return mayMiss ? UnreadBytesOf(volume, item) : 0;
 }
 
 std::uint64_t UnreadBytesOf(const Volume& volume, const NODE& item) {
@@ -99,7 +107,7 @@ std::uint64_t UnreadBytesOf(const Volume& volume, const NODE& item) {
     std::optional<DATAPIECE> piece = stream->Next();
     if (!piece) break;
     const std::uint64_t count = std::min(piece->length, item.size - position);
-    if (piece->kind == DATAPIECE::Kind::Bytes) unread += std::min(piece->unreadBytes, count);
+    if (piece->kind != DATAPIECE::Kind::Disk) unread += std::min(piece->unreadBytes, count);
     if (piece->kind == DATAPIECE::Kind::Disk) unread += volume.KnownUnreadBytes(piece->firstSector, count);
     position += count;
   }

@@ -48,7 +48,9 @@ ITEMCOPY CopyItemData(const Volume& volume, const NODE& item, ItemSink& sink, st
 // marks as unreadable or past the end of a truncated image, plus what its
 // stream could not locate.
 std::uint64_t UnreadBytesOf(const Volume& volume, const NODE& item);
-// As UnreadBytesOf, but 0 at once for folders and for volumes that know of
-// no unreadable region (no map, not truncated), so a listing of millions of
-// items opens no streams on a healthy source.
+// As UnreadBytesOf, but 0 at once for folders, for a closed source, and on a
+// volume that knows of no unreadable region (no map, not truncated) for items
+// whose file system locates all their data whenever it is read (see
+// FileSystem::MayMissData), so a listing of millions of such items opens no
+// streams on a healthy source.
 std::uint64_t KnownUnreadBytesOf(const Volume& volume, const NODE& item);

@@ -21,7 +21,7 @@ struct DATAPIECE {
   std::uint64_t length = 0;         // bytes of the item this piece gives; > 0
   std::uint64_t firstSector = 0;    // Disk: where they lie, in sectors of the volume's device
   std::vector<std::uint8_t> bytes;  // Bytes: exactly length bytes
-  std::uint64_t unreadBytes = 0;    // Bytes: how many of them stand for sectors that could not be read
+  std::uint64_t unreadBytes = 0;    // Bytes, Zeros: how many of them stand for data that could not be read or found
 };
 
 class ItemStream {

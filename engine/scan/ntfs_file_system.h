@@ -37,6 +37,8 @@ class NtfsFileSystem final : public FileSystem {
   std::unique_ptr<ItemStream> OpenStream(const Volume& volume, const NODE& item) const override;
   DataIntactness JudgeIntact(IntactJudge& judge, const NODE& item) const override;
   bool StoresLocations() const override { return true; }
+  // A deleted file's attribute list may have lost pieces nothing holds any more.
+  bool MayMissData(const NODE& item) const override { return !item.IsLive(); }
 };
 
 // The data of an NTFS item, and the judgement of its clusters; each in its own file.

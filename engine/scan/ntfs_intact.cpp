@@ -42,15 +42,6 @@ std::uint64_t ClusterSector(const VOLUMEGEOMETRY& v, std::uint64_t lcn) {
   return v.volumeStartSector + lcn * v.sectorsPerCluster;
 }
 
-// The first data attribute at or after offset, or nothing.
-std::optional<ATTRIBUTEVIEW> DataAttributeFrom(ByteSpan record, std::size_t offset) {
-  AttributeWalk walk(record, offset);
-  while (std::optional<ATTRIBUTEVIEW> attribute = walk.Next()) {
-    if (attribute->type == ATTR_DATA) return attribute;
-  }
-  return std::nullopt;
-}
-
 // Reads the record at sector and checks it; false when it is no valid record.
 bool ReadRecord(const Volume& volume, std::vector<std::uint8_t>& record, std::uint64_t sector) {
   if (!volume.ReadSectors(record, sector).Clean()) throw IntactJudge::Unreadable();

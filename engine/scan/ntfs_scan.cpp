@@ -9,6 +9,7 @@
 
 #include "engine/scan/attribute_list.h"
 #include "engine/scan/attribute_walk.h"
+#include "engine/scan/ntfs_extension.h"
 #include "engine/scan/ntfs_file_system.h"
 #include "engine/scan/ntfs_record.h"
 #include "engine/volume/id_index.h"
@@ -42,6 +43,7 @@ struct TableWalk {
   SCANJOB& job;
   const VOLUMEGEOMETRY& geometry;
   READREPORT& unread;
+  FreedExtensions extensions;
 };
 
 void NameAfterRecord(NODE& first, std::uint32_t recordNumber) {
@@ -53,15 +55,19 @@ void NameAfterRecord(NODE& first, std::uint32_t recordNumber) {
 void AddFile(TableWalk& walk, ByteSpan record, std::uint32_t recordNumber, std::uint64_t sector) {
   OwnedStreams node(NewNode());
   node->id = recordNumber;
-  if (ReadNameAndDates(record, *node) == 0) {
-    ReadDataStreams(record, *node, sector);
-  } else {
+  const bool listed = ReadNameAndDates(record, *node) != 0;
+  if (listed) {
     ReadListedStreams(walk.job.volume, record, *node, walk.unread);
+  } else {
+    ReadDataStreams(record, *node, sector);
   }
   if (node->size == 0) return;
   if (node->name.empty()) {
     for (NODE* n = node.get(); n != nullptr; n = n->next) n->flags = 0;
     NameAfterRecord(*node, recordNumber);
+  }
+  if ((RecordFlags(record) & RECORD_IN_USE) == 0) {
+    walk.extensions.NoteDeletedFile(record, recordNumber, *node, listed, walk.geometry.ClusterBytes());
   }
   AttachToParent(walk.job.index, node.release());
 }
@@ -96,7 +102,11 @@ void AddFolder(TableWalk& walk, ByteSpan record, std::uint32_t recordNumber) {
 }
 
 void HandleRecord(TableWalk& walk, std::span<std::uint8_t> record, std::uint32_t recordNumber, std::uint64_t sector) {
-  if (recordNumber < kFirstUserRecord || BaseRecordReference(record) != 0) return;
+  if (recordNumber < kFirstUserRecord) return;
+  if (BaseRecordReference(record) != 0) {
+    walk.extensions.NoteExtension(record, recordNumber);
+    return;
+  }
   if (!CheckFileRecord(record)) return;
   if (RecordFlags(record) & RECORD_DIRECTORY) {
     AddFolder(walk, record, recordNumber);
@@ -291,12 +301,13 @@ int ScanNtfs(SCANJOB& job) {
   std::vector<std::uint8_t> buffer;
   try {
     if (state != nullptr && FileRecordSectors(v) != 0 && v.sectorsPerCluster != 0) {
-      TableWalk walk{job, v, unread};
+      TableWalk walk{job, v, unread, {}};
       ScanPosition position{0, SourceSectors(volume) / FileRecordSectors(v) + 1};
       for (const RUN* run = state->mftRunList; run != nullptr && job.operation.Running() && position.readBudget > 0;
            run = run->next) {
         ScanRun(walk, *run, position, buffer);
       }
+      walk.extensions.Stitch(volume, job.operation, unread);
     }
   } catch (const std::bad_alloc&) {
     // Out of memory ends the scan; what was found so far stays.

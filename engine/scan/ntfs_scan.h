@@ -14,7 +14,10 @@
 // 11 on. Sends WM_PROGRESS (first record of the batch, the table's record
 // count) after each read. Records that cannot be read are passed over and
 // recorded in the job's operation; lack of memory ends the scan and keeps what
-// it found. Returns whether the scan ran to its end (0 when it was stopped).
+// it found. Once the table is read, streams of deleted files whose attribute
+// lists lost pieces kept in freed extension records get them back (see
+// ntfs_extension.h). Returns whether the scan ran to its end (0 when it was
+// stopped).
 int ScanNtfs(SCANJOB& job);
 
 // The absolute sector of record recordNumber along the volume's table runs;

@@ -9,6 +9,10 @@
 // Plain data: each run on disk is a piece of sectors; a sparse run (lcn 0)
 // stands for zeros of its full length.
 //
+// Clusters no piece holds (between pieces, or from the last piece's end up to
+// the item's size) are missing: they read as zeros and the pieces say so, so
+// the save and the item's unread bytes count them.
+//
 // Compressed data is cut into units of 2^exponent clusters, each standing for
 // exactly that many clusters of the file:
 //   - every cluster of the unit on disk: the unit is stored as it is;
@@ -51,22 +55,33 @@ struct RunListHolder {
   }
 };
 
+// Marks the runs standing for clusters no piece of the stream holds.
+constexpr std::int64_t kMissingLcn = std::numeric_limits<std::int64_t>::min();
+
 // A damaged run may point before the volume; it is treated like a sparse one.
 bool IsOnDisk(std::int64_t lcn) { return lcn > 0; }
+
+// Clusters taken from a run list in one go.
+struct STRETCH {
+  std::int64_t lcn = 0;     // where they lie; 0 when sparse or missing
+  std::uint64_t count = 0;  // how many
+  bool missing = false;     // no piece of the stream holds them
+};
 
 // Hands out the clusters of a run list in order, a stretch at a time.
 class RunCursor {
  public:
   explicit RunCursor(const RUN* runs) : run_(runs) { SkipEmpty(); }
   bool AtEnd() const { return run_ == nullptr; }
-  // Up to maxClusters clusters of the current run: its lcn at that point
-  // (0 when sparse) and how many clusters were taken.
-  std::pair<std::int64_t, std::uint64_t> Take(std::uint64_t maxClusters) {
-    const std::uint64_t count = std::min<std::uint64_t>(maxClusters, run_->clusterCount - used_);
-    const std::int64_t lcn = IsOnDisk(run_->lcn) ? run_->lcn + static_cast<std::int64_t>(used_) : 0;
-    used_ += static_cast<std::uint32_t>(count);
+  // Up to maxClusters clusters of the current run.
+  STRETCH Take(std::uint64_t maxClusters) {
+    STRETCH stretch;
+    stretch.count = std::min<std::uint64_t>(maxClusters, run_->clusterCount - used_);
+    stretch.lcn = IsOnDisk(run_->lcn) ? run_->lcn + static_cast<std::int64_t>(used_) : 0;
+    stretch.missing = run_->lcn == kMissingLcn;
+    used_ += static_cast<std::uint32_t>(stretch.count);
     SkipEmpty();
-    return {lcn, count};
+    return stretch;
   }
 
  private:
@@ -91,15 +106,6 @@ bool ChunksFit(ByteSpan data) {
   return position <= data.size();
 }
 
-// The first data attribute at or after offset, or nothing.
-std::optional<ATTRIBUTEVIEW> DataAttributeFrom(ByteSpan record, std::size_t offset) {
-  AttributeWalk walk(record, offset);
-  while (std::optional<ATTRIBUTEVIEW> attribute = walk.Next()) {
-    if (attribute->type == ATTR_DATA) return attribute;
-  }
-  return std::nullopt;
-}
-
 std::uint64_t ClustersIn(const RUN* runs) {
   std::uint64_t clusters = 0;
   for (const RUN* run = runs; run != nullptr; run = run->next) clusters += run->clusterCount;
@@ -115,9 +121,12 @@ class NtfsStream final : public ItemStream {
  private:
   void ReadLocations(const NODE& node);
   void AddPiece(const ATTRIBUTEVIEW& attribute, const NODE& node);
-  void AppendSparse(std::uint64_t clusters);
+  void AppendMissing(std::uint64_t clusters);
   std::optional<DATAPIECE> NextPlain();
   std::optional<DATAPIECE> NextUnit();
+  // Zeros for what no piece reached, up to the item's size (or the
+  // initialized size when that is less); once.
+  std::optional<DATAPIECE> MissingTail();
   // Cuts piece at the initialized size; nothing once the stream lies past it.
   std::optional<DATAPIECE> Bounded(DATAPIECE piece);
   std::uint64_t ClusterSector(std::int64_t lcn) const {
@@ -127,6 +136,7 @@ class NtfsStream final : public ItemStream {
   const Volume& volume_;
   const VOLUMEGEOMETRY& geometry_;
   std::uint64_t clusterBytes_;
+  std::uint64_t size_;
   std::vector<DATAPIECE> resident_;  // resident pieces, handed out first
   std::size_t nextResident_ = 0;
   RunListHolder runs_;
@@ -142,7 +152,7 @@ class NtfsStream final : public ItemStream {
 };
 
 NtfsStream::NtfsStream(const Volume& volume, const NODE& node)
-    : volume_(volume), geometry_(volume.Geometry()), clusterBytes_(volume.Geometry().ClusterBytes()) {
+    : volume_(volume), geometry_(volume.Geometry()), clusterBytes_(volume.Geometry().ClusterBytes()), size_(node.size) {
   if (clusterBytes_ == 0) return;
   ReadLocations(node);
   compressed_ = compressed_ && exponent_ < 16 && (clusterBytes_ << exponent_) <= kLargestUnit;
@@ -168,17 +178,18 @@ void NtfsStream::ReadLocations(const NODE& node) {
   }
 }
 
-void NtfsStream::AppendSparse(std::uint64_t clusters) {
+void NtfsStream::AppendMissing(std::uint64_t clusters) {
   while (clusters > 0) {
     auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(clusters, std::numeric_limits<std::uint32_t>::max()));
-    runs_.Append(new RUN{count, 0, nullptr});
+    runs_.Append(new RUN{count, kMissingLcn, nullptr});
     clusters -= count;
   }
 }
 
 // Adds one non-resident piece at its place in the stream. The piece that
 // starts the stream fixes compression and the initialized size; pieces that
-// overlap what is there, or lie wholly beyond the size, are left out.
+// overlap what is there, lie wholly beyond the size or more than 2^32
+// clusters past the pieces before, are left out.
 void NtfsStream::AddPiece(const ATTRIBUTEVIEW& attribute, const NODE& node) {
   const std::uint64_t start = StartingVcn(attribute);
   if (start == 0 && !seenFirstPiece_) {
@@ -195,11 +206,14 @@ void NtfsStream::AddPiece(const ATTRIBUTEVIEW& attribute, const NODE& node) {
     neededVcns_ = (clusters + unitClusters - 1) / unitClusters * unitClusters;
   }
   if (!seenFirstPiece_ || start < nextVcn_ || start >= neededVcns_) return;
+  // A damaged starting cluster far past the pieces before would make the gap
+  // thousands of runs; what lies beyond it is missing like any gap.
+  if (start - nextVcn_ > std::numeric_limits<std::uint32_t>::max()) return;
   std::optional<std::size_t> runOffset = RunListOffset(attribute);
   if (!runOffset) return;
   RUN* decoded = nullptr;
   DecodeRunList(attribute.bytes, *runOffset, &decoded);
-  AppendSparse(start - nextVcn_);
+  AppendMissing(start - nextVcn_);
   nextVcn_ = start + ClustersIn(decoded);
   runs_.Append(decoded);
 }
@@ -207,6 +221,7 @@ void NtfsStream::AddPiece(const ATTRIBUTEVIEW& attribute, const NODE& node) {
 std::optional<DATAPIECE> NtfsStream::Bounded(DATAPIECE piece) {
   if (position_ >= zeroFrom_) return std::nullopt;
   piece.length = std::min(piece.length, zeroFrom_ - position_);
+  piece.unreadBytes = std::min(piece.unreadBytes, piece.length);
   if (piece.kind == DATAPIECE::Kind::Bytes && piece.bytes.size() > piece.length) piece.bytes.resize(piece.length);
   position_ += piece.length;
   return piece;
@@ -217,16 +232,31 @@ std::optional<DATAPIECE> NtfsStream::Next() {
     std::optional<DATAPIECE> piece = Bounded(std::move(resident_[nextResident_++]));
     if (piece) return piece;
   }
-  if (!cursor_) return std::nullopt;
-  return compressed_ ? NextUnit() : NextPlain();
+  if (cursor_) {
+    std::optional<DATAPIECE> piece = compressed_ ? NextUnit() : NextPlain();
+    if (piece) return piece;
+  }
+  return MissingTail();
+}
+
+std::optional<DATAPIECE> NtfsStream::MissingTail() {
+  const std::uint64_t end = std::min(size_, zeroFrom_);
+  if (position_ >= end) return std::nullopt;
+  DATAPIECE piece = ZeroPiece(end - position_);
+  piece.unreadBytes = piece.length;
+  position_ = end;
+  return piece;
 }
 
 std::optional<DATAPIECE> NtfsStream::NextPlain() {
   while (!cursor_->AtEnd()) {
-    const auto [lcn, count] = cursor_->Take(std::numeric_limits<std::uint32_t>::max());
-    if (count == 0) continue;
-    const std::uint64_t bytes = count * clusterBytes_;
-    return Bounded(lcn != 0 ? DiskPiece(ClusterSector(lcn), bytes) : ZeroPiece(bytes));
+    const STRETCH stretch = cursor_->Take(std::numeric_limits<std::uint32_t>::max());
+    if (stretch.count == 0) continue;
+    const std::uint64_t bytes = stretch.count * clusterBytes_;
+    if (stretch.lcn != 0) return Bounded(DiskPiece(ClusterSector(stretch.lcn), bytes));
+    DATAPIECE zeros = ZeroPiece(bytes);
+    if (stretch.missing) zeros.unreadBytes = bytes;
+    return Bounded(std::move(zeros));
   }
   return std::nullopt;
 }
@@ -241,28 +271,34 @@ std::optional<DATAPIECE> NtfsStream::NextUnit() {
   std::size_t filled = 0;
   std::uint64_t covered = 0;
   bool sparse = false;
+  bool missing = false;
   while (covered < unitClusters && !cursor_->AtEnd()) {
-    const auto [lcn, count] = cursor_->Take(unitClusters - covered);
-    covered += count;
-    if (lcn == 0) {
+    const STRETCH stretch = cursor_->Take(unitClusters - covered);
+    covered += stretch.count;
+    missing = missing || stretch.missing;
+    if (stretch.lcn == 0) {
       sparse = true;
       continue;
     }
-    const auto bytes = static_cast<std::size_t>(count * clusterBytes_);
-    const READREPORT report = volume_.ReadSectors(std::span(raw).subspan(filled, bytes), ClusterSector(lcn));
+    const auto bytes = static_cast<std::size_t>(stretch.count * clusterBytes_);
+    const READREPORT report = volume_.ReadSectors(std::span(raw).subspan(filled, bytes), ClusterSector(stretch.lcn));
     piece.unreadBytes += report.UnreadBytes();
     filled += bytes;
   }
   raw.resize(filled);
   const auto coveredBytes = static_cast<std::size_t>(covered * clusterBytes_);
-  if (raw.empty()) return Bounded(ZeroPiece(coveredBytes));
+  if (raw.empty()) {
+    DATAPIECE zeros = ZeroPiece(coveredBytes);
+    if (missing) zeros.unreadBytes = coveredBytes;
+    return Bounded(std::move(zeros));
+  }
   const bool cutShort = covered < unitClusters;
   if (sparse || (cutShort && ChunksFit(raw))) {
     std::vector<std::uint8_t> expanded(unitBytes);
     const std::size_t produced = DecompressLznt1(raw, expanded);
     expanded.resize(sparse ? coveredBytes : produced);
-    // Decompressed data that met an unreadable cluster cannot be trusted anywhere.
-    if (piece.unreadBytes != 0) piece.unreadBytes = expanded.size();
+    // Decompressed data that met an unreadable or missing cluster cannot be trusted anywhere.
+    if (piece.unreadBytes != 0 || missing) piece.unreadBytes = expanded.size();
     piece.bytes = std::move(expanded);
   } else {
     piece.bytes = std::move(raw);

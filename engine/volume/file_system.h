@@ -54,6 +54,9 @@ class FileSystem {
   virtual DataIntactness JudgeIntact(IntactJudge& judge, const NODE& item) const = 0;
   // Whether scan-information files keep the items' locations.
   virtual bool StoresLocations() const = 0;
+  // Whether an item's stream may locate less than its size on a sound
+  // source, so that counting its missing bytes needs the stream opened.
+  virtual bool MayMissData(const NODE&) const { return false; }
   // How the item's data is read, when the file system has more than one way
   // and which one applies depends on what is left on the disk; "" otherwise.
   virtual std::string DescribeRead(const Volume& /*volume*/, const NODE& /*item*/) const { return {}; }

@@ -3,8 +3,11 @@
 // written and deleted by those tools; the recovered bytes compared with the
 // originals (and with The Sleuth Kit's icat where it can read the file too).
 // Every test also checks that the source image was not touched.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +18,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "tests/support/failing_disk.h"
 #include "tests/support/temp_dir.h"
@@ -548,6 +552,92 @@ TEST_F(NtfsRecoverTest, AFileWhoseRunsContinueInAnotherRecordComesBackWhole) {
   ToolResult result = Recover(image, dir / "out", {"--select", "./fragmented.bin"});
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_EQ(Slurp(dir / "out/#/fragmented.bin"), fragmented);
+  EXPECT_TRUE(Take(image) == before) << "the source changed";
+}
+
+// Files grown a cluster at a time in turns until their runs spill into
+// extension records, then deleted by ntfs-3g, which cuts their attribute lists
+// back to the base record: one comes back whole from its freed extension
+// records; the other, one of whose freed records was overwritten since, comes
+// back with zeros there, counted in its unreadBytes and named on stderr.
+TEST_F(NtfsRecoverTest, FilesWhoseRunsLieInFreedExtensionRecordsComeBack) {
+  if (!HaveTool("istat")) GTEST_SKIP() << "istat is not installed (package sleuthkit)";
+  MakeVolume(48u << 20);
+  if (!Mount()) GTEST_SKIP() << "ntfs-3g cannot mount here (FUSE refused)";
+  // With fewer writers ntfs-3g finds room after each file's end and the runs stay few.
+  const std::vector<std::string> names = {"grown.bin", "live.bin", "wiped.bin", "other.bin"};
+  std::map<std::string, Bytes> contents;
+  std::map<std::string, std::string> ids;
+  std::vector<int> files;
+  for (const std::string& name : names) {
+    contents[name] = SeededBytes(4096 * 500, static_cast<std::uint32_t>(60 + files.size()));
+    files.push_back(::open((mount / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+  }
+  for (std::size_t step = 0; step < 500; ++step) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      ASSERT_EQ(::write(files[i], contents[names[i]].data() + step * 4096, 4096), 4096);
+      ::fsync(files[i]);
+    }
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    ::close(files[i]);
+    struct stat status {};
+    ASSERT_EQ(::stat((mount / names[i]).c_str(), &status), 0);
+    ids[names[i]] = std::to_string(status.st_ino);
+  }
+  Unmount();
+  // wiped.bin's attribute list: its data pieces and the records holding them, in stream order.
+  std::map<std::uint64_t, std::uint32_t> pieces;
+  std::istringstream lines(MustRun({"istat", image.string(), ids["wiped.bin"]}));
+  std::regex pattern(R"(^Type: 128-\d+\s+MFT Entry: (\d+)\s+VCN: (\d+))");
+  std::string line;
+  for (std::smatch m; std::getline(lines, line);) {
+    if (std::regex_search(line, m, pattern)) pieces[std::stoull(m[2].str())] = static_cast<std::uint32_t>(std::stoul(m[1].str()));
+  }
+  ASSERT_GE(pieces.size(), 3u) << "wiped.bin did not spill into two extension records; the test shows nothing";
+  const auto gone = std::next(pieces.begin());
+  const std::uint64_t gapStart = gone->first * 4096, gapEnd = std::next(gone)->first * 4096;
+  ASSERT_TRUE(Mount());
+  fs::remove(mount / "grown.bin");
+  fs::remove(mount / "wiped.bin");
+  Unmount();
+  // Overwrite the freed record holding wiped.bin's second piece, found by
+  // its own record number (NTFS 3.1 keeps it at 0x2C).
+  Bytes volume = Slurp(image);
+  std::size_t at = 0;
+  while (at + 1024 <= volume.size() &&
+         (std::memcmp(&volume[at], "FILE", 4) != 0 || std::memcmp(&volume[at + 0x2C], &gone->second, 4) != 0)) {
+    at += 1024;
+  }
+  ASSERT_LT(at + 1024, volume.size()) << "record " << gone->second << " not found";
+  {
+    std::fstream edit(image, std::ios::binary | std::ios::in | std::ios::out);
+    edit.seekp(static_cast<std::streamoff>(at));
+    edit.write(std::string(1024, '\0').data(), 1024);
+  }
+
+  Snapshot before = Take(image);
+  // A scan, before anything is saved, already counts the clusters no record holds any more.
+  const std::string scan = MustRun({BuiltProgram("retrova-cli").string(), "scan", image.string(), "--json"});
+  std::smatch listed;
+  ASSERT_TRUE(std::regex_search(scan, listed, std::regex("\"path\":\"./Lost/_" + ids["wiped.bin"] + R"("[^}]*"unreadBytes":(\d+))")));
+  EXPECT_EQ(listed[1].str(), std::to_string(gapEnd - gapStart));
+  fs::create_directory(dir / "out");
+  ToolResult result = Recover(image, dir / "out", {"--json"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  // ntfs-3g also took their names out of the extension records, so they are found by record number.
+  EXPECT_TRUE(Slurp(dir / "out/#/Lost" / ("_" + ids["grown.bin"])) == contents["grown.bin"]);
+  Bytes wiped = contents["wiped.bin"];
+  std::fill(wiped.begin() + static_cast<std::ptrdiff_t>(gapStart), wiped.begin() + static_cast<std::ptrdiff_t>(gapEnd), 0);
+  EXPECT_TRUE(Slurp(dir / "out/#/Lost" / ("_" + ids["wiped.bin"])) == wiped);
+  std::smatch unread;
+  ASSERT_TRUE(std::regex_search(result.output, unread, std::regex("\"path\":\"./Lost/_" + ids["wiped.bin"] + R"("[^}]*"unreadBytes":(\d+))")));
+  EXPECT_EQ(unread[1].str(), std::to_string(gapEnd - gapStart));
+  std::smatch total;
+  ASSERT_TRUE(std::regex_search(result.output, total, std::regex(R"("totals":\{[^}]*"unreadBytes":(\d+)\})")));
+  EXPECT_EQ(total[1].str(), std::to_string(gapEnd - gapStart));
+  EXPECT_NE(result.output.find("_" + ids["wiped.bin"] + ": " + std::to_string(gapEnd - gapStart) + " bytes unread"),
+            std::string::npos);
   EXPECT_TRUE(Take(image) == before) << "the source changed";
 }
 

@@ -1,5 +1,9 @@
 #include "tests/support/deleted_files_volume.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "tests/support/tools.h"
 
 void MakeFatWithDeletedFiles(const std::filesystem::path& volume, const std::filesystem::path& scratch) {
@@ -31,4 +35,46 @@ std::string MakeNtfsWithDeletedFiles(const std::filesystem::path& volume, const 
   std::filesystem::remove(documents / "report2.doc");
   MustRun({"umount", mountPoint.string()});
   return "";
+}
+
+std::string MakeNtfsWithSpilledFiles(const std::filesystem::path& volume, const std::filesystem::path& scratch,
+                                     std::vector<SPILLEDFILE>& files) {
+  constexpr std::size_t kCluster = 4096;
+  constexpr std::size_t kClusters = 500;
+  if (!HaveTool("mkntfs") || !HaveTool("ntfs-3g")) return "needs ntfs-3g";
+  const auto mountPoint = scratch / "spill-mnt";
+  std::filesystem::create_directory(mountPoint);
+  MakeSparseFile(volume, 48 << 20);
+  MustRun({"mkntfs", "-F", "-Q", volume.string()});
+  ToolResult mounted = RunTool({"ntfs-3g", volume.string(), mountPoint.string()});
+  if (mounted.status != 0) return "ntfs-3g cannot mount here (needs root and FUSE): " + mounted.output;
+  files.assign(4, {});
+  std::vector<int> handles;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    files[i].bytes = SeededBytes(kCluster * kClusters, static_cast<std::uint32_t>(70 + i));
+    files[i].deleted = i % 2 == 0;
+    handles.push_back(::open((mountPoint / ("spill" + std::to_string(i))).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+  }
+  // A cluster each in turn puts every file's clusters between the others'.
+  bool written = true;
+  for (std::size_t step = 0; step < kClusters && written; ++step) {
+    for (std::size_t i = 0; i < files.size() && written; ++i) {
+      written = ::write(handles[i], files[i].bytes.data() + step * kCluster, kCluster) == static_cast<ssize_t>(kCluster);
+      ::fsync(handles[i]);
+    }
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    ::close(handles[i]);
+    struct stat status {};
+    const auto path = mountPoint / ("spill" + std::to_string(i));
+    if (::stat(path.c_str(), &status) == 0) files[i].record = static_cast<std::uint32_t>(status.st_ino);
+  }
+  // Deleted after a fresh mount, as a user would on another day.
+  MustRun({"umount", mountPoint.string()});
+  if (RunTool({"ntfs-3g", volume.string(), mountPoint.string()}).status != 0) return "ntfs-3g cannot mount it again";
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (files[i].deleted) std::filesystem::remove(mountPoint / ("spill" + std::to_string(i)));
+  }
+  MustRun({"umount", mountPoint.string()});
+  return written ? "" : "writing through ntfs-3g failed";
 }

@@ -12,6 +12,7 @@
 
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
+#include "tests/support/deleted_files_volume.h"
 #include "tests/support/failing_disk.h"
 #include "tests/ui/support/fat_fixture.h"
 #include "tests/ui/support/scripted_boxes.h"
@@ -45,6 +46,21 @@ NODE* ChildEndingWith(NODE* folder, std::u16string_view tail) {
     }
   }
   return nullptr;
+}
+
+// The file of record number record and size bytes anywhere below folder.
+const NODE* FileOfRecord(const NODE* folder, std::uint32_t record, std::uint64_t size) {
+  for (const NODE* child = folder->child; child != nullptr; child = child->next) {
+    if (!child->IsFolder() && child->id == record && child->size == size) return child;
+    if (const NODE* found = FileOfRecord(child, record, size)) return found;
+  }
+  return nullptr;
+}
+
+int LocationCount(const NODE& node) {
+  int count = 0;
+  for (const LOCATION* location = node.locations; location != nullptr; location = location->next) ++count;
+  return count;
 }
 
 // While it lives, acts on the next modal widget to appear; act must close it.
@@ -237,6 +253,42 @@ class SaveTest : public QObject {
     QVERIFY(saved.values().contains(QByteArray("keep this one\n")));
     QVERIFY(saved.values().contains(QByteArray("dear reader\n")));
     QVERIFY(saved.values().contains(QByteArray(14, '\0')));
+    frame.ClearResultViews();
+    ResetEngine();
+  }
+
+  // Deleted NTFS files whose later runs lie only in freed extension records
+  // (their attribute lists were cut back at deletion) are saved whole.
+  void saveAllBringsBackFilesFromFreedExtensionRecords() {
+    QTemporaryDir folder;
+    std::vector<SPILLEDFILE> files;
+    const std::filesystem::path image = folder.filePath(QStringLiteral("spilled.img")).toStdString();
+    const std::string unavailable = MakeNtfsWithSpilledFiles(image, folder.path().toStdString(), files);
+    if (!unavailable.empty()) QSKIP(unavailable.c_str());
+    ScriptedMessageBoxes boxes;
+    const QString destination = folder.filePath(QStringLiteral("saved"));
+    QVERIFY(QDir().mkpath(destination));
+    FrameHooks hooks;
+    InstallCommandHooks(hooks, CommandOptions{[&](CMainFrame&) { return std::optional<std::string>(destination.toStdString()); }});
+    CMainFrame frame(hooks, RealEngineEntryPoints());
+    QCOMPARE(OpenSource(0, SOURCE_IMAGE_FILE, image.u16string()), 1);
+    frame.runner().currentLogEntry = std::make_unique<LOGENTRY>();
+    QCOMPARE(frame.RunOperation(OP_FAST_FILE_SEARCH), 0);
+    QVERIFY(session.itemRoot != nullptr);
+    SetSubtreeChecked(session.itemRoot, 1);
+    hooks.saveAllFiles(frame);
+    QCOMPARE(boxes.shown.back().text, QStringLiteral("Saving of data completed."));
+    const QMap<QString, QByteArray> saved = FilesBelow(destination);
+    for (const SPILLEDFILE& file : files) {
+      if (!file.deleted) continue;
+      const NODE* item = FileOfRecord(session.itemRoot, file.record, file.bytes.size());
+      QVERIFY2(item != nullptr, qPrintable(QStringLiteral("record %1 not found").arg(file.record)));
+      // The cut list names only the base record: more places came from freed extension records.
+      QVERIFY2(LocationCount(*item) >= 2, "the file did not spill into extension records; the test shows nothing");
+      const QString path = QStringLiteral("#/Lost/") + QString::fromStdU16String(item->name);
+      const QByteArray expected(reinterpret_cast<const char*>(file.bytes.data()), static_cast<qsizetype>(file.bytes.size()));
+      QVERIFY2(saved.value(path) == expected, qPrintable(path));
+    }
     frame.ClearResultViews();
     ResetEngine();
   }

@@ -44,6 +44,11 @@ RecordBuilder& RecordBuilder::Base(std::uint64_t baseReference) {
   return *this;
 }
 
+RecordBuilder& RecordBuilder::Sequence(std::uint16_t sequence) {
+  sequence_ = sequence;
+  return *this;
+}
+
 Bytes RecordBuilder::Attribute(std::uint32_t type, bool nonResident, const std::u16string& name,
                                std::size_t headerBytes) {
   Bytes a(headerBytes, 0);
@@ -87,12 +92,13 @@ RecordBuilder& RecordBuilder::ResidentData(const Bytes& value, const std::u16str
 }
 
 RecordBuilder& RecordBuilder::NonResidentData(std::uint64_t startVcn, std::uint64_t lastVcn, std::uint64_t realSize,
-                                              const Bytes& runList, const std::u16string& streamName) {
+                                              const Bytes& runList, const std::u16string& streamName,
+                                              std::uint64_t allocatedSize) {
   Bytes a = Attribute(0x80, true, streamName, 0x40);
   Put64(a, 0x10, startVcn);
   Put64(a, 0x18, lastVcn);
   Put16(a, 0x20, static_cast<std::uint16_t>(a.size()));
-  Put64(a, 0x28, (lastVcn + 1) * 4096);
+  Put64(a, 0x28, allocatedSize != 0 ? allocatedSize : (lastVcn + 1) * 4096);
   Put64(a, 0x30, realSize);
   Put64(a, 0x38, realSize);
   a.insert(a.end(), runList.begin(), runList.end());
@@ -129,7 +135,7 @@ Bytes RecordBuilder::Build(std::uint16_t sequenceNumber) const {
   Put32(r, 0, 0x454C4946);
   Put16(r, 4, 0x30);
   Put16(r, 6, static_cast<std::uint16_t>(sectors + 1));
-  Put16(r, 0x10, 1);
+  Put16(r, 0x10, sequence_);
   Put16(r, 0x14, static_cast<std::uint16_t>(Align8(0x30 + 2 * (sectors + 1))));
   Put16(r, 0x16, flags_);
   Put64(r, 0x20, base_);

@@ -22,11 +22,15 @@ class RecordBuilder {
 
   RecordBuilder& Flags(std::uint16_t flags);
   RecordBuilder& Base(std::uint64_t baseReference);
+  // The record's own sequence number (1 unless set).
+  RecordBuilder& Sequence(std::uint16_t sequence);
   RecordBuilder& StandardInformation(std::uint64_t created, std::uint64_t accessed);
   RecordBuilder& FileName(std::uint64_t parent, const std::u16string& name, std::uint8_t nameSpace = 1);
   RecordBuilder& ResidentData(const Bytes& value, const std::u16string& streamName = u"");
+  // allocatedSize 0 stands for the clusters up to lastVcn.
   RecordBuilder& NonResidentData(std::uint64_t startVcn, std::uint64_t lastVcn, std::uint64_t realSize,
-                                 const Bytes& runList, const std::u16string& streamName = u"");
+                                 const Bytes& runList, const std::u16string& streamName = u"",
+                                 std::uint64_t allocatedSize = 0);
   // A resident attribute list holding these raw entries.
   RecordBuilder& ResidentAttributeList(const Bytes& entries);
   // Any attribute, given whole (header included); its id is set.
@@ -44,6 +48,7 @@ class RecordBuilder {
   std::size_t sectorBytes_;
   std::uint16_t flags_ = 1;
   std::uint64_t base_ = 0;
+  std::uint16_t sequence_ = 1;
   std::vector<Bytes> attributes_;
   std::uint16_t nextId_ = 0;
 };

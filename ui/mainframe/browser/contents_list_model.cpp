@@ -127,7 +127,7 @@ std::uint64_t ContentsListModel::UnreadBytes(const NODE& node) const {
 QString ContentsListModel::ToolTip(const NODE& node) const {
   QString text = ItemOriginText(node, Intactness(node), ReadText(node));
   if (const std::uint64_t unread = UnreadBytes(node); unread != 0) {
-    text += QStringLiteral("\n%1 bytes of its data could not be read from the drive; a saved copy holds zeros there")
+    text += QStringLiteral("\n%1 bytes of its data could not be read or found on the drive; a saved copy holds zeros there")
                 .arg(static_cast<qulonglong>(unread));
   }
   return text;

@@ -62,7 +62,7 @@ class ContentsListModel : public QAbstractTableModel {
   QVariant CellText(const NODE& node, int column) const;
   void FillRows();
   DataIntactness Intactness(const NODE& node) const;
-  // Bytes of the row's file its source is known to lack (an image's holes).
+  // Bytes of the row's file its source is known to lack (an image's holes, pieces no record holds any more).
   std::uint64_t UnreadBytes(const NODE& node) const;
   QString ToolTip(const NODE& node) const;
   QString ReadText(const NODE& node) const;
