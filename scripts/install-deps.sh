@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-image-formats-plugins libgl-dev
   libblkid-dev fonts-dejavu-core
-  dosfstools mtools ntfs-3g fuse3 sleuthkit testdisk python3
+  dosfstools mtools ntfs-3g fuse3 sleuthkit testdisk python3 fdisk gdisk zlib1g-dev
   imagemagick sox lame ffmpeg libgsf-bin bc
   clang-14 libclang-rt-14-dev
 )

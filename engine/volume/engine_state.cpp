@@ -19,6 +19,7 @@ void FreeRunList(RUN** head) {
 
 const char* FileSystemName(std::uint8_t fileSystemKind) {
   switch (fileSystemKind) {
+    case FS_FAT12: return "FAT12";
     case FS_FAT16: return "FAT16";
     case FS_FAT32: return "FAT32";
     case FS_NTFS: return "NTFS";

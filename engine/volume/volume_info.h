@@ -19,6 +19,7 @@ enum FileSystemKind : std::uint8_t {
   FS_FAT16 = 1,
   FS_FAT32 = 2,
   FS_NTFS = 3,
+  FS_FAT12 = 4,
 };
 
 #pragma pack(push, 1)
@@ -74,5 +75,5 @@ static_assert(offsetof(VOLUMEINFO, bytesPerSector) == 67);
 static_assert(offsetof(VOLUMEINFO, sectorsPerCluster) == 69);
 static_assert(offsetof(VOLUMEINFO, fileSystemKind) == 70);
 
-// The name a file-system kind is shown under ("FAT16", "FAT32", "NTFS", "none").
+// The name a file-system kind is shown under ("FAT12", "FAT16", "FAT32", "NTFS", "none").
 const char* FileSystemName(std::uint8_t fileSystemKind);
