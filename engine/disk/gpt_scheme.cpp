@@ -70,7 +70,8 @@ std::optional<PARTITIONTABLE> ReadGptScheme(const DiskReader& disk) {
   std::optional<GPTHEADERVALUE> backup;
   bool backupRead = ReadCopy(disk, backupLba, primaryRead ? backupTable : table, backupWhy, backup);
   if (primaryRead) {
-    if (!backupRead) table.problems.push_back("the backup " + HeaderName(backupLba) + " " + backupWhy + "; the primary was used");
+    if (!backupRead) table.problems.push_back("the backup GPT header at sector " + std::to_string(backupLba) + " " + backupWhy +
+                                             "; the primary was used");
   } else if (backupRead) {
     table.problems.push_back(HeaderName(1) + " " + primaryWhy + "; the backup at sector " + std::to_string(backupLba) +
                              " was used");

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/disk/boot_probe.h"
 #include "engine/disk/gpt_header.h"
+#include "engine/disk/mbr.h"
 
 namespace {
 
@@ -21,6 +23,24 @@ bool HasGptAt(const DiskReader& disk, std::uint64_t lba) {
 bool HasGptHeader(platform::SourceDevice& device, std::uint32_t sectorSize) {
   DiskReader disk(device, sectorSize);
   return disk.SectorCount() >= 2 && (HasGptAt(disk, 1) || HasGptAt(disk, disk.SectorCount() - 1));
+}
+
+// The first primary partition's volume, looked for at its start in 512- and
+// in 4096-byte sectors: an MBR does not say which unit it counts in.
+bool MbrCountsIn4096(platform::SourceDevice& device) {
+  DiskReader disk(device, 512);
+  std::optional<std::vector<std::uint8_t>> sector = disk.Read(0, 1);
+  std::optional<MBRSLOTS> slots = sector ? ReadMbrSlots(*sector) : std::nullopt;
+  if (!slots) return false;
+  for (const MBRSLOT& slot : *slots) {
+    if (slot.Empty() || IsExtendedType(slot.type) || slot.type == MBR_TYPE_GPT_PROTECTIVE) continue;
+    std::optional<std::vector<std::uint8_t>> at512 = disk.Read(slot.firstSector, 1);
+    if (at512 && ProbeBootSector(*at512)) return false;
+    std::optional<std::vector<std::uint8_t>> at4096 = DiskReader(device, 4096).Read(slot.firstSector, 1);
+    std::optional<PROBEDVOLUME> probed = at4096 ? ProbeBootSector(*at4096) : std::nullopt;
+    return probed && probed->bytesPerSector == 4096;
+  }
+  return false;
 }
 
 std::string Named(const PARTITION& p) { return "partition " + std::to_string(p.index); }
@@ -86,7 +106,8 @@ std::span<const PARTITIONSCHEME> PartitionSchemes() { return kSchemes; }
 std::uint32_t DiskSectorSize(platform::SourceDevice& device) {
   std::uint32_t own = device.SectorSize();
   if (device.IsBlockDevice() || own != 512) return own;
-  if (!HasGptHeader(device, 512) && HasGptHeader(device, 4096)) return 4096;
+  if (HasGptHeader(device, 512)) return own;
+  if (HasGptHeader(device, 4096) || MbrCountsIn4096(device)) return 4096;
   return own;
 }
 

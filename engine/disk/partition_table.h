@@ -18,7 +18,9 @@ std::span<const PARTITIONSCHEME> PartitionSchemes();
 
 // The sector size a disk's table counts in: the device's own for a block
 // device; for an image, 512 unless a GPT header sits at 4096-byte sector 1
-// or at the last 4096-byte sector and not at the 512-byte ones.
+// or at the last 4096-byte sector and not at the 512-byte ones, or the first
+// primary MBR partition holds a volume of 4096-byte sectors at its start
+// counted in those sectors and none counted in 512-byte ones.
 std::uint32_t DiskSectorSize(platform::SourceDevice& device);
 
 // The partition table of device, or nothing when no scheme recognises it.

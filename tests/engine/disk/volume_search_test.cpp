@@ -1,0 +1,148 @@
+#include "engine/disk/volume_search.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/disk/partition_table.h"
+#include "engine/volume/volume_info.h"
+#include "platform/faulty_source.h"
+#include "tests/support/partitioned_disk.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tools.h"
+
+namespace {
+
+// One disk made by the tools for the whole suite; each test works on a copy.
+class VolumeSearchTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!HaveTool("sfdisk") || !HaveTool("mkfs.vfat") || !HaveTool("mkntfs")) return;
+    scratch_ = new TempDir;
+    volumes_ = MakeMbrDiskWithVolumes(*scratch_ / "disk.img", scratch_->path());
+  }
+  static void TearDownTestSuite() {
+    delete scratch_;
+    scratch_ = nullptr;
+  }
+  void SetUp() override {
+    if (scratch_ == nullptr) GTEST_SKIP() << "needs fdisk, dosfstools and ntfs-3g";
+    std::filesystem::copy_file(*scratch_ / "disk.img", dir_ / "disk.img");
+  }
+
+  std::unique_ptr<platform::SourceDevice> Open() { return platform::OpenSourceDevice((dir_ / "disk.img").string()).device; }
+
+  VOLUMESEARCH Search(platform::SourceDevice& device, const SWEEPHOOKS& hooks = {}) {
+    return SearchVolumes(device, ReadPartitionTable(device), hooks);
+  }
+
+  static TempDir* scratch_;
+  static std::vector<DISKVOLUME> volumes_;
+  TempDir dir_;
+};
+
+TempDir* VolumeSearchTest::scratch_ = nullptr;
+std::vector<DISKVOLUME> VolumeSearchTest::volumes_;
+
+// What a found volume is compared by.
+struct Seen {
+  std::uint64_t start;
+  std::string fileSystem;
+  std::string label;
+  bool inTable;
+  std::string foundBy;
+  bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Seen& s) {
+  return out << s.start << " " << s.fileSystem << " \"" << s.label << "\" " << s.inTable << " " << s.foundBy;
+}
+
+std::vector<Seen> SeenOf(const VOLUMESEARCH& search) {
+  std::vector<Seen> seen;
+  for (const FOUNDVOLUME& v : search.volumes) {
+    seen.push_back({v.startSector, FileSystemName(v.fileSystemKind), v.label, v.inTable, VolumeFinderName(v.foundBy)});
+  }
+  return seen;
+}
+
+TEST_F(VolumeSearchTest, ListsEachVolumeOfTheTableOnceWithItsKindAndLabel) {
+  auto device = Open();
+  VOLUMESEARCH search = Search(*device);
+  EXPECT_TRUE(search.completed);
+  std::vector<Seen> expected;
+  for (const DISKVOLUME& v : volumes_) expected.push_back({v.startSector, v.fileSystem, v.label, true, "table"});
+  EXPECT_EQ(SeenOf(search), expected);
+  // NTFS gives its size without the backup boot sector at the partition's end.
+  EXPECT_EQ(search.volumes[1].sectorCount, volumes_[1].sectorCount - 1);
+  EXPECT_EQ(search.volumes[3].sectorCount, volumes_[3].sectorCount);
+}
+
+TEST_F(VolumeSearchTest, FindsVolumesOfAWipedTableAndOpensLostBootSectorsFromTheirBackups) {
+  ZeroSectors(dir_ / "disk.img", 0, 1);
+  ZeroSectors(dir_ / "disk.img", volumes_[0].startSector, 1);  // FAT32: backup at sector 6
+  ZeroSectors(dir_ / "disk.img", volumes_[1].startSector, 1);  // NTFS: backup at the partition's last sector
+  auto device = Open();
+  EXPECT_FALSE(ReadPartitionTable(*device).has_value());
+  VOLUMESEARCH search = Search(*device);
+  std::vector<Seen> expected = {
+      {volumes_[0].startSector, "FAT32", "FATTHIRTY2", false, "backup boot sector"},
+      {volumes_[1].startSector, "NTFS", "NTFSVOL", false, "backup boot sector"},
+      {volumes_[2].startSector, "FAT12", "TWELVE", false, "boot sector"},
+      {volumes_[3].startSector, "FAT16", "SIXTEEN", false, "boot sector"},
+  };
+  EXPECT_EQ(SeenOf(search), expected);
+  ASSERT_EQ(search.volumes.size(), 4u);
+  EXPECT_EQ(search.volumes[0].bootSector, volumes_[0].startSector + 6);
+  EXPECT_EQ(search.volumes[1].bootSector, volumes_[1].startSector + volumes_[1].sectorCount - 1);
+  EXPECT_EQ(search.volumes[2].bootSector, volumes_[2].startSector);
+}
+
+TEST_F(VolumeSearchTest, TableEntryWhoseBootSectorIsGoneOpensFromTheBackup) {
+  ZeroSectors(dir_ / "disk.img", volumes_[1].startSector, 1);
+  auto device = Open();
+  VOLUMESEARCH search = Search(*device);
+  ASSERT_EQ(search.volumes.size(), 4u);
+  EXPECT_EQ(SeenOf(search)[1], (Seen{volumes_[1].startSector, "NTFS", "NTFSVOL", true, "backup boot sector"}));
+}
+
+TEST_F(VolumeSearchTest, ReportsProgressToTheEndAndStopsWhenAsked) {
+  auto device = Open();
+  std::vector<std::uint64_t> done;
+  SWEEPHOOKS hooks;
+  hooks.progress = [&](std::uint64_t d, std::uint64_t total) {
+    EXPECT_EQ(total, device->SizeInBytes());
+    done.push_back(d);
+  };
+  EXPECT_TRUE(Search(*device, hooks).completed);
+  ASSERT_FALSE(done.empty());
+  EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+  EXPECT_EQ(done.back(), device->SizeInBytes());
+
+  // Stopped after the first MiB, before any volume: the table's volumes are
+  // still listed, since they were looked up directly; a wiped table leaves none.
+  int asked = 0;
+  hooks.progress = nullptr;
+  hooks.keepGoing = [&] { return ++asked < 2; };
+  VOLUMESEARCH stopped = Search(*device, hooks);
+  EXPECT_FALSE(stopped.completed);
+  EXPECT_EQ(stopped.volumes.size(), volumes_.size());
+  ZeroSectors(dir_ / "disk.img", 0, 1);
+  asked = 0;
+  auto wiped = Open();
+  EXPECT_TRUE(Search(*wiped, hooks).volumes.empty());
+}
+
+TEST_F(VolumeSearchTest, PassesOverUnreadableSectors) {
+  ZeroSectors(dir_ / "disk.img", 0, 1);
+  // Unreadable: a stretch inside the FAT32 volume, and the FAT12 volume's
+  // boot sector, which then has no other copy.
+  std::vector<platform::ByteRange> bad = {{4096 * 512, 100 * 512}, {volumes_[2].startSector * 512, 512}};
+  platform::FaultySource device(Open(), bad);
+  VOLUMESEARCH search = Search(device);
+  EXPECT_TRUE(search.completed);
+  EXPECT_EQ(search.unreadableBytes, 101u * 512);
+  std::vector<std::uint64_t> starts;
+  for (const FOUNDVOLUME& v : search.volumes) starts.push_back(v.startSector);
+  EXPECT_EQ(starts, (std::vector<std::uint64_t>{volumes_[0].startSector, volumes_[1].startSector, volumes_[3].startSector}));
+}
+
+}  // namespace
