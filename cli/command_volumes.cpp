@@ -15,14 +15,17 @@ int RunVolumes(const Arguments& args) {
   const std::string& source = line.words[0];
   platform::OpenResult opened = platform::OpenSourceDevice(source);
   if (opened.device == nullptr) {
-    std::fprintf(stderr, "Error: Cannot open %s: %s\n", source.c_str(), platform::SystemErrorText(opened.error).c_str());
+    std::fprintf(stderr, "Error: Cannot open %s: %s\n", source.c_str(),
+                 platform::SystemErrorText(opened.error).c_str());
     return EXIT_FAILED;
   }
   CliHost host(line.Has("quiet"));
   std::optional<PARTITIONTABLE> table = ReadPartitionTable(*opened.device);
   if (table) WarnAboutTable(*table);
   SWEEPHOOKS hooks;
-  hooks.progress = [&host](std::uint64_t done, std::uint64_t total) { host.Notify(WM_PROGRESS, done / 512, total / 512); };
+  hooks.progress = [&host](std::uint64_t done, std::uint64_t total) {
+    host.Notify(WM_PROGRESS, done / 512, total / 512);
+  };
   hooks.keepGoing = [] { return !WasInterrupted(); };
   VOLUMESEARCH search = SearchVolumes(*opened.device, table, hooks);
   host.FinishProgress();

@@ -84,8 +84,8 @@ void WriteFoundVolumesJson(JsonWriter& json, const VOLUMESEARCH& search) {
 std::string FoundVolumesText(const VOLUMESEARCH& search) {
   std::string text;
   for (const FOUNDVOLUME& v : search.volumes) {
-    text += "volume at sector " + std::to_string(v.startSector) + ": " + std::to_string(v.sectorCount) + " sectors of " +
-            std::to_string(v.bytesPerSector) + " bytes, " + FileSystemName(v.fileSystemKind);
+    text += "volume at sector " + std::to_string(v.startSector) + ": " + std::to_string(v.sectorCount) +
+            " sectors of " + std::to_string(v.bytesPerSector) + " bytes, " + FileSystemName(v.fileSystemKind);
     if (!v.label.empty()) text += ", label \"" + v.label + "\"";
     text += v.inTable ? ", in the partition table" : ", not in the partition table";
     text += std::string(", found by ") + VolumeFinderName(v.foundBy);

@@ -40,7 +40,8 @@ std::optional<PROBEDVOLUME> ProbeFat(BootSector s) {
   return v;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadBytes(platform::SourceDevice& device, std::uint64_t offset, std::size_t count) {
+std::optional<std::vector<std::uint8_t>> ReadBytes(platform::SourceDevice& device, std::uint64_t offset,
+                                                   std::size_t count) {
   std::vector<std::uint8_t> bytes(count);
   platform::ReadResult r = device.ReadAt(offset, bytes.data(), count);
   if (r.error != 0 || r.bytesRead != count) return std::nullopt;

@@ -1,14 +1,16 @@
 #include "engine/disk/gpt_header.h"
 
-#include <vector>
 #include <zlib.h>
+#include <vector>
 
 #include "engine/disk/disk_reader.h"
 #include "engine/disk/gpt_header_layout.h"
 
 namespace {
 
-bool IsEntrySize(std::uint32_t size) { return size >= 128 && size % 128 == 0 && ((size / 128) & (size / 128 - 1)) == 0; }
+bool IsEntrySize(std::uint32_t size) {
+  return size >= 128 && size % 128 == 0 && ((size / 128) & (size / 128 - 1)) == 0;
+}
 
 bool CrcMatches(ByteSpan sector, std::uint32_t headerSize) {
   std::vector<std::uint8_t> copy(sector.begin(), sector.begin() + headerSize);
@@ -58,8 +60,7 @@ std::optional<GPTHEADERVALUE> ReadGptHeader(ByteSpan sector, std::uint64_t lba, 
     why = "says it lies at sector " + std::to_string(header.myLba);
     return std::nullopt;
   }
-  if (!IsEntrySize(header.entrySize) ||
-      std::uint64_t{header.entryCount} * header.entrySize > DISK_MAX_READ_BYTES) {
+  if (!IsEntrySize(header.entrySize) || std::uint64_t{header.entryCount} * header.entrySize > DISK_MAX_READ_BYTES) {
     why = "describes an entry array of " + std::to_string(header.entryCount) + " entries of " +
           std::to_string(header.entrySize) + " bytes";
     return std::nullopt;

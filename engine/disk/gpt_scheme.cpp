@@ -24,7 +24,8 @@ bool ReadCopy(const DiskReader& disk, std::uint64_t lba, PARTITIONTABLE& table, 
   if (!header) return false;
   std::uint64_t bytes = std::uint64_t{header->entryCount} * header->entrySize;
   std::uint64_t sectors = (bytes + disk.SectorSize() - 1) / disk.SectorSize();
-  std::optional<std::vector<std::uint8_t>> array = sectors == 0 ? std::vector<std::uint8_t>{} : disk.Read(header->entriesLba, sectors);
+  std::optional<std::vector<std::uint8_t>> array =
+      sectors == 0 ? std::vector<std::uint8_t>{} : disk.Read(header->entriesLba, sectors);
   if (!array) {
     why = "points at an entry array outside the disk";
     return false;
@@ -64,23 +65,26 @@ std::optional<PARTITIONTABLE> ReadGptScheme(const DiskReader& disk) {
   std::optional<GPTHEADERVALUE> primary;
   bool primaryRead = ReadCopy(disk, 1, table, primaryWhy, primary);
   // An image copied onto a larger disk keeps its backup where the primary says.
-  if (primary && primary->alternateLba < disk.SectorCount() && primary->alternateLba > 1) backupLba = primary->alternateLba;
+  if (primary && primary->alternateLba < disk.SectorCount() && primary->alternateLba > 1)
+    backupLba = primary->alternateLba;
   PARTITIONTABLE backupTable;
   std::string backupWhy;
   std::optional<GPTHEADERVALUE> backup;
   bool backupRead = ReadCopy(disk, backupLba, primaryRead ? backupTable : table, backupWhy, backup);
   if (primaryRead) {
-    if (!backupRead) table.problems.push_back("the backup GPT header at sector " + std::to_string(backupLba) + " " + backupWhy +
-                                             "; the primary was used");
+    if (!backupRead)
+      table.problems.push_back("the backup GPT header at sector " + std::to_string(backupLba) + " " + backupWhy +
+                               "; the primary was used");
   } else if (backupRead) {
     table.problems.push_back(HeaderName(1) + " " + primaryWhy + "; the backup at sector " + std::to_string(backupLba) +
                              " was used");
   } else if (claim == Claim::NoMbr) {
     return std::nullopt;
   } else {
-    table.problems.push_back(HeaderName(1) + " " + primaryWhy + ", and the backup at sector " + std::to_string(backupLba) +
-                             " " + backupWhy + "; no partitions could be read");
+    table.problems.push_back(HeaderName(1) + " " + primaryWhy + ", and the backup at sector " +
+                             std::to_string(backupLba) + " " + backupWhy + "; no partitions could be read");
   }
-  if (claim == Claim::NoMbr) table.problems.push_back("sector 0 holds no protective MBR; the GPT was read all the same");
+  if (claim == Claim::NoMbr)
+    table.problems.push_back("sector 0 holds no protective MBR; the GPT was read all the same");
   return table;
 }

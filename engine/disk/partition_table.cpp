@@ -52,7 +52,8 @@ class ProblemList {
  public:
   explicit ProblemList(std::vector<std::string>& problems) : problems_(problems) {}
   ~ProblemList() {
-    if (dropped_ > 0) problems_.push_back(std::to_string(dropped_) + " further partitions reach beyond the disk or overlap");
+    if (dropped_ > 0)
+      problems_.push_back(std::to_string(dropped_) + " further partitions reach beyond the disk or overlap");
   }
   void Add(std::string text) {
     if (added_ == kMaxExtentProblems) {
@@ -94,7 +95,8 @@ void CheckExtents(PARTITIONTABLE& table, std::uint64_t diskSectors) {
   // earlier partition that reaches furthest.
   const PARTITION* furthest = nullptr;
   for (const PARTITION* p : byStart) {
-    if (furthest != nullptr && p->startSector < EndOf(*furthest)) problems.Add(Named(*furthest) + " and " + Named(*p) + " overlap");
+    if (furthest != nullptr && p->startSector < EndOf(*furthest))
+      problems.Add(Named(*furthest) + " and " + Named(*p) + " overlap");
     if (furthest == nullptr || EndOf(*p) > EndOf(*furthest)) furthest = p;
   }
 }
@@ -116,7 +118,8 @@ std::optional<PARTITIONTABLE> ReadPartitionTable(platform::SourceDevice& device)
   for (const PARTITIONSCHEME& scheme : kSchemes) {
     std::optional<PARTITIONTABLE> table = scheme.read(disk);
     if (!table) continue;
-    for (std::size_t i = 0; i < table->partitions.size(); ++i) table->partitions[i].index = static_cast<std::uint32_t>(i + 1);
+    for (std::size_t i = 0; i < table->partitions.size(); ++i)
+      table->partitions[i].index = static_cast<std::uint32_t>(i + 1);
     CheckExtents(*table, disk.SectorCount());
     return table;
   }

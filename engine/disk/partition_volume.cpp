@@ -6,7 +6,8 @@
 #include "engine/disk/volume_label.h"
 #include "engine/volume/boot_sector.h"
 
-PARTITIONVOLUME ProbePartitionVolume(platform::SourceDevice& device, const PARTITION& partition, std::uint32_t sectorSize) {
+PARTITIONVOLUME ProbePartitionVolume(platform::SourceDevice& device, const PARTITION& partition,
+                                     std::uint32_t sectorSize) {
   PARTITIONVOLUME found;
   std::uint64_t offset = 0;
   if (__builtin_mul_overflow(partition.startSector, sectorSize, &offset)) return found;

@@ -11,4 +11,5 @@ struct PARTITIONVOLUME {
   std::string label;
 };
 
-PARTITIONVOLUME ProbePartitionVolume(platform::SourceDevice& device, const PARTITION& partition, std::uint32_t sectorSize);
+PARTITIONVOLUME ProbePartitionVolume(platform::SourceDevice& device, const PARTITION& partition,
+                                     std::uint32_t sectorSize);

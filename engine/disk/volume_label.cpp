@@ -70,7 +70,8 @@ std::string FatLabel(platform::SourceDevice& device, std::uint64_t volumeOffset,
 bool RepairUpdateSequence(std::vector<std::uint8_t>& record) {
   std::uint16_t offset = Le16(record, 0x04);
   std::uint16_t count = Le16(record, 0x06);
-  if (count == 0 || !Fits(record, offset, std::size_t{count} * 2) || (count - 1) * std::size_t{512} > record.size()) return false;
+  if (count == 0 || !Fits(record, offset, std::size_t{count} * 2) || (count - 1) * std::size_t{512} > record.size())
+    return false;
   std::uint16_t sequence = Le16(record, offset);
   for (std::size_t block = 1; block < count; ++block) {
     std::size_t tail = block * 512 - 2;

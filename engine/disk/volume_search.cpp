@@ -38,7 +38,8 @@ bool IsPair(const BOOTCANDIDATE& boot, const BOOTCANDIDATE& backup) {
          boot.probed.serialNumber == backup.probed.serialNumber;
 }
 
-void ResolveCandidates(platform::SourceDevice& device, const std::vector<BOOTCANDIDATE>& candidates, VolumeMap& volumes) {
+void ResolveCandidates(platform::SourceDevice& device, const std::vector<BOOTCANDIDATE>& candidates,
+                       VolumeMap& volumes) {
   std::map<std::uint64_t, const BOOTCANDIDATE*> at;
   for (const BOOTCANDIDATE& c : candidates) at[c.offset] = &c;
   std::set<std::uint64_t> backups;
@@ -111,9 +112,12 @@ FOUNDVOLUME Describe(platform::SourceDevice& device, std::uint64_t offset, const
 
 const char* VolumeFinderName(VOLUMEFINDER finder) {
   switch (finder) {
-    case VOLUMEFINDER::Table: return "table";
-    case VOLUMEFINDER::BootSector: return "boot sector";
-    case VOLUMEFINDER::BackupBootSector: return "backup boot sector";
+    case VOLUMEFINDER::Table:
+      return "table";
+    case VOLUMEFINDER::BootSector:
+      return "boot sector";
+    case VOLUMEFINDER::BackupBootSector:
+      return "backup boot sector";
   }
   return "";
 }

@@ -22,8 +22,11 @@ std::optional<std::uint32_t> ReadFatEntry(ByteSpan fat, std::uint8_t entryBits, 
 
 std::uint32_t FatMaxClusterValue(std::uint8_t entryBits) {
   switch (entryBits) {
-    case 12: return 0xFF6;
-    case 16: return 0xFFF6;
-    default: return 0x0FFFFFF6;
+    case 12:
+      return 0xFF6;
+    case 16:
+      return 0xFFF6;
+    default:
+      return 0x0FFFFFF6;
   }
 }
