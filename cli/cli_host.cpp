@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "engine/volume/engine_state.h"
+#include "cli/terminal_text.h"
+#include "engine/session/session.h"
 #include "engine/volume/window_messages.h"
 
 namespace {
@@ -13,7 +14,7 @@ volatile std::sig_atomic_t interrupted = 0;
 
 void OnInterrupt(int) {
   interrupted = 1;
-  engine.runFlag.store(0, std::memory_order_relaxed);
+  session.runFlag.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -22,7 +23,10 @@ void InstallInterruptHandler() {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
+  // A terminal closed under the program, or a polite kill, stops it as Ctrl-C
+  // does: an unfinished image is removed and the file being saved is ended,
+  // instead of both being left cut off under their final names.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
   // Past the file-size limit a write should fail with EFBIG and be reported,
   // not end the process with an image half written.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -80,7 +84,9 @@ void CliHost::FinishProgress() {
 
 void CliHost::ShowMessage(const std::string& text, const std::string& caption, platform::MessageIcon) {
   FinishProgress();
-  std::fprintf(stderr, "%s: %s\n", caption.empty() ? "Quorvel Retrova" : caption.c_str(), text.c_str());
+  // Messages name items read off the disk.
+  std::fprintf(stderr, "%s: %s\n", caption.empty() ? "Quorvel Retrova" : caption.c_str(),
+               TerminalSafe(text, true).c_str());
 }
 
 std::optional<std::u16string> CliHost::AskNewName(const std::u16string&) { return std::nullopt; }

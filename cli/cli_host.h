@@ -1,7 +1,7 @@
 #pragma once
 // The command line's engine host: progress on stderr (a bar with percentage,
 // rate and time left when stderr is a terminal), message boxes as stderr lines
-// that begin with their caption, and Ctrl-C as the Stop button.
+// that begin with their caption, and Ctrl-C (SIGTERM, SIGHUP) as the Stop button.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -30,9 +30,9 @@ class CliHost final : public platform::EngineHost {
   std::chrono::steady_clock::time_point lastDraw_{};
 };
 
-// Installs the Ctrl-C handler that clears the run flag.
+// Installs the handler that clears the run flag on Ctrl-C, SIGTERM and SIGHUP.
 void InstallInterruptHandler();
-// True once Ctrl-C was pressed.
+// True once one of them arrived.
 bool WasInterrupted();
 // Formats seconds as H:MM:SS.
 std::string FormatDuration(double seconds);

@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "cli/options.h"
+#include "cli/terminal_text.h"
 #include "engine/volume/drive_discovery.h"
 #include "engine/volume/wide_text.h"
 
@@ -81,23 +82,14 @@ std::string DrivesJson(const DRIVERECORDS& records) {
   return json.Text();
 }
 
-// Labels and models come from the devices: control characters would reach the
-// terminal as commands, so they are shown as "?".
-std::string Printable(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return text;
-}
-
 // One record as an indented block: its name and device on the first line,
-// then the remaining fields.
+// then the remaining fields. Labels and models come from the devices.
 void PrintRecord(const char* kind, const Fields& fields, const std::string& devicePath, int depth,
                  const Fields& extra = {}) {
   std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
-  std::printf("%s%s%s  [%s]\n", indent.c_str(), kind, Printable(fields.front().second).c_str(), Printable(devicePath).c_str());
+  std::printf("%s%s%s  [%s]\n", indent.c_str(), kind, TerminalSafe(fields.front().second).c_str(), TerminalSafe(devicePath).c_str());
   for (std::size_t i = 1; i < fields.size(); ++i) {
-    std::printf("%s  %s: %s\n", indent.c_str(), fields[i].first, Printable(fields[i].second).c_str());
+    std::printf("%s  %s: %s\n", indent.c_str(), fields[i].first, TerminalSafe(fields[i].second).c_str());
   }
   for (const auto& [key, value] : extra) std::printf("%s  %s: %s\n", indent.c_str(), key, value.c_str());
 }

@@ -3,29 +3,32 @@
 #include "cli/cli_host.h"
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "cli/output_checks.h"
+#include "cli/volume_choice.h"
 #include "engine/carving/drive_image.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
 #include "engine/volume/wide_text.h"
 
 int RunImage(const Arguments& args) {
-  CommandLine line = ParseCommandLine(args, {}, {"physical", "quiet"});
+  CommandLine line = ParseCommandLine(args, kVolumeChoiceOptions, {"physical", "quiet"});
   if (line.words.size() != 2) throw UsageError("image takes SOURCE and OUT.qvi");
   const std::string& source = line.words[0];
   const std::string& destination = line.words[1];
+  if (!DestinationIsSafe(destination, source) || !IsNewFilePath(destination)) return EXIT_FAILED;
   CliHost host(line.Has("quiet"));
-  engine.host = &host;
+  session.host = &host;
   ResetEngine();
-  int kind = line.Has("physical") ? SOURCE_PHYSICAL_DRIVE : SOURCE_IMAGE_FILE;
-  if (!OpenSource(0, kind, Utf8ToUtf16(source))) {
-    if (engine.hSource != nullptr) std::fprintf(stderr, "Error: %s holds no FAT16, FAT32 or NTFS volume\n", source.c_str());
+  const int opened = line.Has("physical") ? (OpenSource(0, SOURCE_PHYSICAL_DRIVE, Utf8ToUtf16(source)) ? EXIT_DONE : EXIT_FAILED)
+                                            : OpenChosenVolume(line, source, DiskVolume::Refuse);
+  if (opened != EXIT_DONE) {
     ResetEngine();
-    return EXIT_FAILED;
+    return opened;
   }
-  engine.runFlag.store(1);
+  session.runFlag.store(1);
   IMAGERESULT result;
   int completed = CreateDriveImage(destination, &result);
-  engine.runFlag.store(0);
+  session.runFlag.store(0);
   host.FinishProgress();
   ResetEngine();
   if (completed) {

@@ -8,18 +8,21 @@
 #include "cli/cli_host.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"
+#include "cli/output_checks.h"
 #include "cli/scan_setup.h"
 #include "cli/selection.h"
+#include "cli/terminal_text.h"
 #include "cli/tree_output.h"
+#include "cli/volume_choice.h"
 #include "cli/volume_output.h"
 #include "engine/scan/extraction.h"
 #include "engine/scaninfo/scan_info_file.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
+#include "engine/session/session_operations.h"
 #include "engine/volume/item_tree.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/source_open.h"
 #include "engine/volume/wide_text.h"
 #include "platform/destination.h"
-#include "platform/system_error.h"
 
 namespace {
 
@@ -38,29 +41,16 @@ int LoadAndReopen(const std::string& file) {
     std::fprintf(stderr, "Error: %s\n%s\n", SCANINFO_INVALID_TEXT, failure.c_str());
     return EXIT_FAILED;
   }
-  if (engine.hSource == nullptr) {
-    std::fprintf(stderr, "Error: the source %s of the scan cannot be opened\n", Utf16ToUtf8(engine.sourceName).c_str());
+  if (!session.device.IsOpen()) {
+    std::fprintf(stderr, "Error: the source %s of the scan cannot be opened\n",
+                 TerminalSafe(Utf16ToUtf8(session.sourceName)).c_str());
     return EXIT_FAILED;
   }
   return EXIT_DONE;
 }
 
-// Refuses destinations the save could not or must not write into.
-bool DestinationUsable(const std::string& folder, const std::string& source) {
-  if (int error = platform::CheckFolder(folder); error != 0) {
-    std::fprintf(stderr, "Error: cannot save into %s: %s\n", folder.c_str(), platform::SystemErrorText(error).c_str());
-    return false;
-  }
-  if (platform::FolderIsOnDevice(folder, source)) {
-    std::fprintf(stderr, "Error: %s lies on the source %s; saving there could overwrite what is being recovered\n",
-                 folder.c_str(), source.c_str());
-    return false;
-  }
-  return true;
-}
-
 void WarnAboutSpace(const std::string& folder) {
-  std::uint64_t needed = CountChecked(engine.itemRoot).fileBytes;
+  std::uint64_t needed = CountChecked(session.itemRoot).fileBytes;
   std::optional<std::uint64_t> free = platform::FreeBytes(folder);
   if (free && *free < needed) {
     std::fprintf(stderr, "Warning: %s has %llu bytes free, the selection needs %llu\n", folder.c_str(),
@@ -70,25 +60,25 @@ void WarnAboutSpace(const std::string& folder) {
 
 void PrintResult(const CommandLine& line, const std::string& source) {
   if (!line.Has("json")) {
-    std::printf("saveFolder: %s\nwritten: %llu files, %llu bytes\n", saveReport.saveFolder.c_str(),
-                static_cast<unsigned long long>(saveReport.filesWritten),
-                static_cast<unsigned long long>(saveReport.bytesWritten));
+    std::printf("saveFolder: %s\nwritten: %llu files, %llu bytes\n", session.saveReport.saveFolder.c_str(),
+                static_cast<unsigned long long>(session.saveReport.filesWritten),
+                static_cast<unsigned long long>(session.saveReport.bytesWritten));
     return;
   }
   JsonWriter json;
   json.BeginObject();
   json.Key("source");
   json.String(source);
-  WriteVolumeJson(json, engine.volumeInfo);
-  WriteTreeJson(json, engine.itemRoot);
+  WriteVolumeJson(json, SessionVolumeInfo());
+  WriteTreeJson(json, session.itemRoot);
   json.Key("saveFolder");
-  json.String(saveReport.saveFolder);
+  json.String(session.saveReport.saveFolder);
   json.Key("written");
   json.BeginObject();
   json.Key("files");
-  json.Number(saveReport.filesWritten);
+  json.Number(session.saveReport.filesWritten);
   json.Key("bytes");
-  json.Number(saveReport.bytesWritten);
+  json.Number(session.saveReport.bytesWritten);
   json.EndObject();
   json.EndObject();
   std::printf("%s\n", json.Text().c_str());
@@ -104,26 +94,37 @@ int RunRecover(const Arguments& args) {
   std::optional<std::string> destination = line.Value("to");
   if (!destination) throw UsageError("recover needs --to DIR");
   CliHost host(line.Has("quiet"));
-  engine.host = &host;
+  session.host = &host;
   const std::string& input = line.words[0];
   bool fromScanInfo = IsScanInfoFile(input);
-  int status = fromScanInfo ? LoadAndReopen(input) : OpenAndScan(line, input);
-  host.FinishProgress();
-  std::string source = fromScanInfo ? Utf16ToUtf8(engine.sourceName) : input;
-  if (status == EXIT_FAILED || !DestinationUsable(*destination, source)) {
+  if (fromScanInfo && ChoosesVolume(line)) throw UsageError("a scan-information file reopens the volume it records");
+  // Bad values and unusable destinations end the command before anything is
+  // opened or created; a source can be checked against the destination only
+  // once a scan-information file has named it.
+  int status = PrepareScan(line);
+  if (status != EXIT_DONE) return status;
+  if (!IsUsableFolder(*destination) || (!fromScanInfo && !DestinationIsSafe(*destination, input))) {
     ResetEngine();
     return EXIT_FAILED;
   }
-  MarkSelection(engine.itemRoot, line.All("select"));
+  status = fromScanInfo ? LoadAndReopen(input) : OpenAndScan(line, input);
+  host.FinishProgress();
+  std::string source = fromScanInfo ? Utf16ToUtf8(session.sourceName) : input;
+  if (status == EXIT_USAGE) return status;
+  if (status == EXIT_FAILED || (fromScanInfo && !DestinationIsSafe(*destination, source))) {
+    ResetEngine();
+    return EXIT_FAILED;
+  }
+  MarkSelection(session.itemRoot, line.All("select"));
   WarnAboutSpace(*destination);
-  engine.destinationRoot = *destination;
-  engine.runFlag.store(1);
+  session.destinationRoot = *destination;
+  session.runFlag.store(1);
   int completed = SaveRecoveredItems();
-  engine.runFlag.store(0);
+  session.runFlag.store(0);
   host.FinishProgress();
   PrintResult(line, source);
   ResetEngine();
-  if (saveReport.failed) return EXIT_FAILED;
+  if (session.saveReport.failed) return EXIT_FAILED;
   if (!completed || status == EXIT_STOPPED) return EXIT_STOPPED;
   return EXIT_DONE;
 }

@@ -1,27 +1,39 @@
 #include <cstdio>
+#include <optional>
 
 #include "cli/cli_host.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"
+#include "cli/output_checks.h"
 #include "cli/scan_setup.h"
 #include "cli/tree_output.h"
 #include "cli/volume_output.h"
 #include "engine/scaninfo/scan_info_file.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
 
 int RunScan(const Arguments& args) {
   CommandLine line = ParseCommandLine(args, kScanValueOptions, kScanFlagOptions);
   if (line.words.size() != 1) throw UsageError("scan takes one SOURCE");
   CliHost host(line.Has("quiet"));
-  engine.host = &host;
-  int status = OpenAndScan(line, line.words[0]);
+  session.host = &host;
+  std::optional<std::string> saveTo = line.Value("save-scan");
+  int status = PrepareScan(line);
+  if (status != EXIT_DONE) return status;
+  if (saveTo && (!DestinationIsSafe(*saveTo, line.words[0]) || !IsNewFilePath(*saveTo))) {
+    ResetEngine();
+    return EXIT_FAILED;
+  }
+  status = OpenAndScan(line, line.words[0]);
   host.FinishProgress();
-  if (status == EXIT_FAILED) return status;
-  // A stopped scan is saved too: what it found is worth keeping.
-  if (auto saveTo = line.Value("save-scan")) {
+  if (status == EXIT_FAILED || status == EXIT_USAGE) return status;
+  // A stopped scan is saved too: what it found is worth keeping. A file that
+  // appeared at that name during the scan is not written over either.
+  if (saveTo) {
     std::string failure;
-    if (!SaveScanInfo(*saveTo, &failure)) {
+    if (!IsNewFilePath(*saveTo)) {
+      status = EXIT_FAILED;
+    } else if (!SaveScanInfo(*saveTo, &failure)) {
       std::fprintf(stderr, "Error: %s\n", failure.c_str());
       status = EXIT_FAILED;
     }
@@ -31,12 +43,12 @@ int RunScan(const Arguments& args) {
     json.BeginObject();
     json.Key("source");
     json.String(line.words[0]);
-    WriteVolumeJson(json, engine.volumeInfo);
-    WriteTreeJson(json, engine.itemRoot);
+    WriteVolumeJson(json, SessionVolumeInfo());
+    WriteTreeJson(json, session.itemRoot);
     json.EndObject();
     std::printf("%s\n", json.Text().c_str());
   } else {
-    std::printf("%s", TreeText(engine.itemRoot).c_str());
+    std::printf("%s", TreeText(session.itemRoot).c_str());
   }
   ResetEngine();
   return status;

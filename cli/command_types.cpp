@@ -7,7 +7,7 @@
 #include "cli/options.h"
 #include "engine/carving/signature_catalogue.h"
 #include "engine/carving/signature_selection.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ void PrintJson(const std::string& path) {
   json.String(path);
   json.Key("types");
   json.BeginArray();
-  for (const FILESIGNATURE& record : engine.signatureList) {
+  for (const FILESIGNATURE& record : session.signatureList) {
     json.BeginObject();
     json.Key("typeName");
     json.String(record.typeName);
@@ -59,7 +59,7 @@ void PrintTable(const std::string& path) {
   std::printf("catalogue: %s\n", path.c_str());
   std::printf("%-36s %-8s %-12s %6s  %-22s %6s  %s\n", "name", "ext", "category", "type", "pattern", "offset",
               "preselected");
-  for (const FILESIGNATURE& record : engine.signatureList) {
+  for (const FILESIGNATURE& record : session.signatureList) {
     std::printf("%-36s %-8s %-12s %6u  %-22s %6u  %s\n", record.typeName, record.extension, record.category,
                 static_cast<unsigned>(record.typeNumber), PatternHex(record).c_str(),
                 static_cast<unsigned>(record.patternOffset), record.selected != 0 ? "yes" : "no");

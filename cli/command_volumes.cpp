@@ -6,7 +6,7 @@
 #include "cli/disk_output.h"
 #include "cli/options.h"
 #include "engine/disk/partition_table.h"
-#include "engine/volume/window_messages.h"
+#include "engine/session/session.h"
 #include "platform/system_error.h"
 
 int RunVolumes(const Arguments& args) {
@@ -20,14 +20,13 @@ int RunVolumes(const Arguments& args) {
     return EXIT_FAILED;
   }
   CliHost host(line.Has("quiet"));
-  std::optional<PARTITIONTABLE> table = ReadPartitionTable(*opened.device);
+  const SourceView device(std::shared_ptr<platform::SourceDevice>(std::move(opened.device)));
+  std::optional<PARTITIONTABLE> table = ReadPartitionTable(device);
   if (table) WarnAboutTable(*table);
-  SWEEPHOOKS hooks;
-  hooks.progress = [&host](std::uint64_t done, std::uint64_t total) {
-    host.Notify(WM_PROGRESS, done / 512, total / 512);
-  };
-  hooks.keepGoing = [] { return !WasInterrupted(); };
-  VOLUMESEARCH search = SearchVolumes(*opened.device, table, hooks);
+  session.runFlag.store(1);
+  OPERATION operation(session.runFlag, host);
+  VOLUMESEARCH search = SearchVolumes(device, table, operation);
+  session.runFlag.store(0);
   host.FinishProgress();
   if (search.unreadableBytes != 0) {
     std::fprintf(stderr, "Warning: %llu sectors could not be read and were passed over\n",

@@ -5,7 +5,7 @@
 #include "engine/disk/partition_volume.h"
 #include "engine/volume/volume_info.h"
 
-void WritePartitionsJson(JsonWriter& json, platform::SourceDevice& device, const PARTITIONTABLE& table) {
+void WritePartitionsJson(JsonWriter& json, const SourceView& device, const PARTITIONTABLE& table) {
   json.Key("scheme");
   json.String(table.scheme);
   json.Key("sectorSize");
@@ -40,7 +40,7 @@ void WritePartitionsJson(JsonWriter& json, platform::SourceDevice& device, const
   json.EndArray();
 }
 
-std::string PartitionsText(platform::SourceDevice& device, const PARTITIONTABLE& table) {
+std::string PartitionsText(const SourceView& device, const PARTITIONTABLE& table) {
   std::string text = "scheme: " + table.scheme + "\nsectorSize: " + std::to_string(table.sectorSize) + "\n";
   for (const PARTITION& p : table.partitions) {
     PARTITIONVOLUME volume = ProbePartitionVolume(device, p, table.sectorSize);

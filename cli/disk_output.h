@@ -5,11 +5,11 @@
 #include "cli/json_writer.h"
 #include "engine/disk/partition.h"
 #include "engine/disk/volume_search.h"
-#include "platform/source_device.h"
+#include "engine/volume/source_view.h"
 
 // Each partition with what recognition finds at its start.
-void WritePartitionsJson(JsonWriter& json, platform::SourceDevice& device, const PARTITIONTABLE& table);
-std::string PartitionsText(platform::SourceDevice& device, const PARTITIONTABLE& table);
+void WritePartitionsJson(JsonWriter& json, const SourceView& device, const PARTITIONTABLE& table);
+std::string PartitionsText(const SourceView& device, const PARTITIONTABLE& table);
 
 void WriteFoundVolumesJson(JsonWriter& json, const VOLUMESEARCH& search);
 std::string FoundVolumesText(const VOLUMESEARCH& search);

@@ -18,6 +18,9 @@ constexpr const char* kScanOptions =
     "  --file-size N[KB|MB|GB]  the size given to found files whose end is unknown (default 1KB)\n"
     "  --catalogue FILE       the signature catalogue (default: beside the program)\n"
     "  --physical             open SOURCE as a whole disk (implied by --mode advanced)\n"
+    "  --partition N          open partition N of a disk (numbered as info lists them)\n"
+    "  --offset SECTOR        open the volume whose boot sector is at SECTOR of SOURCE\n"
+    "  Without either, a disk with one volume is scanned there; with several, they are listed.\n"
     "  --quiet                no progress on stderr\n";
 
 struct Command {
@@ -28,18 +31,23 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"info", RunInfo, "retrova-cli info SOURCE [--physical] [--json]\n",
+    {"info", RunInfo, "retrova-cli info SOURCE [--physical | --partition N | --offset SECTOR] [--json]\n",
      "  --physical             open SOURCE as a whole disk\n"
+     "  --partition N          show the volume of partition N of a disk\n"
+     "  --offset SECTOR        show the volume whose boot sector is at SECTOR\n"
      "  --json                 one JSON document on stdout\n"
      "  A disk (a partition table in its first sectors) lists its partitions.\n"},
     {"scan", RunScan,
      "retrova-cli scan SOURCE [--mode deleted|format|advanced] [--types EXT,...|--all-types]\n"
-     "                 [--file-size N[KB|MB|GB]] [--catalogue FILE] [--physical]\n"
+     "                 [--file-size N[KB|MB|GB]] [--catalogue FILE]\n"
+     "                 [--physical | --partition N | --offset SECTOR]\n"
      "                 [--save-scan FILE.qvs] [--json] [--quiet]\n",
      kScanOptions},
     {"list", RunList, "retrova-cli list FILE.qvs [--json]\n", "  --json                 one JSON document on stdout\n"},
-    {"image", RunImage, "retrova-cli image SOURCE OUT.qvi [--physical] [--quiet]\n",
+    {"image", RunImage, "retrova-cli image SOURCE OUT.qvi [--physical | --partition N | --offset SECTOR] [--quiet]\n",
      "  --physical             open SOURCE as a whole disk\n"
+     "  --partition N          image the volume of partition N of a disk\n"
+     "  --offset SECTOR        image the volume whose boot sector is at SECTOR\n"
      "  --quiet                no progress on stderr\n"},
     {"recover", RunRecover,
      "retrova-cli recover SOURCE|FILE.qvs --to DIR [scan options] [--select GLOB]... [--json] [--quiet]\n",
@@ -51,9 +59,9 @@ const Command kCommands[] = {
      "  --json                 one JSON document on stdout\n"},
     {"drives", RunDrives, "retrova-cli drives [--json]\n", "  --json                 one JSON document on stdout\n"},
     {"volumes", RunVolumes, "retrova-cli volumes SOURCE [--json] [--quiet]\n",
-     "  Reads SOURCE once from start to end and lists every FAT12, FAT16, FAT32 and NTFS\n"
-     "  volume whose boot sector or backup boot sector is found. Ctrl-C stops the search\n"
-     "  and lists what was found.\n"
+     "  Reads SOURCE once from start to end and lists every volume whose boot sector or\n"
+     "  backup boot sector is found, whether or not a partition entry describes it.\n"
+     "  Ctrl-C stops the search and lists what was found.\n"
      "  --json                 one JSON document on stdout\n"
      "  --quiet                no progress on stderr\n"},
 };

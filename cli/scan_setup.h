@@ -11,6 +11,11 @@
 extern const std::vector<std::string> kScanValueOptions;
 extern const std::vector<std::string> kScanFlagOptions;
 
-// Opens line's source as the scan options say and scans it; the tree is left
-// in engine.itemRoot. Returns an exit status: done, failed, or stopped.
+// Checks the scan options and, for a signature search, loads the catalogue
+// and selects the types, before anything is opened or created. Returns an
+// exit status: done, failed (no usable catalogue) or usage (a bad value).
+int PrepareScan(const CommandLine& line);
+// After PrepareScan: opens line's source as the scan options say and scans
+// it; the tree is left in session.itemRoot. Returns an exit status: done,
+// failed, or stopped.
 int OpenAndScan(const CommandLine& line, const std::string& source);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "cli/terminal_text.h"
 #include "engine/volume/wide_text.h"
 
 namespace {
@@ -128,7 +129,7 @@ std::string TreeText(const NODE* root) {
       char columns[64];
       std::snprintf(columns, sizeof columns, "%-6s %-7s %14llu  ", v.node->IsFolder() ? "folder" : "file",
                     v.node->IsLive() ? "live" : "deleted", static_cast<unsigned long long>(v.node->size));
-      text += columns + v.path + "\n";
+      text += columns + TerminalSafe(v.path) + "\n";
     });
   }
   TreeTotals totals = CountTree(root);

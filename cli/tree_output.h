@@ -18,5 +18,6 @@ std::string DosDateText(std::uint16_t dosDate);
 TreeTotals CountTree(const NODE* root);
 // Writes "items" (pre-order, siblings in chain order) and "totals" into the open object.
 void WriteTreeJson(JsonWriter& json, const NODE* root);
-// One line per item: kind, state, size and path, then a totals line.
+// One line per item: kind, state, size and path (escaped for the terminal),
+// then a totals line.
 std::string TreeText(const NODE* root);

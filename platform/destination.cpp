@@ -42,6 +42,22 @@ int CheckFolder(const std::string& path) {
   return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
 }
 
+int CheckNewFile(const std::string& path) {
+  if (HoldsNul(path)) return EINVAL;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? EISDIR : EEXIST;
+  std::string folder = path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::size_t slash = folder.rfind('/');
+  folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+  return CheckFolder(folder);
+}
+
+bool IsPlainFile(const std::string& path) {
+  struct stat info {};
+  return !HoldsNul(path) && ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 std::optional<std::uint64_t> FreeBytes(const std::string& path) {
   struct statvfs info {};
   if (::statvfs(path.c_str(), &info) != 0) return std::nullopt;
@@ -53,14 +69,6 @@ std::uint32_t MaxNameBytes(const std::string& folder) {
   constexpr long kCommon = 255;  // what nearly every file system allows
   if (limit <= 0) return kCommon;
   return static_cast<std::uint32_t>(limit > 65535 ? 65535 : limit);
-}
-
-bool FolderIsOnDevice(const std::string& folder, const std::string& devicePath) {
-  struct stat device {};
-  struct stat place {};
-  if (::stat(devicePath.c_str(), &device) != 0 || !S_ISBLK(device.st_mode)) return false;
-  if (::stat(folder.c_str(), &place) != 0) return false;
-  return place.st_dev == device.st_rdev;
 }
 
 OutputFile::~OutputFile() {
@@ -138,14 +146,6 @@ int RemoveFile(const std::string& path) {
 int ReplaceFile(const std::string& from, const std::string& to) {
   if (HoldsNul(from) || HoldsNul(to)) return EINVAL;
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
-bool IsSameFile(const std::string& a, const std::string& b) {
-  if (HoldsNul(a) || HoldsNul(b)) return false;
-  struct stat first {};
-  struct stat second {};
-  if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 }  // namespace platform

@@ -3,7 +3,8 @@
 // files, and the folders that hold them. A file is always created new; nothing
 // here can open an existing file for writing, so a source can never be written
 // to through this interface. Every call takes a full path; nothing here changes
-// the process's current directory. Errors are errno values.
+// the process's current directory. Errors are errno values. Whether a path is
+// safe to write at, away from the source, is platform/destination_check.h's.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,13 +28,16 @@ int MakeFolder(const std::string& path);
 int MakeOrReuseFolder(const std::string& path);
 // 0 when path names a folder, else why not (ENOENT, ENOTDIR, EACCES, ...).
 int CheckFolder(const std::string& path);
+// 0 when nothing (not even a dangling link) is at path yet and its folder
+// exists; EISDIR when a folder is there, EEXIST when anything else is, or why
+// the folder cannot hold it (ENOENT, ENOTDIR, EACCES, ...).
+int CheckNewFile(const std::string& path);
+// True when path is a regular file itself, not a link to one.
+bool IsPlainFile(const std::string& path);
 // Bytes an unprivileged writer may still use in the file system holding path.
 std::optional<std::uint64_t> FreeBytes(const std::string& path);
 // The longest name, in bytes of UTF-8, the file system holding folder accepts.
 std::uint32_t MaxNameBytes(const std::string& folder);
-// True when folder lies on the file system of the block device at devicePath,
-// where saving could overwrite the very data being recovered.
-bool FolderIsOnDevice(const std::string& folder, const std::string& devicePath);
 
 // A file created new (never an existing one, never through a symbolic link)
 // and written from its start. Holes skipped with Skip read back as zeros.
@@ -76,8 +80,5 @@ class OutputFile {
 int RemoveFile(const std::string& path);
 // Puts the file at from in the place of to, replacing what is there in one step; 0 or errno.
 int ReplaceFile(const std::string& from, const std::string& to);
-// True when both paths exist and name the same file (the same device and
-// inode, whatever links or spellings lead there).
-bool IsSameFile(const std::string& a, const std::string& b);
 
 }  // namespace platform

@@ -10,14 +10,9 @@
 
 namespace platform {
 
-struct ByteRange {
-  std::uint64_t offset;
-  std::uint64_t length;
-};
-
 class FaultySource final : public SourceDevice {
  public:
-  FaultySource(std::unique_ptr<SourceDevice> inner, std::vector<ByteRange> bad)
+  FaultySource(std::shared_ptr<SourceDevice> inner, std::vector<ByteRange> bad)
       : inner_(std::move(inner)), bad_(std::move(bad)) {}
   ReadResult ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override;
   std::uint64_t SizeInBytes() const override { return inner_->SizeInBytes(); }
@@ -27,7 +22,7 @@ class FaultySource final : public SourceDevice {
   std::uint64_t FailedReads() const { return failedReads_; }
 
  private:
-  std::unique_ptr<SourceDevice> inner_;
+  std::shared_ptr<SourceDevice> inner_;
   std::vector<ByteRange> bad_;
   std::uint64_t failedReads_ = 0;
 };

@@ -7,10 +7,11 @@ namespace platform {
 
 ReadResult MemorySource::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) {
   ReadResult result;
-  if (offset >= bytes_.size()) return result;
-  std::size_t available = bytes_.size() - static_cast<std::size_t>(offset);
-  result.bytesRead = std::min(count, available);
-  std::memcpy(buffer, bytes_.data() + offset, result.bytesRead);
+  if (offset >= size_) return result;
+  result.bytesRead = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - offset));
+  const std::size_t held = offset < bytes_.size() ? std::min(result.bytesRead, bytes_.size() - static_cast<std::size_t>(offset)) : 0;
+  if (held > 0) std::memcpy(buffer, bytes_.data() + offset, held);
+  std::memset(static_cast<std::uint8_t*>(buffer) + held, 0, result.bytesRead - held);
   return result;
 }
 

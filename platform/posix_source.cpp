@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/system_error.h"
+
 namespace platform {
 namespace {
 
@@ -47,6 +49,11 @@ class PosixSource final : public SourceDevice {
 
 }  // namespace
 
+bool IsBlockDevicePath(const std::string& path) {
+  struct stat info {};
+  return path.find('\0') == std::string::npos && ::stat(path.c_str(), &info) == 0 && S_ISBLK(info.st_mode);
+}
+
 OpenResult OpenSourceDevice(const std::string& path) {
   OpenResult result;
   // A NUL inside the path would end it early and open some other file.
@@ -54,7 +61,9 @@ OpenResult OpenSourceDevice(const std::string& path) {
     result.error = EINVAL;
     return result;
   }
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opening a FIFO for reading waits for a writer; without blocking it cannot
+  // hang, and anything that is neither a file nor a block device is refused.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     result.error = errno;
     return result;
@@ -65,11 +74,12 @@ OpenResult OpenSourceDevice(const std::string& path) {
     ::close(fd);
     return result;
   }
-  if (S_ISDIR(info.st_mode)) {
+  if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode)) {
     ::close(fd);
-    result.error = EISDIR;
+    result.error = S_ISDIR(info.st_mode) ? EISDIR : SOURCE_ERROR_NOT_DISK_OR_FILE;
     return result;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
   std::uint32_t sectorSize = 512;
   bool block = S_ISBLK(info.st_mode);

@@ -24,12 +24,22 @@ class SourceDevice {
   virtual bool IsBlockDevice() const = 0;
 };
 
+// A range of a device's bytes.
+struct ByteRange {
+  std::uint64_t offset;
+  std::uint64_t length;
+};
+
 struct OpenResult {
   std::unique_ptr<SourceDevice> device;  // null when the open failed
   int error = 0;
 };
 
-// Opens a file or block device for reading only (O_RDONLY | O_CLOEXEC).
+// Opens a regular file or block device for reading only; anything else (a
+// folder gives EISDIR; a FIFO, socket or character device gives
+// SOURCE_ERROR_NOT_DISK_OR_FILE) is refused without waiting on it.
 OpenResult OpenSourceDevice(const std::string& path);
+// True when path names a block device (a disk or partition), not a file.
+bool IsBlockDevicePath(const std::string& path);
 
 }  // namespace platform

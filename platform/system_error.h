@@ -3,7 +3,12 @@
 
 namespace platform {
 
-// The system's own text for an errno value, as the user should read it.
+// Not an errno value: a source path that names neither a regular file nor a
+// block device (a FIFO, a socket, a terminal).
+inline constexpr int SOURCE_ERROR_NOT_DISK_OR_FILE = 0x10000;
+
+// The system's own text for an errno value (or the code above), as the user
+// should read it.
 std::string SystemErrorText(int error);
 
 // True for the errors that mean "you lack the rights", which deserve advice.

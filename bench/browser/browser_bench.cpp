@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "engine/volume/item_tree.h"
 #include "engine/volume/wide_text.h"
 #include "ui/mainframe/browser/browser_totals.h"
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
   const auto buildStart = std::chrono::steady_clock::now();
   NODE* big = BuildTree(root);
   const double buildSeconds = Seconds(std::chrono::steady_clock::now() - buildStart);
-  engine.itemRoot = root;
+  session.itemRoot = root;
   Panes panes;
   CTXtndTreeCtrl& tree = panes.tree->treeCtrl();
   const std::size_t heapBefore = HeapInUse();
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
   std::printf("  after rebuild                         %.1f\n", perNode(heapAfterRebuild));
   std::printf("  with the 100,000-file folder shown    %.1f\n", perNode(heapWithBigFolder));
   std::printf("  after the sorts                       %.1f\n", perNode(heapAfterAll));
-  engine.itemRoot = nullptr;
+  session.itemRoot = nullptr;
   FreeTree(root);
   return 0;
 }

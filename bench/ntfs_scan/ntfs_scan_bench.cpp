@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/scan/ntfs_file_system.h"
 #include "engine/scan/ntfs_scan.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "engine/volume/id_index.h"
 #include "engine/volume/item_tree.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/source_open.h"
 #include "engine/volume/wide_text.h"
 
 namespace {
@@ -75,19 +76,20 @@ ScanFigures ScanOnce(const std::string& image) {
     std::fprintf(stderr, "cannot open %s as NTFS\n", image.c_str());
     std::exit(1);
   }
-  f.records = engine.mftRecordCount;
-  engine.runFlag = 1;
-  engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
-  CreateIndex(engine.itemRoot);
-  ScanNtfs();
-  AttachOrphans();
-  FreeIndex();
-  f.nodesBuilt = CountNodes(engine.itemRoot);  // before pruning: every node the scan made
+  f.records = NtfsState(*session.volume)->mftRecordCount;
+  session.runFlag = 1;
+  session.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
+  OPERATION operation = SessionOperation();
+  SCANJOB job(*session.volume, operation, session.itemRoot);
+  StartIndex(job.index, session.itemRoot);
+  ScanNtfs(job);
+  AttachOrphans(job.index);
+  f.nodesBuilt = CountNodes(session.itemRoot);  // before pruning: every node the scan made
   f.residentGrowth = ResidentBytes() - before;
-  PruneTree(engine.itemRoot);
+  PruneTree(session.itemRoot);
   f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   f.cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-  f.nodesKept = CountNodes(engine.itemRoot);
+  f.nodesKept = CountNodes(session.itemRoot);
   ResetEngine();
   return f;
 }

@@ -2,8 +2,9 @@
 #include <string>
 
 #include "engine/carving/carving_loop.h"
-#include "engine/volume/engine_state.h"
+#include "engine/volume/file_system.h"
 #include "engine/volume/item_tree.h"
+#include "engine/volume/volume.h"
 
 namespace {
 
@@ -27,21 +28,22 @@ NODE* FindOrCreateFolder(NODE* parent, const std::u16string& name) {
   return folder;
 }
 
-std::uint64_t CarvedSize(const FILESIGNATURE& record, std::uint64_t firstSector) {
+std::uint64_t CarvedSize(const Volume& volume, const FILESIGNATURE& record, std::uint64_t firstSector) {
   std::uint64_t size = record.foundSize     ? record.foundSize
                        : record.userSize    ? record.userSize
                        : record.defaultSize ? record.defaultSize
                                             : kSizeWhenNothingIsKnown;
-  std::uint64_t total = engine.volumeInfo.totalSectors;
-  std::uint32_t sectorSize = engine.volumeInfo.bytesPerSector;
-  if (firstSector >= total) return 0;
-  if (firstSector + size / sectorSize > total) size = (total - firstSector) * sectorSize;
+  // A file never runs past the end of the volume it was found in.
+  const std::uint64_t end = volume.Geometry().EndSector();
+  const std::uint32_t sectorSize = volume.SectorBytes();
+  if (firstSector >= end) return 0;
+  if (firstSector + size / sectorSize > end) size = (end - firstSector) * sectorSize;
   return size;
 }
 
 }  // namespace
 
-int AddCarvedFile(NODE* rawData, std::uint64_t firstSector, const FILESIGNATURE& record) {
+int AddCarvedFile(const Volume& volume, NODE* rawData, std::uint64_t firstSector, const FILESIGNATURE& record) {
   std::u16string extension = Widen(record.extension, sizeof record.extension);
   NODE* category = FindOrCreateFolder(rawData, Widen(record.category, sizeof record.category));
   NODE* extensionFolder = FindOrCreateFolder(category, extension);
@@ -50,14 +52,15 @@ int AddCarvedFile(NODE* rawData, std::uint64_t firstSector, const FILESIGNATURE&
   file->parentId = extensionFolder->id;
   std::u16string name = Widen(std::to_string(firstSector).c_str(), 32) + u"." + extension;
   SetNodeName(*file, name);
-  std::uint8_t kind = engine.volumeInfo.fileSystemKind;
-  file->carvedOrigin = kind == FS_NONE ? ORIGIN_CARVED_RAW : ORIGIN_CARVED_VOLUME;
-  if (kind == FS_FAT16 || kind == FS_FAT32) {
+  const FileSystem* fileSystem = volume.Driver();
+  file->carvedOrigin = fileSystem == nullptr ? ORIGIN_CARVED_RAW : ORIGIN_CARVED_VOLUME;
+  // Scan-information files of volumes that keep no locations keep the sector in the id.
+  if (fileSystem != nullptr && !fileSystem->StoresLocations()) {
     file->id = static_cast<std::uint32_t>(firstSector);
   } else {
     AddLocation(file, firstSector, 0);
   }
-  file->size = CarvedSize(record, firstSector);
+  file->size = CarvedSize(volume, record, firstSector);
   LinkChild(extensionFolder, file);
   return 1;
 }

@@ -21,10 +21,8 @@
 #include "engine/carving/recognisers/recognisers.h"
 #include "engine/carving/signature_catalogue.h"
 #include "engine/carving/signature_groups.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "engine/volume/item_tree.h"
-#include "engine/volume/sector_source.h"
-#include "engine/volume/window_messages.h"
 
 namespace {
 
@@ -34,6 +32,8 @@ constexpr std::size_t kWindowBytes = 1 << 18;
 enum class Outcome { Added, NotRecognised };
 
 struct SECTORWALK {
+  const Volume& volume;
+  OPERATION& operation;
   NODE* rawData;
   std::uint32_t sectorSize;
   std::uint64_t nextSector;  // where the walk goes on after the sector just examined
@@ -63,7 +63,7 @@ Outcome Dispatch(const SIGNATUREENTRY& entry, std::uint64_t sectorNumber, const 
     accepted = work.typeNumber != 0;
   }
   if (!accepted) return Outcome::NotRecognised;
-  AddCarvedFile(walk.rawData, sectorNumber, work);
+  AddCarvedFile(walk.volume, walk.rawData, sectorNumber, work);
   std::uint64_t skip = work.skipFlag != 0 ? work.skipLength : 0;
   walk.nextSector = sectorNumber + std::max<std::uint64_t>(1, (skip + walk.sectorSize - 1) / walk.sectorSize);
   return Outcome::Added;
@@ -74,7 +74,7 @@ void AddAlternates(const SIGNATUREENTRY& entry, std::uint64_t sectorNumber, SECT
     FILESIGNATURE work = entry.record;
     std::fill(std::begin(work.extension), std::end(work.extension), '\0');
     std::copy_n(extension.begin(), std::min(extension.size(), sizeof work.extension - 1), work.extension);
-    AddCarvedFile(walk.rawData, sectorNumber, work);
+    AddCarvedFile(walk.volume, walk.rawData, sectorNumber, work);
   }
 }
 
@@ -86,7 +86,7 @@ void ExamineSector(const SIGNATUREINDEX& index, std::uint64_t sectorNumber, cons
   if (index.Passes(sector, walk.sectorSize)) return;
   bool forcedLookupMade = false;
   for (const SIGNATUREGROUP& group : index.groups) {
-    if (!Running()) return;
+    if (!walk.operation.Running()) return;
     bool forcedHere = group.id3Entry != nullptr && !forcedLookupMade;
     const SIGNATUREENTRY* entry = forcedHere ? group.id3Entry : group.Find(sector);
     forcedLookupMade = forcedLookupMade || forcedHere;
@@ -104,32 +104,37 @@ void ExamineSector(const SIGNATUREINDEX& index, std::uint64_t sectorNumber, cons
   }
 }
 
-NODE* CreateRawDataFolder() {
-  bool fat = engine.volumeInfo.fileSystemKind == FS_FAT16 || engine.volumeInfo.fileSystemKind == FS_FAT32;
-  if (engine.itemRoot == nullptr) engine.itemRoot = CreateRootAndLost(fat ? engine.volumeInfo.fatKind : NTFS_ROOT_ID);
+NODE* CreateRawDataFolder(const Volume& volume, NODE* root) {
+  const bool fat = volume.Driver() != nullptr && !volume.Driver()->StoresLocations();
   NODE* rawData = NewNode();
   rawData->flags = NODE_FOLDER | NODE_LIVE;
   rawData->parentId = fat ? 1 : NTFS_ROOT_ID;
   SetNodeName(*rawData, u"Raw Data");
-  LinkChild(engine.itemRoot, rawData);
+  LinkChild(root, rawData);
   return rawData;
 }
 
+// Walks the volume's sectors (a whole disk's, or a recognised volume's own
+// from its first sector to its last). A sector that cannot be read is tried
+// alone and then read as zeros; the operation counts it and the walk goes on.
 void WalkSectors(const SIGNATUREINDEX& index, SECTORWALK& walk) {
+  const VOLUMEGEOMETRY& v = walk.volume.Geometry();
   // A damaged boot sector may claim far more sectors than the source holds;
   // past its end there is nothing to find, and walking terabytes of absent
   // sectors would never end.
-  const std::uint64_t sourceSectors = (engine.hSource->SizeInBytes() + walk.sectorSize - 1) / walk.sectorSize;
-  std::uint64_t total = std::min<std::uint64_t>(engine.volumeInfo.totalSectors, sourceSectors);
+  const std::uint64_t end = std::min(v.EndSector(), walk.volume.DeviceSectors());
+  const std::uint64_t first = std::min(v.volumeStartSector, end);
+  const std::uint64_t total = end - first;
   std::uint64_t windowSectors = std::max<std::uint64_t>(1, kWindowBytes / (kChunkSectors * walk.sectorSize)) * kChunkSectors;
   std::vector<std::uint8_t> window(windowSectors * walk.sectorSize);
-  std::uint64_t sector = 0;
-  while (sector < total && Running()) {
-    Host().Notify(WM_PROGRESS, sector, total);
+  std::uint64_t sector = first;
+  while (sector < end && walk.operation.Running()) {
+    walk.operation.Progress(sector - first, total);
     std::uint64_t windowStart = sector;
-    std::uint64_t windowEnd = std::min(windowStart + windowSectors, total);
-    ReadSectors(window.data(), static_cast<std::uint32_t>((windowEnd - windowStart) * walk.sectorSize), windowStart);
-    while (sector < windowEnd && Running()) {
+    std::uint64_t windowEnd = std::min(windowStart + windowSectors, end);
+    const std::span<std::uint8_t> bytes(window.data(), (windowEnd - windowStart) * walk.sectorSize);
+    walk.operation.NoteUnread(walk.volume.ReadSectors(bytes, windowStart));
+    while (sector < windowEnd && walk.operation.Running()) {
       ExamineSector(index, sector, window.data() + (sector - windowStart) * walk.sectorSize, walk);
       sector = walk.nextSector;
     }
@@ -138,18 +143,13 @@ void WalkSectors(const SIGNATUREINDEX& index, SECTORWALK& walk) {
 
 }  // namespace
 
-int CarveSignatures() {
-  ClearClaimedSectors();
-  NODE* rawData = CreateRawDataFolder();
-  std::uint32_t sectorSize = engine.volumeInfo.bytesPerSector;
-  SIGNATUREINDEX index = BuildSignatureIndex(engine.signatureList, sectorSize);
-  FreeSignatureList();
-  SECTORWALK walk{rawData, sectorSize, 0, false};
-  try {
-    if (engine.hSource != nullptr && sectorSize != 0) WalkSectors(index, walk);
-  } catch (const ReadFailure&) {
-    // The reader has shown its message; what was found so far stays.
-  }
+int CarveSignatures(SCANJOB& job, const std::vector<FILESIGNATURE>& signatures) {
+  SearchBinding binding(job.volume);
+  NODE* rawData = CreateRawDataFolder(job.volume, job.root);
+  std::uint32_t sectorSize = job.volume.SectorBytes();
+  SIGNATUREINDEX index = BuildSignatureIndex(signatures, sectorSize);
+  SECTORWALK walk{job.volume, job.operation, rawData, sectorSize, 0, false};
+  if (job.volume.Device().IsOpen()) WalkSectors(index, walk);
   FreeSignatureGroups(index.groups);
-  return Running() ? 1 : 0;
+  return job.operation.Running() ? 1 : 0;
 }

@@ -1,19 +1,22 @@
 #pragma once
-// The signature search: every sector of the open source is compared with the
-// patterns of the selected file types (engine.signatureList), and each
-// confirmed find becomes a lost file under "Raw Data/<category>/<extension>".
+// The signature search: every sector of a volume is compared with the
+// patterns of the selected file types, and each confirmed find becomes a lost
+// file under "Raw Data/<category>/<extension>".
 #include <cstdint>
+#include <vector>
 
+#include "engine/scan/scan_job.h"
 #include "engine/volume/file_signature.h"
 #include "engine/volume/node.h"
 
-// Searches the whole source. Progress goes to the host as WM_PROGRESS with
-// the first sector of the part about to be read and the total sector count
-// (both 64-bit). Frees the selected list. Returns the run flag: 1 when the
-// whole source was searched (a read error also ends the search, keeping what
-// was found), 0 when the user stopped it.
-int CarveSignatures();
+// Searches the job's volume (a whole disk, or a volume from its first sector
+// to its last) for the given types, adding "Raw Data" below the job's root.
+// Progress goes to the host as WM_PROGRESS with the sectors searched so far
+// and the sectors to search (both 64-bit). Unreadable sectors are passed over
+// and recorded in the job's operation. Returns 1 when the whole volume was
+// searched, 0 when the user stopped it.
+int CarveSignatures(SCANJOB& job, const std::vector<FILESIGNATURE>& signatures);
 
 // Adds one found file starting at firstSector, measured from record, below
 // rawData. Returns 1.
-int AddCarvedFile(NODE* rawData, std::uint64_t firstSector, const FILESIGNATURE& record);
+int AddCarvedFile(const Volume& volume, NODE* rawData, std::uint64_t firstSector, const FILESIGNATURE& record);

@@ -1,7 +1,5 @@
-// Design note: the copy reads the source directly rather than through
-// ReadSectors, because ReadSectors tells the user about every failed read and
-// ends the operation, while a damaged drive can have thousands of bad sectors
-// and everything readable after them is what recovery needs. A batch of chunks
+// Design note: a damaged drive can have thousands of bad sectors, and
+// everything readable after them is what recovery needs. A batch of chunks
 // that fails is read again chunk by chunk, and a chunk that fails one sector at
 // a time; what still fails becomes zeros at its own
 // offset, so every readable sector keeps its place in the image.
@@ -12,8 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
 #include "engine/volume/window_messages.h"
 #include "platform/destination.h"
 #include "platform/system_error.h"
@@ -26,8 +23,9 @@ constexpr std::size_t kBatchBytes = 1 << 20;
 
 class ImageCopy {
  public:
-  ImageCopy(platform::OutputFile& file, std::uint32_t sectorSize, IMAGERESULT& result)
-      : file_(file),
+  ImageCopy(const Volume& volume, platform::OutputFile& file, std::uint32_t sectorSize, IMAGERESULT& result)
+      : volume_(volume),
+        file_(file),
         sectorSize_(sectorSize),
         chunkBytes_(std::size_t{IMAGE_CHUNK_SECTORS} * sectorSize),
         batchChunks_(std::max<std::size_t>(1, kBatchBytes / chunkBytes_)),
@@ -40,7 +38,7 @@ class ImageCopy {
   bool CopyChunks(std::uint64_t firstChunk, std::uint64_t count) {
     std::size_t bytes = static_cast<std::size_t>(count) * chunkBytes_;
     std::uint64_t firstSector = firstChunk * IMAGE_CHUNK_SECTORS;
-    if (ReadSectorsQuietly(buffer_.data(), bytes, firstSector) != 0) {
+    if (ReadQuietly(buffer_.data(), bytes, firstSector) != 0) {
       for (std::uint64_t i = 0; i < count; ++i) ReadChunk(buffer_.data() + i * chunkBytes_, firstSector + i * IMAGE_CHUNK_SECTORS);
     }
     int error = file_.Write(buffer_.data(), bytes);
@@ -55,11 +53,18 @@ class ImageCopy {
   int FirstReadError() const { return firstReadError_; }
 
  private:
+  // Reads count bytes at sector (counted from the volume's first sector) in
+  // one go; 0 or the errno of the failure.
+  int ReadQuietly(std::uint8_t* buffer, std::size_t count, std::uint64_t sector) const {
+    const std::uint64_t first = volume_.Geometry().volumeStartSector + sector;
+    return volume_.ReadSectors(std::span(buffer, count), first, ReadEffort::Once).FirstError();
+  }
+
   void ReadChunk(std::uint8_t* chunk, std::uint64_t firstSector) {
-    if (ReadSectorsQuietly(chunk, chunkBytes_, firstSector) == 0) return;
+    if (ReadQuietly(chunk, chunkBytes_, firstSector) == 0) return;
     for (std::uint32_t i = 0; i < IMAGE_CHUNK_SECTORS; ++i) {
       std::uint8_t* sector = chunk + std::size_t{i} * sectorSize_;
-      int error = ReadSectorsQuietly(sector, sectorSize_, firstSector + i);
+      int error = ReadQuietly(sector, sectorSize_, firstSector + i);
       if (error == 0) continue;
       std::memset(sector, 0, sectorSize_);  // a read that failed part way may have left bytes
       ++result_.unreadableSectors;
@@ -67,6 +72,7 @@ class ImageCopy {
     }
   }
 
+  const Volume& volume_;
   platform::OutputFile& file_;
   std::uint32_t sectorSize_;
   std::size_t chunkBytes_;
@@ -99,7 +105,7 @@ int CopyAllChunks(ImageCopy& copy, std::uint64_t totalSectors) {
     std::uint64_t started = 0;
     for (; started < wanted && Running(); ++started) {
       std::uint64_t firstSector = (chunk + started) * IMAGE_CHUNK_SECTORS;
-      Host().Notify(WM_PROGRESS, firstSector & 0xFFFFFFFF, totalSectors & 0xFFFFFFFF);
+      Host().Notify(WM_PROGRESS, firstSector, totalSectors);
     }
     if (started > 0 && !copy.CopyChunks(chunk, started)) return 0;
     if (started < wanted) return 0;
@@ -119,9 +125,11 @@ int CreateDriveImage(const std::string& destinationPath, IMAGERESULT* resultOut)
   IMAGERESULT ignored;
   IMAGERESULT& result = resultOut != nullptr ? *resultOut : ignored;
   result = IMAGERESULT{};
-  std::uint32_t sectorSize = engine.volumeInfo.bytesPerSector;
-  if (engine.hSource == nullptr || sectorSize == 0) {
-    ReportFailure(result, "Cannot read", engine.hSource == nullptr ? "the source" : "a source without sectors", EBADF);
+  const Volume* volume = session.volume.get();
+  const bool open = volume != nullptr && session.device.IsOpen();
+  const std::uint32_t sectorSize = open ? volume->Geometry().bytesPerSector : 0;
+  if (sectorSize == 0) {
+    ReportFailure(result, "Cannot read", open ? "a source without sectors" : "the source", EBADF);
     return 0;
   }
   platform::OutputFile file;
@@ -129,8 +137,8 @@ int CreateDriveImage(const std::string& destinationPath, IMAGERESULT* resultOut)
     ReportFailure(result, "Cannot create", destinationPath, error);
     return 0;
   }
-  ImageCopy copy(file, sectorSize, result);
-  int completed = CopyAllChunks(copy, engine.volumeInfo.totalSectors);
+  ImageCopy copy(*volume, file, sectorSize, result);
+  int completed = CopyAllChunks(copy, volume->Geometry().totalSectors);
   int finishError = file.Finish();
   if (completed && finishError != 0) {
     ReportFailure(result, "Cannot write", destinationPath, finishError);

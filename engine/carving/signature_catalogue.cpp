@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "platform/executable_dir.h"
 
 // The build passes the installed data folder; this is only its fallback.
@@ -26,10 +26,10 @@ void TerminateTextFields(FILESIGNATURE& record) {
 }  // namespace
 
 int OpenSignatureCatalogueAt(const std::string& path) {
-  engine.hCatalogue.reset();
+  session.catalogue.reset();
   platform::OpenResult opened = platform::OpenSourceDevice(path);
   if (opened.device == nullptr) return 0;
-  engine.hCatalogue = std::move(opened.device);
+  session.catalogue = std::move(opened.device);
   openedPath = path;
   return 1;
 }
@@ -51,15 +51,15 @@ int OpenSignatureCatalogue() {
 const std::string& SignatureCataloguePath() { return openedPath; }
 
 int LoadSignatureCatalogue() {
-  engine.signatureList.clear();
-  if (engine.hCatalogue == nullptr) return 0;
+  session.signatureList.clear();
+  if (session.catalogue == nullptr) return 0;
   std::uint64_t offset = 0;
   for (;;) {
     FILESIGNATURE record{};
-    platform::ReadResult result = engine.hCatalogue->ReadAt(offset, &record, sizeof record);
+    platform::ReadResult result = session.catalogue->ReadAt(offset, &record, sizeof record);
     if (result.error != 0) {
       // A file that cannot be read whole cannot be trusted in part either.
-      engine.signatureList.clear();
+      session.signatureList.clear();
       return 0;
     }
     // A record cut short by the end of the file is no file type; the records
@@ -67,14 +67,14 @@ int LoadSignatureCatalogue() {
     if (result.bytesRead < sizeof record) break;
     TerminateTextFields(record);
     bool last = record.next == 0;
-    engine.signatureList.push_back(record);
+    session.signatureList.push_back(record);
     if (last) break;
     offset += sizeof record;
   }
-  return engine.signatureList.empty() ? 0 : 1;
+  return session.signatureList.empty() ? 0 : 1;
 }
 
-void FreeSignatureList() { engine.signatureList.clear(); }
+void FreeSignatureList() { session.signatureList.clear(); }
 
 std::uint64_t FileSizeInBytes(const std::string& sizeText, const std::string& unit) {
   std::uint64_t multiplier = unit == "KB" ? 1024ULL : unit == "MB" ? 1048576ULL : 1073741824ULL;

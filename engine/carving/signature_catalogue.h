@@ -10,7 +10,7 @@
 // The catalogue's file name, beside the executable or in the data folder.
 inline constexpr const char* kCatalogueFileName = "Signature";
 
-// Opens the catalogue read-only into engine.hCatalogue: beside the executable
+// Opens the catalogue read-only into session.catalogue: beside the executable
 // first, then in the installed data folder (the one the build was configured
 // for, then share/quorvel-retrova next to the executable's folder). Returns 1
 // when it is open.
@@ -20,7 +20,7 @@ int OpenSignatureCatalogueAt(const std::string& path);
 // The path OpenSignatureCatalogue opened, or the paths it tried when it failed.
 const std::string& SignatureCataloguePath();
 
-// Reads every record of the open catalogue into engine.signatureList, in file
+// Reads every record of the open catalogue into session.signatureList, in file
 // order. Returns non-zero when the list is non-empty afterwards.
 int LoadSignatureCatalogue();
 // Empties the signature-list slot.

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "engine/carving/signature_catalogue.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ int LoadCatalogueForListing(const std::string& catalogueFile, std::string& error
     return 0;
   }
   int loaded = LoadSignatureCatalogue();
-  engine.hCatalogue.reset();
+  session.catalogue.reset();
   if (!loaded) {
     error = "the signature catalogue " + SignatureCataloguePath() + " holds no file types";
     return 0;
@@ -60,11 +60,11 @@ int PrepareSignatureSearch(const std::vector<std::string>& extensions, bool allT
     return 0;
   }
   if (!LoadCatalogueForListing(catalogueFile, error)) return 0;
-  std::vector<FILESIGNATURE> catalogue = std::move(engine.signatureList);
-  engine.signatureList.clear();
+  std::vector<FILESIGNATURE> catalogue = std::move(session.signatureList);
+  session.signatureList.clear();
   if (!MarkSelection(catalogue, extensions, allTypes, error)) return 0;
   std::uint32_t count = 0;
-  engine.signatureList = BuildSelectedSignatures(catalogue, sizeText, unit, count);
+  session.signatureList = BuildSelectedSignatures(catalogue, sizeText, unit, count);
   if (count == 0) {
     error = "no file type is selected";
     return 0;

@@ -7,7 +7,7 @@
 // Loads the catalogue (catalogueFile, or the default places when empty),
 // selects the records whose extension is in extensions (ignoring case), every
 // record when allTypes is set, or the catalogue's own preselection when
-// neither is given, and stores the selected list in engine.signatureList.
+// neither is given, and stores the selected list in session.signatureList.
 // Returns 1 when ready; 0 with a message in error otherwise (catalogue
 // missing or empty, an extension no record has, a size outside 1 KB … 4 GB,
 // nothing selected).
@@ -15,5 +15,5 @@ int PrepareSignatureSearch(const std::vector<std::string>& extensions, bool allT
                            const std::string& unit, const std::string& catalogueFile, std::string& error);
 
 // Loads the catalogue for display: catalogueFile, or the default places.
-// Returns 1 with engine.signatureList holding it; 0 with error set.
+// Returns 1 with session.signatureList holding it; 0 with error set.
 int LoadCatalogueForListing(const std::string& catalogueFile, std::string& error);

@@ -1,14 +1,14 @@
 #pragma once
 // One pass over a whole source, start to end, collecting every sector that
-// reads as a FAT12/16/32 or NTFS boot sector. What those sectors mean (a
-// volume's start, or a backup copy) is for the volume search to decide.
+// reads as a boot sector of a registered file system. What those sectors
+// mean (a volume's start, or a backup copy) is for the volume search to decide.
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "engine/disk/boot_probe.h"
-#include "platform/source_device.h"
+#include "engine/volume/operation.h"
+#include "engine/volume/source_view.h"
 
 inline constexpr std::size_t SWEEP_SECTOR_BYTES = 512;  // boot sectors start at multiples of this
 // Bounds the memory of a pass over a source made of boot sectors; no real
@@ -21,20 +21,15 @@ struct BOOTCANDIDATE {
   std::array<std::uint8_t, SWEEP_SECTOR_BYTES> bytes{};  // the sector as read
 };
 
-struct SWEEPHOOKS {
-  // Bytes swept so far and in all; called once per chunk read.
-  std::function<void(std::uint64_t done, std::uint64_t total)> progress;
-  // Asked before each chunk; false stops the sweep there.
-  std::function<bool()> keepGoing;
-};
-
 struct SWEEPRESULT {
   std::vector<BOOTCANDIDATE> candidates;  // by offset; at most SWEEP_MAX_CANDIDATES
   std::uint64_t droppedCandidates = 0;    // boot sectors found past that bound
   std::uint64_t unreadableBytes = 0;      // in 512-byte sectors that failed to read; swept past
-  bool completed = false;                 // false when keepGoing stopped it
+  bool completed = false;                 // false when the operation was stopped
 };
 
 // Boot sectors carry 0x55AA at byte 510 and a jump at byte 0; only sectors
-// with both are probed.
-SWEEPRESULT SweepBootSectors(platform::SourceDevice& device, const SWEEPHOOKS& hooks);
+// with both are probed. Progress goes to operation in 512-byte sectors, once
+// per chunk read; it is asked before each chunk whether to go on, and what
+// could not be read is noted in it.
+SWEEPRESULT SweepBootSectors(const SourceView& device, OPERATION& operation);

@@ -5,7 +5,6 @@ std::optional<std::vector<std::uint8_t>> DiskReader::Read(std::uint64_t first, s
   if (count == 0 || first >= sectors || count > sectors - first) return std::nullopt;
   if (count > DISK_MAX_READ_BYTES / sectorSize_) return std::nullopt;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count * sectorSize_));
-  platform::ReadResult result = device_.ReadAt(first * sectorSize_, bytes.data(), bytes.size());
-  if (result.error != 0 || result.bytesRead != bytes.size()) return std::nullopt;
+  if (!device_.Read(first * sectorSize_, bytes, ReadEffort::Once).Clean()) return std::nullopt;
   return bytes;
 }

@@ -20,14 +20,14 @@ bool HasGptAt(const DiskReader& disk, std::uint64_t lba) {
   return sector && HasGptSignature(*sector);
 }
 
-bool HasGptHeader(platform::SourceDevice& device, std::uint32_t sectorSize) {
+bool HasGptHeader(const SourceView& device, std::uint32_t sectorSize) {
   DiskReader disk(device, sectorSize);
   return disk.SectorCount() >= 2 && (HasGptAt(disk, 1) || HasGptAt(disk, disk.SectorCount() - 1));
 }
 
 // The first primary partition's volume, looked for at its start in 512- and
 // in 4096-byte sectors: an MBR does not say which unit it counts in.
-bool MbrCountsIn4096(platform::SourceDevice& device) {
+bool MbrCountsIn4096(const SourceView& device) {
   DiskReader disk(device, 512);
   std::optional<std::vector<std::uint8_t>> sector = disk.Read(0, 1);
   std::optional<MBRSLOTS> slots = sector ? ReadMbrSlots(*sector) : std::nullopt;
@@ -105,15 +105,15 @@ void CheckExtents(PARTITIONTABLE& table, std::uint64_t diskSectors) {
 
 std::span<const PARTITIONSCHEME> PartitionSchemes() { return kSchemes; }
 
-std::uint32_t DiskSectorSize(platform::SourceDevice& device) {
+std::uint32_t DiskSectorSize(const SourceView& device) {
   std::uint32_t own = device.SectorSize();
-  if (device.IsBlockDevice() || own != 512) return own;
+  if (device.Device() == nullptr || device.Device()->IsBlockDevice() || own != 512) return own;
   if (HasGptHeader(device, 512)) return own;
   if (HasGptHeader(device, 4096) || MbrCountsIn4096(device)) return 4096;
   return own;
 }
 
-std::optional<PARTITIONTABLE> ReadPartitionTable(platform::SourceDevice& device) {
+std::optional<PARTITIONTABLE> ReadPartitionTable(const SourceView& device) {
   DiskReader disk(device, DiskSectorSize(device));
   for (const PARTITIONSCHEME& scheme : kSchemes) {
     std::optional<PARTITIONTABLE> table = scheme.read(disk);

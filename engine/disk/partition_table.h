@@ -6,7 +6,7 @@
 
 #include "engine/disk/disk_reader.h"
 #include "engine/disk/partition.h"
-#include "platform/source_device.h"
+#include "engine/volume/source_view.h"
 
 struct PARTITIONSCHEME {
   const char* name;  // "mbr", "gpt"
@@ -21,12 +21,12 @@ std::span<const PARTITIONSCHEME> PartitionSchemes();
 // or at the last 4096-byte sector and not at the 512-byte ones, or the first
 // primary MBR partition holds a volume of 4096-byte sectors at its start
 // counted in those sectors and none counted in 512-byte ones.
-std::uint32_t DiskSectorSize(platform::SourceDevice& device);
+std::uint32_t DiskSectorSize(const SourceView& device);
 
 // The partition table of device, or nothing when no scheme recognises it.
 // Partitions are numbered, and each one that ends beyond the disk or
 // overlaps another adds a problem; all of them stay listed.
-std::optional<PARTITIONTABLE> ReadPartitionTable(platform::SourceDevice& device);
+std::optional<PARTITIONTABLE> ReadPartitionTable(const SourceView& device);
 
 // Defined beside each scheme's structures.
 std::optional<PARTITIONTABLE> ReadMbrScheme(const DiskReader& disk);

@@ -3,17 +3,17 @@
 #include <array>
 
 #include "engine/disk/boot_probe.h"
-#include "engine/disk/volume_label.h"
+#include "engine/disk/boot_probe.h"
 #include "engine/volume/boot_sector.h"
 
-PARTITIONVOLUME ProbePartitionVolume(platform::SourceDevice& device, const PARTITION& partition,
+PARTITIONVOLUME ProbePartitionVolume(const SourceView& device, const PARTITION& partition,
                                      std::uint32_t sectorSize) {
   PARTITIONVOLUME found;
   std::uint64_t offset = 0;
   if (__builtin_mul_overflow(partition.startSector, sectorSize, &offset)) return found;
   std::array<std::uint8_t, BOOT_SECTOR_SIZE> boot{};
-  platform::ReadResult r = device.ReadAt(offset, boot.data(), boot.size());
-  if (r.error != 0 || r.bytesRead != boot.size()) return found;
+  if (offset > device.Size() || boot.size() > device.Size() - offset) return found;
+  if (!device.Read(offset, boot, ReadEffort::Once).Clean()) return found;
   std::optional<PROBEDVOLUME> probed = ProbeBootSector(boot);
   if (!probed) return found;
   found.fileSystemKind = probed->fileSystemKind;

@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "engine/scan/run_list.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
 
 namespace {
 
@@ -12,33 +10,31 @@ namespace {
 // must not make the scan read gigabytes for one record.
 constexpr std::uint64_t kMaxListBytes = 1u << 20;
 
-void ReadRun(const RUN& run, std::vector<std::uint8_t>& stream, std::vector<std::uint8_t>& cluster) {
-  const VOLUMEINFO& v = engine.volumeInfo;
+void ReadRun(const Volume& volume, const RUN& run, std::vector<std::uint8_t>& stream,
+             std::vector<std::uint8_t>& cluster, READREPORT& unread) {
+  const VOLUMEGEOMETRY& v = volume.Geometry();
   for (std::uint32_t i = 0; i < run.clusterCount && stream.size() < kMaxListBytes; ++i) {
     if (run.lcn == 0) {
       std::fill(cluster.begin(), cluster.end(), std::uint8_t{0});  // sparse: nothing stored
     } else {
       const std::uint64_t sector =
           v.volumeStartSector + (static_cast<std::uint64_t>(run.lcn) + i) * v.sectorsPerCluster;
-      ReadSectors(cluster.data(), static_cast<std::uint32_t>(cluster.size()), sector);
+      unread.Append(volume.ReadSectors(cluster, sector));
     }
     stream.insert(stream.end(), cluster.begin(), cluster.end());
   }
 }
 
-std::vector<std::uint8_t> ReadNonResidentList(const ATTRIBUTEVIEW& list) {
+std::vector<std::uint8_t> ReadNonResidentList(const Volume& volume, const ATTRIBUTEVIEW& list, READREPORT& unread) {
   std::vector<std::uint8_t> stream;
   std::optional<std::size_t> runs = RunListOffset(list);
-  const std::size_t clusterBytes = std::size_t{engine.volumeInfo.bytesPerSector} * engine.volumeInfo.sectorsPerCluster;
+  const auto clusterBytes = static_cast<std::size_t>(volume.Geometry().ClusterBytes());
   if (!runs || clusterBytes == 0) return stream;
   RUN* head = nullptr;
   DecodeRunList(list.bytes, *runs, &head);
   std::vector<std::uint8_t> cluster(clusterBytes);
-  try {
-    for (RUN* run = head; run != nullptr && stream.size() < kMaxListBytes; run = run->next) ReadRun(*run, stream, cluster);
-  } catch (...) {
-    FreeRunList(&head);
-    throw;
+  for (RUN* run = head; run != nullptr && stream.size() < kMaxListBytes; run = run->next) {
+    ReadRun(volume, *run, stream, cluster, unread);
   }
   FreeRunList(&head);
   stream.resize(std::min<std::uint64_t>(stream.size(), RealSize(list)));
@@ -66,11 +62,11 @@ std::vector<LISTENTRY> ReadListEntries(ByteSpan listBytes) {
   return entries;
 }
 
-std::vector<LISTENTRY> ReadListedEntries(const ATTRIBUTEVIEW& list) {
+std::vector<LISTENTRY> ReadListedEntries(const Volume& volume, const ATTRIBUTEVIEW& list, READREPORT& unread) {
   if (!IsNonResident(list)) {
     std::optional<ByteSpan> value = ResidentValue(list);
     return value ? ReadListEntries(*value) : std::vector<LISTENTRY>{};
   }
-  std::vector<std::uint8_t> stream = ReadNonResidentList(list);
+  std::vector<std::uint8_t> stream = ReadNonResidentList(volume, list, unread);
   return ReadListEntries(stream);
 }

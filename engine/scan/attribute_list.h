@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/scan/attribute_walk.h"
+#include "engine/volume/source_view.h"
+#include "engine/volume/volume.h"
 
 // A file-name or data entry of an attribute list.
 struct LISTENTRY {
@@ -22,6 +24,6 @@ std::vector<LISTENTRY> ReadListEntries(ByteSpan listBytes);
 
 // The file-name and data entries of an attribute-list attribute: its value when resident,
 // otherwise its clusters read from the source as one stream (cut to the list's
-// size), so entries that straddle a cluster boundary are read whole. May raise
-// ReadFailure.
-std::vector<LISTENTRY> ReadListedEntries(const ATTRIBUTEVIEW& list);
+// size), so entries that straddle a cluster boundary are read whole. What
+// cannot be read reads as zeros (ending the list there) and goes to unread.
+std::vector<LISTENTRY> ReadListedEntries(const Volume& volume, const ATTRIBUTEVIEW& list, READREPORT& unread);

@@ -5,19 +5,23 @@
 // stack, so no folder depth a damaged disk may show exhausts the call stack.
 #include "engine/scan/extraction.h"
 
+#include <cerrno>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
-#include "engine/scan/file_writers.h"
+#include "engine/scan/item_copy.h"
 #include "engine/scan/save_names.h"
 #include "engine/volume/item_tree.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/window_messages.h"
 #include "platform/destination.h"
 #include "platform/system_error.h"
 
-SAVEREPORT saveReport;
+std::uint64_t SAVEREPORT::UnreadBytesOf(const NODE* item) const {
+  for (const SAVEDWITHGAPS& gap : gaps) {
+    if (gap.item == item) return gap.unreadBytes;
+  }
+  return 0;
+}
 
 namespace {
 
@@ -27,43 +31,53 @@ constexpr std::uint32_t kMaxClashNumbers = 100000;
 constexpr int kSaveFolderRetries = 3;
 constexpr std::uint32_t kMaxSaveFolderNames = 100000;
 
-struct SaveContext {
-  std::uint64_t selectedTotal = 0;  // checked items: the progress total
-  std::uint32_t nameLimit = 255;    // longest name the destination takes, in bytes
-  // Next clash number to try per full path, so a thousand files of one name
-  // do not each retry every number taken before them.
-  std::unordered_map<std::string, std::uint32_t> nextClash;
-};
-
-SaveContext context;
-
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (!folder.empty() && folder.back() == '/') return folder + name;
   return folder + "/" + name;
 }
 
-std::string OrphanFolder() { return JoinPath(engine.destinationRoot, kOrphanFolderName); }
+// One save under way: the job, the operation, the report, and what the save
+// keeps while it runs.
+struct SaveContext {
+  const SAVEJOB& job;
+  OPERATION& operation;
+  SAVEREPORT& report;
+  std::uint64_t selectedTotal = 0;  // checked items: the progress total
+  std::uint32_t nameLimit = 255;    // longest name the destination takes, in bytes
+  // Next clash number to try per full path, so a thousand files of one name
+  // do not each retry every number taken before them.
+  std::unordered_map<std::string, std::uint32_t> nextClash;
 
-void NoteFailure(const std::string& text) {
-  if (!saveReport.failed) saveReport.errorText = text;
-  saveReport.failed = true;
-}
+  std::string OrphanFolder() const { return JoinPath(job.destinationRoot, kOrphanFolderName); }
+  void NoteFailure(const std::string& text) {
+    if (!report.failed) report.errorText = text;
+    report.failed = true;
+  }
+};
 
 // An error the extraction has no rule for: shown with its number and text.
-void ReportCreationError(int error) {
+void ReportCreationError(SaveContext& context, int error) {
   std::string text = "Error Num :" + std::to_string(error) + " (" + platform::SystemErrorText(error) + ")";
-  Host().ShowMessage(text, "", platform::MessageIcon::Error);
-  NoteFailure(text);
+  context.operation.Host().ShowMessage(text, "", platform::MessageIcon::Error);
+  context.NoteFailure(text);
 }
 
 bool SavesAsFolder(const NODE& item) { return item.IsFolder() || item.child != nullptr; }
 
 // A name short enough for the destination with room for a clash number: the
 // user's choice when the host asks and gets one, else the name shortened.
-std::string FittingName(const NODE& item, const std::string& name) {
+// "Orphan Files" taken by a file or a link is said in words, not as a number.
+void ReportOrphanFolderError(SaveContext& context, int error) {
+  if (error != EEXIST) return ReportCreationError(context, error);
+  std::string text = "Cannot make the folder " + context.OrphanFolder() + ": a file or link of that name is in the way.";
+  context.operation.Host().ShowMessage(text, "Error", platform::MessageIcon::Error);
+  context.NoteFailure(text);
+}
+
+std::string FittingName(SaveContext& context, const NODE& item, const std::string& name) {
   std::size_t limit = context.nameLimit > kClashPrefixRoom ? context.nameLimit - kClashPrefixRoom : 1;
   if (name.size() <= limit) return name;
-  if (std::optional<std::u16string> answer = Host().AskNewName(item.name)) {
+  if (std::optional<std::u16string> answer = context.operation.Host().AskNewName(item.name)) {
     std::string chosen = SafeName(*answer);
     if (chosen.size() <= limit) return chosen;
     return ShortenName(chosen, limit);
@@ -78,7 +92,8 @@ int CreateAt(const NODE& item, const std::string& path, platform::OutputFile& fi
 // Creates item in folder, going to the orphan folder when its place cannot be
 // made and numbering its name on clashes. The full path, or nothing after an
 // error the host has been shown.
-std::optional<std::string> CreateItem(const NODE& item, const std::string& folder, platform::OutputFile& file) {
+std::optional<std::string> CreateItem(SaveContext& context, const NODE& item, const std::string& folder,
+                                      platform::OutputFile& file) {
   std::string place = folder;
   std::string name = SafeName(item.name);
   std::string candidate = name;
@@ -91,15 +106,15 @@ std::optional<std::string> CreateItem(const NODE& item, const std::string& folde
       case platform::CreationError::PathNotFound:
       case platform::CreationError::NameTooLong:
         if (redirected) {
-          ReportCreationError(error);
+          ReportCreationError(context, error);
           return std::nullopt;
         }
-        if (int orphanError = platform::MakeOrReuseFolder(OrphanFolder()); orphanError != 0) {
-          ReportCreationError(orphanError);
+        if (int orphanError = platform::MakeOrReuseFolder(context.OrphanFolder()); orphanError != 0) {
+          ReportOrphanFolderError(context, orphanError);
           return std::nullopt;
         }
-        place = OrphanFolder();
-        name = FittingName(item, name);
+        place = context.OrphanFolder();
+        name = FittingName(context, item, name);
         redirected = true;
         [[fallthrough]];
       case platform::CreationError::Exists: {
@@ -108,40 +123,60 @@ std::optional<std::string> CreateItem(const NODE& item, const std::string& folde
         break;
       }
       case platform::CreationError::Other:
-        ReportCreationError(error);
+        ReportCreationError(context, error);
         return std::nullopt;
     }
   }
-  ReportCreationError(EEXIST);
+  ReportCreationError(context, EEXIST);
   return std::nullopt;
 }
 
-void WriteContents(const NODE& item, ItemOutput& out) {
-  if (item.carvedOrigin != ORIGIN_FILE_SYSTEM) {
-    WriteCarvedFile(item, out);
-  } else if (engine.volumeInfo.fileSystemKind == FS_NTFS) {
-    WriteNtfsFile(item, out);
-  } else {
-    WriteFatFile(item, out);
+// Writes an item's bytes into the file just created; a failed write raises
+// WriteFailure after the host has been shown the system's text.
+class FileSink final : public ItemSink {
+ public:
+  FileSink(platform::OutputFile& file, platform::EngineHost& host) : file_(file), host_(host) {}
+  void Put(ByteSpan bytes) override { Check(file_.Write(bytes.data(), bytes.size())); }
+  void PutZeros(std::uint64_t count) override { Check(file_.Skip(count)); }
+  void Check(int error) const {
+    if (error == 0) return;
+    const std::string text = platform::SystemErrorText(error);
+    host_.ShowMessage(text, "Error", platform::MessageIcon::Error);
+    throw WriteFailure(error, text);
   }
-}
+
+ private:
+  platform::OutputFile& file_;
+  platform::EngineHost& host_;
+};
 
 // Writes the file just created, gives it its dates (the access date as both
 // access and modification time; Linux keeps no creation time) and closes it.
-void FinishFile(const NODE& item, platform::OutputFile& file) {
-  ItemOutput out(file, item.size);
-  WriteContents(item, out);
+void FinishFile(SaveContext& context, const NODE& item, platform::OutputFile& file, const std::string& path) {
+  const Volume* volume = item.volume != nullptr ? item.volume : context.job.volume;
+  FileSink sink(file, context.operation.Host());
+  ITEMCOPY copy;
+  std::uint64_t size = 0;
+  if (volume != nullptr) {
+    size = SavableSize(*volume, item);
+    copy = CopyItemData(*volume, item, sink, size);
+  }
   std::optional<std::int64_t> accessed = DosDateToUnixTime(item.accessDate);
-  if (int error = file.SetTimes(accessed, accessed); error != 0) RaiseWriteFailure(error);
+  sink.Check(file.SetTimes(accessed, accessed));
   std::uint64_t bytes = file.Position();
-  if (int error = file.Close(); error != 0) RaiseWriteFailure(error);
-  saveReport.filesWritten += 1;
-  saveReport.bytesWritten += bytes;
+  sink.Check(file.Close());
+  SAVEREPORT& report = context.report;
+  report.filesWritten += 1;
+  report.bytesWritten += bytes;
+  if (copy.unread.Clean() && size == item.size) return;
+  report.gaps.push_back({&item, path, copy.unread.UnreadBytes(), item.size, size});
+  report.unreadBytes += copy.unread.UnreadBytes();
 }
 
-void ReportProgress() {
-  engine.doneCount += 1;
-  Host().Notify(WM_PROGRESS, engine.doneCount, context.selectedTotal);
+void ReportProgress(SaveContext& context) {
+  OPERATION& operation = context.operation;
+  operation.doneCount += 1;
+  operation.Progress(operation.doneCount, context.selectedTotal);
 }
 
 struct FolderFrame {
@@ -149,12 +184,13 @@ struct FolderFrame {
   std::string path;  // where this folder's children are created
 };
 
-}  // namespace
-
-int SaveChildren(NODE* folder, const std::string& path) {
+// Saves the checked items below folder into the existing folder at path (and
+// their checked descendants below them). Returns 0 after an unexpected
+// creation error, which ends the saving of that one folder.
+int SaveChildren(SaveContext& context, NODE* folder, const std::string& path) {
   int result = 1;
   std::vector<FolderFrame> stack{{folder->child, path}};
-  while (!stack.empty() && Running()) {
+  while (!stack.empty() && context.operation.Running()) {
     FolderFrame& frame = stack.back();
     NODE* item = frame.nextChild;
     if (item == nullptr) {
@@ -164,34 +200,29 @@ int SaveChildren(NODE* folder, const std::string& path) {
     frame.nextChild = item->next;
     if (item->checked == 0) continue;
     platform::OutputFile file;
-    std::optional<std::string> created = CreateItem(*item, frame.path, file);
+    std::optional<std::string> created = CreateItem(context, *item, frame.path, file);
     if (!created) {
       // The rest of this folder is given up; the folders above go on.
       result = 0;
       stack.pop_back();
       continue;
     }
-    ReportProgress();
+    ReportProgress(context);
     if (SavesAsFolder(*item)) {
       stack.push_back({item->child, *created});
     } else {
-      FinishFile(*item, file);
+      FinishFile(context, *item, file, *created);
     }
   }
-  return Running() ? result : 0;
+  return context.operation.Running() ? result : 0;
 }
-
-std::string SaveFolderName(std::uint32_t attempt) {
-  return attempt == 0 ? std::string("#") : "#" + std::to_string(attempt - 1);
-}
-
-namespace {
 
 // Makes the new save folder; its full path, or nothing after telling the host.
-std::optional<std::string> MakeSaveFolder() {
+std::optional<std::string> MakeSaveFolder(SaveContext& context) {
   int retries = 0;
+  platform::EngineHost& host = context.operation.Host();
   for (std::uint32_t attempt = 0; attempt < kMaxSaveFolderNames;) {
-    std::string path = JoinPath(engine.destinationRoot, SaveFolderName(attempt));
+    std::string path = JoinPath(context.job.destinationRoot, SaveFolderName(attempt));
     int error = platform::MakeFolder(path);
     platform::CreationError kind = platform::ClassifyCreationError(error);
     if (kind == platform::CreationError::None) return path;
@@ -201,35 +232,47 @@ std::optional<std::string> MakeSaveFolder() {
     }
     if (kind == platform::CreationError::Other && ++retries < kSaveFolderRetries) continue;
     std::string text = "Cannot create " + path + ": " + platform::SystemErrorText(error);
-    Host().ShowMessage(text, "Error", platform::MessageIcon::Error);
-    NoteFailure(text);
+    host.ShowMessage(text, "Error", platform::MessageIcon::Error);
+    context.NoteFailure(text);
     return std::nullopt;
   }
-  NoteFailure("Every save folder name is taken in " + engine.destinationRoot);
-  Host().ShowMessage(saveReport.errorText, "Error", platform::MessageIcon::Error);
+  context.NoteFailure("Every save folder name is taken in " + context.job.destinationRoot);
+  host.ShowMessage(context.report.errorText, "Error", platform::MessageIcon::Error);
   return std::nullopt;
 }
 
 }  // namespace
 
-int SaveRecoveredItems() {
-  saveReport = SAVEREPORT{};
-  context = SaveContext{};
-  context.selectedTotal = CountChecked(engine.itemRoot).items;
-  context.nameLimit = platform::MaxNameBytes(engine.destinationRoot);
-  std::optional<std::string> folder = MakeSaveFolder();
+std::string SaveFolderName(std::uint32_t attempt) {
+  return attempt == 0 ? std::string("#") : "#" + std::to_string(attempt - 1);
+}
+
+std::uint64_t SavableSize(const Volume& volume, const NODE& item) {
+  const VOLUMEGEOMETRY& v = volume.Geometry();
+  const std::uint64_t sectorBytes = volume.SectorBytes();
+  // A whole disk holds what the device holds; a volume what its sectors hold.
+  const std::uint64_t sectors = volume.Driver() == nullptr ? volume.DeviceSectors() : v.totalSectors;
+  std::uint64_t room = 0;
+  if (__builtin_mul_overflow(sectors, sectorBytes, &room)) return item.size;
+  return std::min(item.size, room);
+}
+
+int SaveItems(const SAVEJOB& job, OPERATION& operation, SAVEREPORT& report) {
+  report = SAVEREPORT{};
+  SaveContext context{job, operation, report};
+  context.selectedTotal = CountChecked(job.root).items;
+  context.nameLimit = platform::MaxNameBytes(job.destinationRoot);
+  std::optional<std::string> folder = MakeSaveFolder(context);
   if (!folder) return 0;
-  saveReport.saveFolder = *folder;
-  engine.doneCount = 0;
+  report.saveFolder = *folder;
+  operation.doneCount = 0;
   try {
-    if (engine.itemRoot != nullptr) SaveChildren(engine.itemRoot, *folder);
-  } catch (const ReadFailure& failure) {
-    NoteFailure(failure.what());
+    if (job.root != nullptr) SaveChildren(context, job.root, *folder);
   } catch (const WriteFailure& failure) {
-    NoteFailure(failure.what());
+    context.NoteFailure(failure.what());
   } catch (const std::bad_alloc&) {
-    NoteFailure("Out of memory");
-    Host().ShowMessage(saveReport.errorText, "Error", platform::MessageIcon::Error);
+    context.NoteFailure("Out of memory");
+    operation.Host().ShowMessage(report.errorText, "Error", platform::MessageIcon::Error);
   }
-  return Running() && !saveReport.failed ? 1 : 0;
+  return operation.Running() && !report.failed ? 1 : 0;
 }

@@ -1,11 +1,14 @@
 #pragma once
-// Saving the checked items of the recovered-item tree into a new save folder
-// inside engine.destinationRoot, rebuilding their folders, names and dates.
+// Saving the checked items of a recovered-item tree into a new save folder,
+// rebuilding their folders, names and dates.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/volume/node.h"
+#include "engine/volume/operation.h"
+#include "engine/volume/volume.h"
 
 // Raised by the writers when the destination refuses data (a full disk, an
 // I/O error), after the host has been shown the system's text.
@@ -18,28 +21,48 @@ class WriteFailure : public std::runtime_error {
   int error_;
 };
 
-// What the last save did, for whoever reports it.
+// A saved file whose data was not all there to read.
+struct SAVEDWITHGAPS {
+  const NODE* item = nullptr;
+  std::string path;               // where it was saved
+  std::uint64_t unreadBytes = 0;  // bytes written as zeros because they could not be read
+  std::uint64_t recordedSize = 0; // the size the scan recorded
+  std::uint64_t savedSize = 0;    // the size written: less when the recorded one cannot fit its volume
+};
+
+// What a save did, for whoever reports it.
 struct SAVEREPORT {
   std::string saveFolder;          // full path of the folder made, empty when none
   std::uint64_t filesWritten = 0;  // files created and written to their end
   std::uint64_t bytesWritten = 0;  // their bytes, holes included
-  bool failed = false;             // something was not saved: a read, write or creation error
+  bool failed = false;             // something was not saved: a write or creation error
   std::string errorText;           // the first failure, as the user was told it
+  std::vector<SAVEDWITHGAPS> gaps; // files saved with unread bytes or cut to their volume, in save order
+  std::uint64_t unreadBytes = 0;   // the unread bytes of all of them
+
+  // The unread bytes of item's saved file; 0 when it had none or was not saved.
+  std::uint64_t UnreadBytesOf(const NODE* item) const;
 };
 
-extern SAVEREPORT saveReport;
+// One save: what to save, where, and the operation it runs as.
+struct SAVEJOB {
+  NODE* root = nullptr;            // the tree whose checked items are saved
+  const Volume* volume = nullptr;  // for items that name no volume of their own
+  std::string destinationRoot;     // the folder the save folder is made in
+};
 
 // The names of the save folder: "#" first, then "#0", "#1", ...
 std::string SaveFolderName(std::uint32_t attempt);
 inline constexpr const char* kOrphanFolderName = "Orphan Files";
 
-// Saves every checked item below engine.itemRoot into a new save folder in
-// engine.destinationRoot. Returns 1 when everything checked was saved, 0 when
-// the user stopped the save or something could not be saved (saveReport says
-// which). Files written before a failure stay.
-int SaveRecoveredItems();
+// Saves every checked item below job.root into a new save folder in
+// job.destinationRoot. Returns 1 when everything checked was saved (also with
+// unreadable bytes, written as zeros and listed in report.gaps), 0 when the
+// operation was stopped or something could not be saved (report says which).
+// Files written before a failure stay.
+int SaveItems(const SAVEJOB& job, OPERATION& operation, SAVEREPORT& report);
 
-// Saves the checked items below folder into the existing folder at path (and
-// their checked descendants below them). Returns the run flag; 0 after an
-// unexpected creation error, which ends the saving of that one folder.
-int SaveChildren(NODE* folder, const std::string& path);
+// The size a save writes for item: its recorded size, cut to what its volume
+// (or, for a whole disk, the device) can hold at all: a damaged record's
+// size of terabytes never becomes a file of terabytes.
+std::uint64_t SavableSize(const Volume& volume, const NODE& item);

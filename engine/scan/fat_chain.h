@@ -1,32 +1,60 @@
 #pragma once
-// Cluster arithmetic of FAT16 and FAT32 volumes and the walk along a FAT
-// chain. The scan reads directories with it; the extraction reads files.
+// Cluster arithmetic of FAT12, FAT16 and FAT32 volumes and the walk along a
+// FAT chain. The scan reads directories with it; the extraction reads files.
 #include <cstdint>
 #include <vector>
 
-inline constexpr std::uint32_t FAT_FIRST_CLUSTER = 2;
-inline constexpr std::uint32_t FAT16_ROOT_ENTRIES = 512;  // the fixed root directory every FAT16 volume has here
-inline constexpr std::uint32_t FAT_ENTRY_BYTES = 32;       // one directory entry
+#include "engine/volume/source_view.h"
+#include "engine/volume/volume.h"
+#include "engine/volume/volume_geometry.h"
 
-// Sectors of the fixed FAT16 root directory (512 entries of 32 bytes in
-// sectors of the volume's size, rounded up); 0 on FAT32, whose root is a chain.
-std::uint32_t FatRootDirectorySectors();
+inline constexpr std::uint32_t FAT_FIRST_CLUSTER = 2;
+inline constexpr std::uint32_t FAT_ENTRY_BYTES = 32;  // one directory entry
+
+// The width of the volume's FAT entries: 12, 16 or 32 bits.
+std::uint8_t FatEntryBits(const VOLUMEGEOMETRY& volume);
+// Sectors of the fixed root directory of FAT12 and FAT16 (its entries of 32
+// bytes in sectors of the volume's size, rounded up); 0 on FAT32, whose root
+// is a chain.
+std::uint32_t FatRootDirectorySectors(const VOLUMEGEOMETRY& volume);
 // Absolute sector where cluster (>= 2) begins.
-std::uint64_t FatClusterToSector(std::uint32_t cluster);
+std::uint64_t FatClusterToSector(const VOLUMEGEOMETRY& volume, std::uint32_t cluster);
 // Bytes in one cluster.
-std::uint32_t FatClusterBytes();
+std::uint32_t FatClusterBytes(const VOLUMEGEOMETRY& volume);
 // One past the highest cluster number that exists on the volume: bounded both
 // by the entries of one FAT and by the clusters that fit between the data
 // area and the volume's end. Every valid cluster c has 2 <= c < this.
-std::uint32_t FatClusterLimit();
+std::uint32_t FatClusterLimit(const VOLUMEGEOMETRY& volume);
 
-// Empties engine.clusterChain and fills it with the chain that starts at
-// firstCluster, in chain order. The chain ends at the first value that is
-// not a valid cluster (0, 1, the end and bad-cluster marks, anything at or
-// beyond FatClusterLimit), and before any cluster already in it, so a loop
-// in a damaged FAT is cut wherever it leads back to. An invalid firstCluster
-// (the FAT16 root's id 1 among them) leaves the chain empty. Returns 1.
-int BuildClusterChain(std::uint32_t firstCluster);
+// Reads FAT entries one sector at a time and keeps the last sector read, so a
+// chain of neighbouring clusters costs one read per FAT sector. A FAT sector
+// that cannot be read gives entries of 0 and is added to unread (when given).
+class FatEntryReader {
+ public:
+  FatEntryReader(const Volume& volume, READREPORT* unread);
+  // The entry of cluster, all 32 bits on FAT32: a value with its upper four
+  // bits set is no valid cluster and ends a chain rather than being folded
+  // onto another one.
+  std::uint32_t Entry(std::uint32_t cluster);
+
+ private:
+  const Volume& volume_;
+  READREPORT* unread_;
+  std::uint8_t entryBits_;
+  // The sectors read last: two on FAT12, whose entries may straddle a
+  // sector's end, else one.
+  std::vector<std::uint8_t> sector_;
+  bool loaded_ = false;
+  std::uint64_t loadedSector_ = 0;
+};
+
+// The chain that starts at firstCluster, in chain order. The chain ends at the
+// first value that is not a valid cluster (0, 1, the end and bad-cluster
+// marks, anything at or beyond FatClusterLimit), and before any cluster
+// already in it, so a loop in a damaged FAT is cut wherever it leads back to.
+// An invalid firstCluster (the FAT16 root's id 1 among them) gives an empty chain.
+std::vector<std::uint32_t> BuildClusterChain(const Volume& volume, std::uint32_t firstCluster,
+                                             READREPORT* unread = nullptr);
 
 // Deleting a folder clears its chain, but a directory usually grew into the
 // clusters right after its first one. Returns firstCluster and the clusters
@@ -34,8 +62,10 @@ int BuildClusterChain(std::uint32_t firstCluster);
 // (entry 0) and below FatClusterLimit, at most maxClusters in all. Empty when
 // firstCluster itself is invalid or not free (its chain still stands, or the
 // cluster has been reused).
-std::vector<std::uint32_t> FreeClustersFrom(std::uint32_t firstCluster, std::uint32_t maxClusters);
+std::vector<std::uint32_t> FreeClustersFrom(const Volume& volume, std::uint32_t firstCluster,
+                                             std::uint32_t maxClusters, READREPORT* unread = nullptr);
 
 // The first cluster from cluster on (itself included) that is free in the
 // FAT, looking at most maxSteps clusters ahead; 0 when there is none.
-std::uint32_t FirstFreeClusterFrom(std::uint32_t cluster, std::uint32_t maxSteps);
+std::uint32_t FirstFreeClusterFrom(const Volume& volume, std::uint32_t cluster, std::uint32_t maxSteps,
+                                   READREPORT* unread = nullptr);

@@ -11,7 +11,6 @@
 
 #include "engine/scan/fat_chain.h"
 #include "engine/scan/fat_names.h"
-#include "engine/volume/engine_state.h"
 #include "engine/volume/item_tree.h"
 
 namespace {
@@ -30,10 +29,10 @@ bool EndsDirectory(ByteSpan entry) {
   return entry[0] == 0 || attributes > 0x30 || attributes == 0x18;
 }
 
-bool PassesEntryChecks(ByteSpan entry, std::uint32_t cluster, const NODE* folder) {
+bool PassesEntryChecks(ByteSpan entry, std::uint32_t cluster, const NODE* folder, const DIRECTORYPARSE& parse) {
   const std::uint8_t attributes = entry[11];
   const std::uint8_t caseFlags = entry[12];
-  const bool clusterOk = engine.volumeInfo.fatKind < cluster && cluster < FatClusterLimit() && cluster != folder->id;
+  const bool clusterOk = parse.rootId < cluster && cluster < parse.clusterLimit && cluster != folder->id;
   const bool attributesOk = attributes != 0 && attributes != 0x18 && attributes <= 0x38;
   const bool caseOk = (caseFlags & ~(FAT_CASE_LOWER_BASE | FAT_CASE_LOWER_EXTENSION)) == 0;
   return clusterOk && attributesOk && caseOk;
@@ -77,7 +76,7 @@ void AddFolder(NODE* folder, NODE* item, DIRECTORYPARSE& parse) {
 
 void AddEntry(ByteSpan entry, NODE* folder, DIRECTORYPARSE& parse) {
   const std::uint32_t cluster = EntryFirstCluster(entry);
-  if (!PassesEntryChecks(entry, cluster, folder)) return;
+  if (!PassesEntryChecks(entry, cluster, folder, parse)) return;
   NODE* item = NewItem(entry, cluster, parse.longName, folder);
   if (item->IsFolder()) {
     AddFolder(folder, item, parse);

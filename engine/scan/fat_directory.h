@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/scan/fat_chain.h"
 #include "engine/volume/byte_reader.h"
 #include "engine/volume/node.h"
 
@@ -14,6 +15,11 @@
 // folders already listed are found by first cluster, so a directory of tens
 // of thousands of entries costs no more per entry than a small one.
 struct DIRECTORYPARSE {
+  explicit DIRECTORYPARSE(const VOLUMEGEOMETRY& volume)
+      : rootId(volume.fatKind), clusterLimit(FatClusterLimit(volume)) {}
+
+  std::uint32_t rootId;        // the root's id; clusters at or below it are no entry's
+  std::uint32_t clusterLimit;  // one past the volume's highest cluster
   std::u16string longName;  // the pieces so far, at most MAX_NAME_LENGTH characters
   bool longNameOpen = false;  // the last buffer ended inside a run of long-name entries
   std::unordered_map<std::uint32_t, NODE*> folders;  // this directory's folder children by id

@@ -14,10 +14,7 @@
 #include "engine/scan/fat_chain.h"
 #include "engine/scan/fat_directory.h"
 #include "engine/scan/fat_names.h"
-#include "engine/volume/engine_state.h"
 #include "engine/volume/item_tree.h"
-#include "engine/volume/sector_source.h"
-#include "engine/volume/window_messages.h"
 
 namespace {
 
@@ -25,17 +22,32 @@ namespace {
 // that is damage, and reading it would only add garbage.
 constexpr std::uint64_t kMaxDirectoryBytes = 65536ULL * FAT_ENTRY_BYTES;
 
-bool IsFixedRoot(const NODE* folder) {
-  return engine.volumeInfo.fileSystemKind == FS_FAT16 && folder->id == engine.volumeInfo.fatKind;
+// What reading one directory needs: the volume, the clusters already read
+// as directories in this scan, and where unreadable sectors are recorded.
+struct DirectoryRead {
+  const Volume& volume;
+  const VOLUMEGEOMETRY& geometry;
+  std::unordered_set<std::uint32_t>& readClusters;
+  READREPORT& unread;
+
+  // Reads count bytes at sector into buffer; a sector that cannot be read
+  // reads as zeros, which end a directory there.
+  void Read(std::vector<std::uint8_t>& buffer, std::uint64_t sector) const {
+    unread.Append(volume.ReadSectors(buffer, sector));
+  }
+};
+
+bool IsFixedRoot(const VOLUMEGEOMETRY& v, const NODE* folder) {
+  return FatRootDirectorySectors(v) != 0 && folder->id == v.fatKind;
 }
 
-bool IsRoot(const NODE* folder) { return folder->id == engine.volumeInfo.fatKind; }
+bool IsRoot(const VOLUMEGEOMETRY& v, const NODE* folder) { return folder->id == v.fatKind; }
 
-void ReadFixedRoot(NODE* folder) {
-  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(FatRootDirectorySectors()) *
-                                   engine.volumeInfo.bytesPerSector);
-  ReadSectors(buffer.data(), static_cast<std::uint32_t>(buffer.size()), engine.volumeInfo.dataSector);
-  DIRECTORYPARSE parse;
+void ReadFixedRoot(const DirectoryRead& read, NODE* folder) {
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(FatRootDirectorySectors(read.geometry)) *
+                                   read.volume.SectorBytes());
+  read.Read(buffer, read.geometry.dataSector);
+  DIRECTORYPARSE parse(read.geometry);
   ParseDirectoryEntries(buffer, folder, parse);
 }
 
@@ -45,7 +57,7 @@ void ReadFixedRoot(NODE* folder) {
 // the folder was moved, leaving its old entry deleted behind): then ".."
 // names another parent, and reading it would list that live folder's files
 // as deleted ones here.
-bool IsOwnFirstCluster(ByteSpan cluster, const NODE* folder) {
+bool IsOwnFirstCluster(const VOLUMEGEOMETRY& v, ByteSpan cluster, const NODE* folder) {
   if (!Fits(cluster, 0, 2 * FAT_ENTRY_BYTES)) return false;
   ByteSpan dot = cluster.subspan(0, FAT_ENTRY_BYTES);
   ByteSpan dotDot = cluster.subspan(FAT_ENTRY_BYTES, FAT_ENTRY_BYTES);
@@ -53,20 +65,21 @@ bool IsOwnFirstCluster(ByteSpan cluster, const NODE* folder) {
   if (folder->IsLive()) return true;
   const std::uint32_t parent = EntryFirstCluster(dotDot);
   // Folders in the root name cluster 0 as their parent.
-  return parent == folder->parentId || (parent == 0 && folder->parentId == engine.volumeInfo.fatKind);
+  return parent == folder->parentId || (parent == 0 && folder->parentId == v.fatKind);
 }
 
 // The clusters of folder's directory and whether they follow its chain. A
 // deleted folder's chain is cleared: its directory is then taken to run on
 // through the free clusters after its first one, and each of those must
 // still read as entries (guessed, not chained).
-std::vector<std::uint32_t> DirectoryClusters(const NODE* folder, bool& guessed) {
-  BuildClusterChain(folder->id);
+std::vector<std::uint32_t> DirectoryClusters(const DirectoryRead& read, const NODE* folder, bool& guessed) {
+  std::vector<std::uint32_t> chain = BuildClusterChain(read.volume, folder->id, &read.unread);
   guessed = false;
-  if (folder->IsLive() || engine.clusterChain.size() != 1) return engine.clusterChain;
-  const auto maxClusters = static_cast<std::uint32_t>(kMaxDirectoryBytes / std::max<std::uint32_t>(FatClusterBytes(), 1));
-  std::vector<std::uint32_t> run = FreeClustersFrom(folder->id, maxClusters);
-  if (run.empty()) return engine.clusterChain;
+  if (folder->IsLive() || chain.size() != 1) return chain;
+  const auto maxClusters =
+      static_cast<std::uint32_t>(kMaxDirectoryBytes / std::max<std::uint32_t>(FatClusterBytes(read.geometry), 1));
+  std::vector<std::uint32_t> run = FreeClustersFrom(read.volume, folder->id, maxClusters, &read.unread);
+  if (run.empty()) return chain;
   guessed = true;
   return run;
 }
@@ -82,8 +95,8 @@ constexpr std::uint32_t kProbeClusters = 4096;
 
 // The highest cluster after the data of a child listed before seen (children
 // are linked in front), raised into highest; seen moves to the first child.
-void RaiseDataEnd(const NODE* folder, const NODE*& seen, std::uint64_t& highest) {
-  const std::uint64_t clusterBytes = std::max<std::uint32_t>(FatClusterBytes(), 1);
+void RaiseDataEnd(const VOLUMEGEOMETRY& v, const NODE* folder, const NODE*& seen, std::uint64_t& highest) {
+  const std::uint64_t clusterBytes = std::max<std::uint32_t>(FatClusterBytes(v), 1);
   for (const NODE* child = folder->child; child != nullptr && child != seen; child = child->next) {
     const std::uint64_t dataClusters = (child->size + clusterBytes - 1) / clusterBytes;
     const std::uint64_t clusters = child->IsFolder() ? 1 : std::max<std::uint64_t>(dataClusters, 1);
@@ -99,13 +112,17 @@ enum class Probe { Skip, Stop, Take };
 // ends the search (what lies beyond is no longer this folder's to claim);
 // file data is passed over; a run of entries that repeats none of this
 // directory's short names carries it on.
-Probe JudgeProbe(std::uint32_t cluster, std::vector<std::uint8_t>& buffer, const NODE* folder,
-                 const DIRECTORYPARSE& parse, const std::unordered_set<std::uint32_t>& readClusters) {
-  if (readClusters.count(cluster) != 0) return Probe::Stop;
+Probe JudgeProbe(const DirectoryRead& read, std::uint32_t cluster, std::vector<std::uint8_t>& buffer,
+                 const NODE* folder, const DIRECTORYPARSE& parse) {
+  if (read.readClusters.count(cluster) != 0) return Probe::Stop;
   // Probes land in free space the scan would otherwise never read; a sector
-  // there that cannot be read is passed over rather than ending the scan.
-  const std::uint32_t sectorBytes = engine.volumeInfo.bytesPerSector;
-  if (ReadSectorsQuietly(buffer.data(), sectorBytes, FatClusterToSector(cluster)) != 0) return Probe::Skip;
+  // there that cannot be read is passed over, and not counted as lost: no
+  // known item lay there.
+  const std::uint32_t sectorBytes = read.volume.SectorBytes();
+  const std::uint64_t sector = FatClusterToSector(read.geometry, cluster);
+  if (!read.volume.ReadSectors(std::span(buffer).first(sectorBytes), sector, ReadEffort::Once).Clean()) {
+    return Probe::Skip;
+  }
   ByteSpan head(buffer.data(), sectorBytes);
   if (Fits(head, 0, 2 * FAT_ENTRY_BYTES) && HasDotName(head.subspan(0, FAT_ENTRY_BYTES), ".")) {
     // A subfolder of this one was made between its files; any other start is a stranger's.
@@ -113,23 +130,22 @@ Probe JudgeProbe(std::uint32_t cluster, std::vector<std::uint8_t>& buffer, const
     return child ? Probe::Skip : Probe::Stop;
   }
   if (!LooksLikeDirectoryContinuation(head)) return Probe::Skip;
-  if (ReadSectorsQuietly(buffer.data(), buffer.size(), FatClusterToSector(cluster)) != 0) return Probe::Skip;
+  if (!read.volume.ReadSectors(buffer, sector, ReadEffort::Once).Clean()) return Probe::Skip;
   if (!LooksLikeDirectoryContinuation(buffer)) return Probe::Skip;
   return RepeatsShortName(buffer, parse) ? Probe::Stop : Probe::Take;
 }
 
 // The next cluster of folder's directory from start on, read into buffer, or
 // 0. Clusters in use are passed over unread.
-std::uint32_t NextScatteredCluster(std::uint32_t start, std::vector<std::uint8_t>& buffer, const NODE* folder,
-                                   const DIRECTORYPARSE& parse,
-                                   const std::unordered_set<std::uint32_t>& readClusters) {
+std::uint32_t NextScatteredCluster(const DirectoryRead& read, std::uint32_t start, std::vector<std::uint8_t>& buffer,
+                                   const NODE* folder, const DIRECTORYPARSE& parse) {
   std::uint32_t cluster = start;
   for (std::uint32_t probed = 0; probed < kProbeClusters;) {
-    const std::uint32_t free = FirstFreeClusterFrom(cluster, kProbeClusters - probed);
+    const std::uint32_t free = FirstFreeClusterFrom(read.volume, cluster, kProbeClusters - probed);
     if (free == 0) return 0;
     probed += free - cluster + 1;
     cluster = free + 1;
-    const Probe probe = JudgeProbe(free, buffer, folder, parse, readClusters);
+    const Probe probe = JudgeProbe(read, free, buffer, folder, parse);
     if (probe == Probe::Stop) return 0;
     if (probe == Probe::Take) return free;
   }
@@ -139,50 +155,51 @@ std::uint32_t NextScatteredCluster(std::uint32_t start, std::vector<std::uint8_t
 // Reads on a deleted folder's directory whose last cluster read (last) was
 // full of entries, cluster by cluster wherever each was put, while
 // NextScatteredCluster finds one and the directory stays within its bound.
-void FollowScatteredClusters(NODE* folder, DIRECTORYPARSE& parse, std::unordered_set<std::uint32_t>& readClusters,
-                             std::uint32_t last, std::uint64_t bytesRead) {
-  if (engine.volumeInfo.bytesPerSector == 0 || engine.volumeInfo.bytesPerSector > FatClusterBytes()) return;
+void FollowScatteredClusters(const DirectoryRead& read, NODE* folder, DIRECTORYPARSE& parse, std::uint32_t last,
+                             std::uint64_t bytesRead) {
+  const VOLUMEGEOMETRY& v = read.geometry;
+  if (v.bytesPerSector == 0 || v.bytesPerSector > FatClusterBytes(v)) return;
   const NODE* seen = nullptr;
   std::uint64_t dataEnd = 0;
-  std::vector<std::uint8_t> buffer(FatClusterBytes());
+  std::vector<std::uint8_t> buffer(FatClusterBytes(v));
   while (bytesRead < kMaxDirectoryBytes) {
-    RaiseDataEnd(folder, seen, dataEnd);
+    RaiseDataEnd(v, folder, seen, dataEnd);
     const std::uint64_t start = std::max<std::uint64_t>(last + 1ULL, dataEnd);
-    if (start >= FatClusterLimit()) return;
-    const std::uint32_t next =
-        NextScatteredCluster(static_cast<std::uint32_t>(start), buffer, folder, parse, readClusters);
+    if (start >= FatClusterLimit(v)) return;
+    const std::uint32_t next = NextScatteredCluster(read, static_cast<std::uint32_t>(start), buffer, folder, parse);
     if (next == 0) return;
     // Each cluster found lies above the last one, so the search ends.
     last = next;
     bytesRead += buffer.size();
-    readClusters.insert(next);
+    read.readClusters.insert(next);
     if (ParseDirectoryEntries(buffer, folder, parse) == 1) return;
   }
 }
 
-void ReadChainedDirectory(NODE* folder, std::unordered_set<std::uint32_t>& readClusters) {
+void ReadChainedDirectory(const DirectoryRead& read, NODE* folder) {
+  const VOLUMEGEOMETRY& v = read.geometry;
   bool guessed = false;
-  const std::vector<std::uint32_t> clusters = DirectoryClusters(folder, guessed);
-  std::vector<std::uint8_t> buffer(FatClusterBytes());
+  const std::vector<std::uint32_t> clusters = DirectoryClusters(read, folder, guessed);
+  std::vector<std::uint8_t> buffer(FatClusterBytes(v));
   std::uint64_t bytesRead = 0;
-  DIRECTORYPARSE parse;
+  DIRECTORYPARSE parse(v);
   std::uint32_t last = 0;  // the last cluster parsed, while its entries ran to its end
   for (std::size_t i = 0; i < clusters.size() && bytesRead < kMaxDirectoryBytes; ++i) {
     const std::uint32_t cluster = clusters[i];
-    if (readClusters.count(cluster) != 0) break;
-    ReadSectors(buffer.data(), static_cast<std::uint32_t>(buffer.size()), FatClusterToSector(cluster));
+    if (read.readClusters.count(cluster) != 0) break;
+    read.Read(buffer, FatClusterToSector(v, cluster));
     bytesRead += buffer.size();
-    if (i == 0 && !IsRoot(folder) && !IsOwnFirstCluster(buffer, folder)) break;
+    if (i == 0 && !IsRoot(v, folder) && !IsOwnFirstCluster(v, buffer, folder)) break;
     if (i > 0 && guessed && (!LooksLikeDirectoryContinuation(buffer) || RepeatsShortName(buffer, parse))) break;
     // Claimed only once it is known to be this directory's.
-    readClusters.insert(cluster);
+    read.readClusters.insert(cluster);
     last = cluster;
     if (ParseDirectoryEntries(buffer, folder, parse) == 1) {
       last = 0;
       break;
     }
   }
-  if (guessed && last != 0) FollowScatteredClusters(folder, parse, readClusters, last, bytesRead);
+  if (guessed && last != 0) FollowScatteredClusters(read, folder, parse, last, bytesRead);
 }
 
 struct WalkFrame {
@@ -192,11 +209,17 @@ struct WalkFrame {
 
 class FolderWalk {
  public:
+  explicit FolderWalk(SCANJOB& job) : job_(job) {}
+
   // Reads folder (unless its first cluster was read already) and puts it on the stack.
   void Enter(NODE* folder) {
-    if (readClusters_.count(folder->id) == 0) ReadFatDirectory(folder, readClusters_);
+    if (readClusters_.count(folder->id) == 0) {
+      READREPORT unread;
+      ReadFatDirectory(job_.volume, folder, readClusters_, unread);
+      job_.operation.NoteUnread(unread);
+    }
     for (NODE* c = folder->child; c != nullptr; c = c->next) {
-      if (!c->IsFolder()) ++engine.totalCount;
+      if (!c->IsFolder()) ++job_.operation.totalCount;
     }
     stack_.push_back({folder, folder->child});
   }
@@ -210,43 +233,40 @@ class FolderWalk {
         continue;
       }
       stack_.back().nextChild = child->next;
-      Host().Notify(WM_PROGRESS, engine.doneCount, engine.totalCount & 0xFFFFFFFFULL);
-      if (!Running()) return;
+      OPERATION& operation = job_.operation;
+      operation.Progress(operation.doneCount, operation.totalCount & 0xFFFFFFFFULL);
+      if (!operation.Running()) return;
       if (child->IsFolder()) {
         Enter(child);
       } else {
-        ++engine.doneCount;
+        ++operation.doneCount;
       }
     }
   }
 
  private:
+  SCANJOB& job_;
   std::vector<WalkFrame> stack_;
   std::unordered_set<std::uint32_t> readClusters_;  // clusters read as directory contents
 };
 
 }  // namespace
 
-int ReadFatDirectory(NODE* folder, std::unordered_set<std::uint32_t>& readClusters) {
-  engine.clusterChain.clear();
+int ReadFatDirectory(const Volume& volume, NODE* folder, std::unordered_set<std::uint32_t>& readClusters,
+                     READREPORT& unread) {
   if (folder->id == LOST_ID) return 1;
-  try {
-    if (IsFixedRoot(folder)) {
-      ReadFixedRoot(folder);
-    } else {
-      ReadChainedDirectory(folder, readClusters);
-    }
-  } catch (...) {
-    engine.clusterChain.clear();
-    throw;
+  const DirectoryRead read{volume, volume.Geometry(), readClusters, unread};
+  if (IsFixedRoot(read.geometry, folder)) {
+    ReadFixedRoot(read, folder);
+  } else {
+    ReadChainedDirectory(read, folder);
   }
-  engine.clusterChain.clear();
   return 1;
 }
 
-int ScanFatFolder(NODE* folder) {
-  FolderWalk walk;
+int ScanFatFolder(SCANJOB& job, NODE* folder) {
+  FolderWalk walk(job);
   walk.Enter(folder);
   walk.Run();
-  return engine.runFlag.load();
+  return job.operation.Running() ? 1 : 0;
 }

@@ -3,15 +3,18 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include "engine/scan/scan_job.h"
 #include "engine/volume/node.h"
 
-// Reads folder's directory and every folder below it. Returns the run flag.
-// A read failure propagates as ReadFailure.
-int ScanFatFolder(NODE* folder);
+// Reads folder's directory and every folder below it. Returns whether the
+// scan ran to its end (0 when it was stopped). Sectors that cannot be read
+// are passed over and recorded in the job's operation.
+int ScanFatFolder(SCANJOB& job, NODE* folder);
 
 // Reads the clusters of folder's directory and adds its children. Lost (id 0)
 // reads as empty. readClusters holds the clusters already read as directory
 // contents during this scan: a cluster belongs to one directory only, so the
 // chain is read up to the first of them, and the clusters read are added.
-// Returns 1; a read failure propagates as ReadFailure.
-int ReadFatDirectory(NODE* folder, std::unordered_set<std::uint32_t>& readClusters);
+// What could not be read goes to unread. Returns 1.
+int ReadFatDirectory(const Volume& volume, NODE* folder, std::unordered_set<std::uint32_t>& readClusters,
+                     READREPORT& unread);

@@ -3,7 +3,6 @@
 #include "engine/scan/attribute_walk.h"
 #include "engine/scan/file_time.h"
 #include "engine/scan/ntfs_layout.h"
-#include "engine/volume/engine_state.h"
 #include "engine/volume/item_tree.h"
 
 namespace {
@@ -18,15 +17,15 @@ std::size_t ExpectedFirstAttribute(std::uint16_t usaOffset, std::uint16_t usaCou
   return usaOffset + rounded;
 }
 
+// The record's size is the buffer's: callers hand over exactly one record.
 bool HeaderIsValid(ByteSpan record) {
-  const VOLUMEINFO& v = engine.volumeInfo;
-  const std::size_t recordBytes = FileRecordBytes();
-  if (recordBytes == 0 || record.size() < recordBytes || record.size() < sizeof(FILERECORDHEADER)) return false;
+  const std::size_t recordBytes = record.size();
+  if (recordBytes == 0 || recordBytes % NTFS_BLOCK_BYTES != 0 || recordBytes < sizeof(FILERECORDHEADER)) return false;
   if (Le32(record, offsetof(FILERECORDHEADER, signature)) != FILE_SIGNATURE) return false;
   const std::uint16_t usaOffset = Le16(record, offsetof(FILERECORDHEADER, usaOffset));
   const std::uint16_t usaCount = Le16(record, offsetof(FILERECORDHEADER, usaCount));
   if (usaOffset != 0x2A && usaOffset != 0x30) return false;
-  if (usaCount != v.sectorsPerFileRecord + 1u) return false;
+  if (usaCount != recordBytes / NTFS_BLOCK_BYTES + 1u) return false;
   const std::uint16_t first = FirstAttributeOffset(record);
   if (first % 8 != 0 || first != ExpectedFirstAttribute(usaOffset, usaCount)) return false;
   const std::uint32_t inUse = BytesInUse(record);
@@ -52,12 +51,12 @@ bool ApplyFixups(std::span<std::uint8_t> record) {
 
 }  // namespace
 
-std::size_t FileRecordBytes() { return NTFS_BLOCK_BYTES * engine.volumeInfo.sectorsPerFileRecord; }
+std::size_t FileRecordBytes(const VOLUMEGEOMETRY& volume) { return NTFS_BLOCK_BYTES * volume.sectorsPerFileRecord; }
 
-std::uint32_t FileRecordSectors() {
-  const std::size_t sectorBytes = engine.volumeInfo.bytesPerSector;
-  if (sectorBytes == 0 || FileRecordBytes() % sectorBytes != 0) return 0;
-  return static_cast<std::uint32_t>(FileRecordBytes() / sectorBytes);
+std::uint32_t FileRecordSectors(const VOLUMEGEOMETRY& volume) {
+  const std::size_t sectorBytes = volume.bytesPerSector;
+  if (sectorBytes == 0 || FileRecordBytes(volume) % sectorBytes != 0) return 0;
+  return static_cast<std::uint32_t>(FileRecordBytes(volume) / sectorBytes);
 }
 
 int CheckFileRecord(std::span<std::uint8_t> record) {

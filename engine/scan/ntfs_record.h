@@ -9,18 +9,19 @@
 
 #include "engine/volume/byte_reader.h"
 #include "engine/volume/node.h"
+#include "engine/volume/volume_geometry.h"
 
 // The update sequence guards each 512-byte block of a record, whatever the
 // sector size; sectorsPerFileRecord counts these blocks.
 inline constexpr std::size_t NTFS_BLOCK_BYTES = 512;
 
 // Bytes of one file record: NTFS_BLOCK_BYTES x sectorsPerFileRecord.
-std::size_t FileRecordBytes();
+std::size_t FileRecordBytes(const VOLUMEGEOMETRY& volume);
 // Source sectors one file record spans; 0 when a record is not a whole number
 // of sectors (smaller than a sector), which the scan cannot address.
-std::uint32_t FileRecordSectors();
+std::uint32_t FileRecordSectors(const VOLUMEGEOMETRY& volume);
 
-// Checks that record (FileRecordBytes() bytes) is a
+// Checks that record (exactly one record: its size is the record's) is a
 // well-formed FILE record and repairs its update sequence in place. Returns 1
 // when valid, 0 otherwise (the buffer may then be partly repaired). A record
 // whose attributes cannot all be stepped over is invalid.

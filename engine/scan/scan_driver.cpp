@@ -3,58 +3,54 @@
 #include <new>
 
 #include "engine/carving/carving_loop.h"
-#include "engine/scan/fat_scan.h"
-#include "engine/scan/ntfs_scan.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/id_index.h"
+#include "engine/scan/scan_job.h"
+#include "engine/volume/file_system.h"
 #include "engine/volume/item_tree.h"
 #include "engine/volume/window_messages.h"
 
 namespace {
 
-void SignaturePhase(int scanFlag) {
-  if (scanFlag != SCAN_WITH_SIGNATURES) return;
-  Host().Notify(WM_PHASE, 2, 2);
-  CarveSignatures();
-}
-
-void RunScanners(int scanFlag) {
-  switch (engine.volumeInfo.fileSystemKind) {
-    case FS_FAT16:
-    case FS_FAT32:
-      engine.doneCount = 0;
-      engine.totalCount = 0;
-      ScanFatFolder(engine.itemRoot);
-      SignaturePhase(scanFlag);
-      break;
-    case FS_NTFS:
-      ScanNtfs();
-      SignaturePhase(scanFlag);
-      break;
-    default:
-      CarveSignatures();
-      break;
+void RunScanners(SCANJOB& job, int scanFlag, const std::vector<FILESIGNATURE>& signatures) {
+  const FileSystem* fileSystem = job.volume.Driver();
+  if (fileSystem == nullptr) {
+    CarveSignatures(job, signatures);
+    return;
   }
+  job.operation.doneCount = 0;
+  job.operation.totalCount = 0;
+  fileSystem->Scan(job);
+  if (scanFlag != SCAN_WITH_SIGNATURES) return;
+  job.operation.Host().Notify(WM_PHASE, 2, 2);
+  CarveSignatures(job, signatures);
 }
 
 }  // namespace
 
-int ScanVolume(int scanFlag) {
-  FreeIndex();
-  FreeTree(engine.itemRoot);
-  bool fat = engine.volumeInfo.fileSystemKind == FS_FAT16 || engine.volumeInfo.fileSystemKind == FS_FAT32;
-  engine.itemRoot = CreateRootAndLost(fat ? engine.volumeInfo.fatKind : NTFS_ROOT_ID);
-  CreateIndex(engine.itemRoot);
+NODE* ScanVolumeTree(const Volume& volume, OPERATION& operation, int scanFlag,
+                     const std::vector<FILESIGNATURE>& signatures) {
+  const FileSystem* fileSystem = volume.Driver();
+  NODE* root = CreateRootAndLost(fileSystem != nullptr ? fileSystem->RootId(volume.Geometry()) : NTFS_ROOT_ID);
+  SCANJOB job(volume, operation, root);
+  StartIndex(job.index, root);
   try {
-    RunScanners(scanFlag);
-  } catch (const ReadFailure&) {
-    // Already reported to the user; what was found so far is kept.
+    RunScanners(job, scanFlag, signatures);
   } catch (const std::bad_alloc&) {
-    Host().ShowMessage("Not enough memory to go on with the scan; the items found so far are kept.", "Error",
-                       platform::MessageIcon::Error);
+    operation.Host().ShowMessage("Not enough memory to go on with the scan; the items found so far are kept.",
+                                 "Error", platform::MessageIcon::Error);
   }
-  AttachOrphans();
-  FreeIndex();
-  PruneTree(engine.itemRoot);
-  return engine.runFlag.load();
+  AttachOrphans(job.index);
+  PruneTree(root);
+  AssignVolume(root, &volume);
+  return root;
+}
+
+void AssignVolume(NODE* root, const Volume* volume) {
+  if (root == nullptr) return;
+  std::vector<NODE*> pending{root};
+  while (!pending.empty()) {
+    NODE* node = pending.back();
+    pending.pop_back();
+    if (node->volume == nullptr) node->volume = volume;
+    for (NODE* child = node->child; child != nullptr; child = child->next) pending.push_back(child);
+  }
 }

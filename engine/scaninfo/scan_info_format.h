@@ -59,7 +59,6 @@ static_assert(offsetof(NODERECORD, nameLength) == 41);
 static_assert(offsetof(NODERECORD, checked) == 42);
 static_assert(offsetof(NODERECORD, carvedOrigin) == 43);
 
-// Location entries are stored only for volumes whose nodes carry them.
-inline bool StoresLocations(std::uint8_t fileSystemKind) {
-  return fileSystemKind == FS_NONE || fileSystemKind == FS_NTFS;
-}
+// Location entries are stored only for volumes whose nodes carry them: a
+// whole disk's, and those of file systems that say so.
+bool StoresLocations(std::uint8_t fileSystemKind);

@@ -3,14 +3,15 @@
 // the place of the current ones and the source is opened again by its name.
 #include "engine/scaninfo/scan_info_file.h"
 
+#include <cstring>
 #include <optional>
 
+#include "engine/scan/scan_driver.h"
 #include "engine/scaninfo/scan_info_reader.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
 #include "engine/volume/drive_discovery.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/id_index.h"
 #include "engine/volume/item_tree.h"
-#include "engine/volume/sector_source.h"
 #include "engine/volume/source_names.h"
 #include "engine/volume/wide_text.h"
 #include "platform/system_error.h"
@@ -29,27 +30,64 @@ void ReportUnopenable(const ReopenTarget& target) {
   Host().ShowMessage(text, "Error", platform::MessageIcon::Error);
 }
 
-// Opens the source named in the file. The loaded volume record stays in place,
-// so recognition looks for the boot sector where the scan found it. A scan
-// without a file system was made of a whole disk (or a whole-disk image), which
-// opens as a physical drive; any other path opens as a volume image. A drive
-// letter has no device here.
-void ReopenSource(const std::u16string& sourceName) {
-  engine.hSource.reset();
-  FreeRunList(&engine.mftRunList);
-  engine.clusterChain.clear();
-  ReopenTarget target = ClassifySourceName(sourceName, engine.volumeInfo.fileSystemKind == FS_NONE);
+// Whether the volume found now is the one the scan was made of: the same file
+// system with the same layout (and, on NTFS, the same serial number), or for
+// a whole disk the same size. Another file put in the image's place, or a
+// reformatted disk, would have the scan's items read from the wrong data.
+bool SameVolume(const VOLUMEGEOMETRY& recorded, const VOLUMEGEOMETRY& found) {
+  if (recorded.fileSystemKind == FS_NONE) {
+    return found.fileSystemKind == FS_NONE && found.totalSectors == recorded.totalSectors &&
+           found.bytesPerSector == recorded.bytesPerSector;
+  }
+  const VOLUMEINFO a = ToVolumeInfo(recorded);
+  VOLUMEINFO b = ToVolumeInfo(found);
+  // The FAT's entry count follows from its sectors and the sector size, both
+  // compared; files written before it was counted in the volume's own sector
+  // size hold it counted in 512-byte ones.
+  b.fatEntryCount = a.fatEntryCount;
+  return std::memcmp(&a, &b, sizeof(VOLUMEINFO)) == 0;
+}
+
+void ReportReplaced(const std::u16string& sourceName) {
+  Host().ShowMessage("The source " + Utf16ToUtf8(sourceName) +
+                         " no longer holds the volume the scan was made of (it was replaced, changed or "
+                         "reformatted); nothing will be read from it.",
+                     "Error", platform::MessageIcon::Error);
+}
+
+// Opens the source named in the file: recognition looks for the boot sector
+// where the scan found it, and what it finds must be what the scan recorded.
+// A scan without a file system was made of a whole disk (or a whole-disk
+// image), which opens as a physical drive; any other path opens as a volume
+// image. A drive letter has no device here. When the source cannot be used,
+// the session keeps the recorded volume without a device, so the tree still
+// shows what it was made of, and nothing can be read.
+void ReopenSource(const std::u16string& sourceName, const VOLUMEGEOMETRY& recorded) {
+  ReopenTarget target = ClassifySourceName(sourceName, recorded.fileSystemKind == FS_NONE);
   if (target.kind == SOURCE_PHYSICAL_DRIVE && target.path.empty()) {
     // A lone digit numbers the disks as drive discovery lists them.
     std::optional<std::string> disk = PhysicalDiskPath(target.driveChar - u'0');
     if (disk.has_value()) target.path = Utf8ToUtf16(*disk);
   }
+  bool opened = false;
   if (target.path.empty()) {
-    engine.sourceName = sourceName;
+    session.sourceName = sourceName;
     ReportUnopenable(target);
-    return;
+  } else {
+    opened = OpenSource(target.driveChar, target.kind, target.path, recorded.volumeStartSector,
+                        recorded.bytesPerSector, recorded.alternateBootSector) == 1;
+    // A device that opened but no longer holds the volume (or holds another)
+    // was replaced; one that did not open has been reported already.
+    const bool replaced = opened ? !SameVolume(recorded, session.volume->Geometry()) : session.device.IsOpen();
+    if (replaced) ReportReplaced(sourceName);
+    opened = opened && !replaced;
+    // What the scan recorded of a whole disk beyond its size stays as it was.
+    if (opened && recorded.fileSystemKind == FS_NONE) session.volume = std::make_shared<Volume>(session.device, recorded);
   }
-  OpenSource(target.driveChar, target.kind, target.path);
+  if (!opened) {
+    session.device = SourceView();
+    session.volume = std::make_shared<Volume>(SourceView(), recorded);
+  }
 }
 
 }  // namespace
@@ -67,10 +105,9 @@ int LoadScanInfo(const std::string& path, std::string* failure, const std::funct
     return 0;
   }
   if (beforeReplace) beforeReplace();
-  if (engine.itemIndex != nullptr) FreeIndex();
-  FreeTree(engine.itemRoot);
-  engine.itemRoot = scan.root;
-  engine.volumeInfo = scan.volumeInfo;
-  ReopenSource(scan.sourceName);
+  FreeTree(session.itemRoot);
+  session.itemRoot = scan.root;
+  ReopenSource(scan.sourceName, GeometryFromVolumeInfo(scan.volumeInfo));
+  AssignVolume(session.itemRoot, session.volume.get());
   return 1;
 }

@@ -12,6 +12,7 @@
 
 #include "engine/scaninfo/scan_info_format.h"
 #include "engine/volume/byte_reader.h"
+#include "engine/volume/file_system.h"
 #include "engine/volume/item_tree.h"
 #include "platform/system_error.h"
 
@@ -198,4 +199,9 @@ bool ReadScanInfo(platform::SourceDevice& source, LOADEDSCAN& scan, std::string&
   FreeTree(scan.root);
   scan.root = nullptr;
   return false;
+}
+
+bool StoresLocations(std::uint8_t fileSystemKind) {
+  const FileSystem* fileSystem = FindFileSystem(fileSystemKind);
+  return fileSystem == nullptr ? fileSystemKind == FS_NONE : fileSystem->StoresLocations();
 }

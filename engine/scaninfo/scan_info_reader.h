@@ -1,5 +1,5 @@
 #pragma once
-// Reading a scan-information file into a new tree, apart from the engine state.
+// Reading a scan-information file into a new tree, apart from the session.
 #include <string>
 
 #include "engine/volume/node.h"

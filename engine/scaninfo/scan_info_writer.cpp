@@ -2,6 +2,8 @@
 // the file's group order, and the bytes go out through one buffer, so a tree of
 // millions of nodes costs neither deep recursion nor a copy of itself in memory.
 #include <algorithm>
+#include <cerrno>
+#include <optional>
 #include <cstring>
 #include <string_view>
 #include <span>
@@ -10,9 +12,12 @@
 #include "engine/scaninfo/scan_info_file.h"
 #include "engine/scaninfo/scan_info_format.h"
 #include "engine/volume/byte_reader.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
+#include "engine/volume/file_system.h"
 #include "engine/volume/wide_text.h"
 #include "platform/destination.h"
+#include "platform/destination_check.h"
+#include "platform/source_device.h"
 #include "platform/system_error.h"
 
 namespace {
@@ -78,9 +83,10 @@ class ScanInfoWriter {
 
 void WriteHeader(ScanInfoWriter& out, const NODE& root) {
   out.Bytes(SCANINFO_HEADER);
-  out.Name(engine.sourceName, 0xFFFF);
+  out.Name(session.sourceName, 0xFFFF);
   std::array<std::uint8_t, sizeof(VOLUMEINFO)> volume{};
-  std::memcpy(volume.data(), &engine.volumeInfo, sizeof(VOLUMEINFO));
+  const VOLUMEINFO info = SessionVolumeInfo();
+  std::memcpy(volume.data(), &info, sizeof(VOLUMEINFO));
   out.Bytes(volume);
   out.Node(root, false);
   out.Name(root.name);
@@ -111,24 +117,44 @@ int Fail(std::string* failure, const std::string& path, int error) {
   return 0;
 }
 
+// A save cut short by a crash leaves "<name>.partial" behind. One that holds
+// nothing but the start of a scan-information file is our own, and goes;
+// anything else there is left alone.
+bool IsStalePartial(const std::string& partial) {
+  if (!platform::IsPlainFile(partial)) return false;
+  platform::OpenResult opened = platform::OpenSourceDevice(partial);
+  if (opened.device == nullptr) return false;
+  std::array<std::uint8_t, SCANINFO_HEADER.size()> start{};
+  const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(opened.device->SizeInBytes(), start.size()));
+  platform::ReadResult read = opened.device->ReadAt(0, start.data(), length);
+  return read.error == 0 && read.bytesRead == length && std::equal(start.begin(), start.begin() + length, SCANINFO_HEADER.begin());
+}
+
+int CreatePartial(platform::OutputFile& file, const std::string& partial) {
+  int error = file.Create(partial);
+  if (error == EEXIST && IsStalePartial(partial) && platform::RemoveFile(partial) == 0) error = file.Create(partial);
+  return error;
+}
+
 }  // namespace
 
 int SaveScanInfo(const std::string& path, std::string* failure) {
-  if (engine.itemRoot == nullptr) {
+  if (session.itemRoot == nullptr) {
     if (failure != nullptr) *failure = "There is no scan to save.";
     return 0;
   }
-  // The new file takes the place of whatever path names; never of the source.
-  if (platform::IsSameFile(path, Utf16ToUtf8(engine.sourceName))) {
-    if (failure != nullptr) *failure = "Cannot write " + path + ": it is the source of the scan.";
+  // Never onto the source: not over it, not into a file system it holds or lies on.
+  const platform::SourceIdentity source = platform::IdentifySource(Utf16ToUtf8(session.sourceName));
+  if (std::optional<std::string> hazard = platform::DestinationHazard(path, source)) {
+    if (failure != nullptr) *failure = *hazard;
     return 0;
   }
   const std::string partial = path + ".partial";
   platform::OutputFile file;
-  if (int error = file.Create(partial); error != 0) return Fail(failure, partial, error);
+  if (int error = CreatePartial(file, partial); error != 0) return Fail(failure, partial, error);
   ScanInfoWriter out(file);
-  WriteHeader(out, *engine.itemRoot);
-  WriteGroups(out, engine.itemRoot, StoresLocations(engine.volumeInfo.fileSystemKind));
+  WriteHeader(out, *session.itemRoot);
+  WriteGroups(out, session.itemRoot, StoresLocations(SessionVolumeInfo().fileSystemKind));
   int error = out.Flush();
   int finishError = file.Finish();
   if (error == 0) error = finishError;

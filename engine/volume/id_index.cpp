@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/volume/engine_state.h"
 #include "engine/volume/item_tree.h"
 
 namespace {
 
 constexpr std::size_t kBlockEntries = 4096;
 
-IDINDEX& Index() { return *engine.itemIndex; }
-
-INDEXENTRY* NewEntry(NODE* item, INDEXENTRY* parent) {
-  IDINDEX& index = Index();
+INDEXENTRY* NewEntry(IDINDEX& index, NODE* item, INDEXENTRY* parent) {
   if (index.blocks.empty() || index.usedInLastBlock == kBlockEntries) {
     index.blocks.push_back(std::make_unique<INDEXENTRY[]>(kBlockEntries));
     index.usedInLastBlock = 0;
@@ -25,9 +21,9 @@ INDEXENTRY* NewEntry(NODE* item, INDEXENTRY* parent) {
 }
 
 // Replaces the link that points at old with replacement.
-void ReplaceChildLink(INDEXENTRY* parent, INDEXENTRY* old, INDEXENTRY* replacement) {
+void ReplaceChildLink(IDINDEX& index, INDEXENTRY* parent, INDEXENTRY* old, INDEXENTRY* replacement) {
   if (parent == nullptr) {
-    Index().root = replacement;
+    index.root = replacement;
   } else if (parent->left == old) {
     parent->left = replacement;
   } else {
@@ -36,9 +32,9 @@ void ReplaceChildLink(INDEXENTRY* parent, INDEXENTRY* old, INDEXENTRY* replaceme
   if (replacement != nullptr) replacement->parent = parent;
 }
 
-INDEXENTRY* RotateRight(INDEXENTRY* top) {
+INDEXENTRY* RotateRight(IDINDEX& index, INDEXENTRY* top) {
   INDEXENTRY* pivot = top->left;
-  ReplaceChildLink(top->parent, top, pivot);
+  ReplaceChildLink(index, top->parent, top, pivot);
   top->left = pivot->right;
   if (top->left != nullptr) top->left->parent = top;
   pivot->right = top;
@@ -46,9 +42,9 @@ INDEXENTRY* RotateRight(INDEXENTRY* top) {
   return pivot;
 }
 
-INDEXENTRY* RotateLeft(INDEXENTRY* top) {
+INDEXENTRY* RotateLeft(IDINDEX& index, INDEXENTRY* top) {
   INDEXENTRY* pivot = top->right;
-  ReplaceChildLink(top->parent, top, pivot);
+  ReplaceChildLink(index, top->parent, top, pivot);
   top->right = pivot->left;
   if (top->right != nullptr) top->right->parent = top;
   pivot->left = top;
@@ -57,19 +53,19 @@ INDEXENTRY* RotateLeft(INDEXENTRY* top) {
 }
 
 // Restores the balance of an entry that became two levels heavier on one side.
-void Rebalance(INDEXENTRY* top) {
+void Rebalance(IDINDEX& index, INDEXENTRY* top) {
   if (top->balance > 0) {
     INDEXENTRY* left = top->left;
     if (left->balance < 0) {  // left-right case
       INDEXENTRY* middle = left->right;
       std::int8_t b = middle->balance;
-      RotateLeft(left);
-      RotateRight(top);
+      RotateLeft(index, left);
+      RotateRight(index, top);
       top->balance = b > 0 ? -1 : 0;
       left->balance = b < 0 ? 1 : 0;
       middle->balance = 0;
     } else {
-      RotateRight(top);
+      RotateRight(index, top);
       top->balance = 0;
       left->balance = 0;
     }
@@ -78,13 +74,13 @@ void Rebalance(INDEXENTRY* top) {
     if (right->balance > 0) {  // right-left case
       INDEXENTRY* middle = right->left;
       std::int8_t b = middle->balance;
-      RotateRight(right);
-      RotateLeft(top);
+      RotateRight(index, right);
+      RotateLeft(index, top);
       top->balance = b < 0 ? 1 : 0;
       right->balance = b > 0 ? -1 : 0;
       middle->balance = 0;
     } else {
-      RotateLeft(top);
+      RotateLeft(index, top);
       top->balance = 0;
       right->balance = 0;
     }
@@ -92,20 +88,20 @@ void Rebalance(INDEXENTRY* top) {
 }
 
 // Walks back up from a new leaf, fixing balances; one rotation at most.
-void RetraceAfterInsert(INDEXENTRY* entry) {
+void RetraceAfterInsert(IDINDEX& index, INDEXENTRY* entry) {
   for (INDEXENTRY* parent = entry->parent; parent != nullptr; entry = parent, parent = parent->parent) {
     parent->balance += (parent->left == entry) ? 1 : -1;
     if (parent->balance == 0) return;
     if (parent->balance == 2 || parent->balance == -2) {
-      Rebalance(parent);
+      Rebalance(index, parent);
       return;
     }
   }
 }
 
 // Finds id; when absent, returns null and the entry under which it would hang.
-INDEXENTRY* Search(std::uint32_t id, INDEXENTRY** lastVisited) {
-  INDEXENTRY* entry = Index().root;
+INDEXENTRY* Search(const IDINDEX& index, std::uint32_t id, INDEXENTRY** lastVisited) {
+  INDEXENTRY* entry = index.root;
   *lastVisited = nullptr;
   while (entry != nullptr) {
     if (id == entry->item->id) return entry;
@@ -115,10 +111,10 @@ INDEXENTRY* Search(std::uint32_t id, INDEXENTRY** lastVisited) {
   return nullptr;
 }
 
-void InsertLeaf(NODE* node, INDEXENTRY* under) {
-  INDEXENTRY* entry = NewEntry(node, under);
+void InsertLeaf(IDINDEX& index, NODE* node, INDEXENTRY* under) {
+  INDEXENTRY* entry = NewEntry(index, node, under);
   if (under == nullptr) {
-    Index().root = entry;
+    index.root = entry;
     return;
   }
   if (node->id < under->item->id) {
@@ -126,7 +122,7 @@ void InsertLeaf(NODE* node, INDEXENTRY* under) {
   } else {
     under->right = entry;
   }
-  RetraceAfterInsert(entry);
+  RetraceAfterInsert(index, entry);
 }
 
 void SetParentOfChain(NODE* first, NODE* parent) {
@@ -157,42 +153,41 @@ int Height(const INDEXENTRY* entry) {
 
 }  // namespace
 
-void CreateIndex(NODE* treeRoot) {
-  FreeIndex();
-  engine.itemIndex = new IDINDEX();
-  engine.itemIndex->treeRoot = treeRoot;
-  IndexInsertOrGet(treeRoot);
-  for (NODE* c = treeRoot->child; c != nullptr; c = c->next) IndexInsertOrGet(c);
+void StartIndex(IDINDEX& index, NODE* treeRoot) {
+  index = IDINDEX{};
+  index.treeRoot = treeRoot;
+  IndexInsertOrGet(index, treeRoot);
+  for (NODE* c = treeRoot->child; c != nullptr; c = c->next) IndexInsertOrGet(index, c);
 }
 
-NODE* IndexInsertOrGet(NODE* node) {
+NODE* IndexInsertOrGet(IDINDEX& index, NODE* node) {
   INDEXENTRY* under = nullptr;
-  if (INDEXENTRY* found = Search(node->id, &under)) return found->item;
-  InsertLeaf(node, under);
+  if (INDEXENTRY* found = Search(index, node->id, &under)) return found->item;
+  InsertLeaf(index, node, under);
   return node;
 }
 
-NODE* IndexFind(std::uint32_t id) {
+NODE* IndexFind(const IDINDEX& index, std::uint32_t id) {
   INDEXENTRY* under = nullptr;
-  INDEXENTRY* found = Search(id, &under);
+  INDEXENTRY* found = Search(index, id, &under);
   return found ? found->item : nullptr;
 }
 
-int AttachToParent(NODE* node) {
+int AttachToParent(IDINDEX& index, NODE* node) {
   UnlinkNode(node);
   INDEXENTRY* under = nullptr;
-  INDEXENTRY* found = Search(node->parentId, &under);
+  INDEXENTRY* found = Search(index, node->parentId, &under);
   if (found == nullptr) {
     NODE* placeholder = MakePlaceholder(node->parentId, node);
     SetParentOfChain(node, placeholder);
-    InsertLeaf(placeholder, under);
+    InsertLeaf(index, placeholder, under);
     return 1;
   }
   NODE* folder = found->item;
   if (IsSelfOrAncestor(node, folder)) {
     // Damaged parent references would close a loop; such an item is kept under Lost.
-    NODE* lost = FindLost(Index().treeRoot);
-    folder = (lost != nullptr && !IsSelfOrAncestor(node, lost)) ? lost : Index().treeRoot;
+    NODE* lost = FindLost(index.treeRoot);
+    folder = (lost != nullptr && !IsSelfOrAncestor(node, lost)) ? lost : index.treeRoot;
     node->parentId = folder->id;
   }
   SetParentOfChain(node, folder);
@@ -201,12 +196,12 @@ int AttachToParent(NODE* node) {
   return 1;
 }
 
-void AttachOrphans() {
-  if (engine.itemIndex == nullptr) return;
-  NODE* lost = FindLost(Index().treeRoot);
+void AttachOrphans(IDINDEX& index) {
+  if (index.treeRoot == nullptr) return;
+  NODE* lost = FindLost(index.treeRoot);
   if (lost == nullptr) return;
   std::vector<INDEXENTRY*> pending;
-  if (Index().root != nullptr) pending.push_back(Index().root);
+  if (index.root != nullptr) pending.push_back(index.root);
   while (!pending.empty()) {
     INDEXENTRY* entry = pending.back();
     pending.pop_back();
@@ -221,9 +216,4 @@ void AttachOrphans() {
   }
 }
 
-void FreeIndex() {
-  delete engine.itemIndex;
-  engine.itemIndex = nullptr;
-}
-
-int IndexHeight() { return engine.itemIndex ? Height(engine.itemIndex->root) : 0; }
+int IndexHeight(const IDINDEX& index) { return Height(index.root); }

@@ -1,7 +1,7 @@
 #pragma once
 // The id index: an AVL tree over the folders of a scan, keyed by id, so the
 // NTFS scan can hang every record under its parent whatever order it meets
-// them in. It exists only while a scan runs and references nodes without
+// them in. It belongs to the scan that builds it and references nodes without
 // owning them.
 #include <cstdint>
 #include <memory>
@@ -26,18 +26,16 @@ struct IDINDEX {
   NODE* treeRoot = nullptr;  // the item tree this index serves; Lost is its last child
 };
 
-// Starts a new index in the engine state holding the tree's root and Lost.
-void CreateIndex(NODE* treeRoot);
+// Makes index a new index holding the tree's root and Lost.
+void StartIndex(IDINDEX& index, NODE* treeRoot);
 // The node already indexed under node's id, or node itself after entering it.
-NODE* IndexInsertOrGet(NODE* node);
+NODE* IndexInsertOrGet(IDINDEX& index, NODE* node);
 // The indexed node with this id, or null.
-NODE* IndexFind(std::uint32_t id);
+NODE* IndexFind(const IDINDEX& index, std::uint32_t id);
 // Hangs node (with its sibling chain through next) under the folder whose id is
 // its parentId, making a "#<id>" placeholder folder when there is none. Returns 1.
-int AttachToParent(NODE* node);
+int AttachToParent(IDINDEX& index, NODE* node);
 // Puts every unattached indexed folder whose parentId is unknown under Lost.
-void AttachOrphans();
-// Frees the index; the nodes stay.
-void FreeIndex();
+void AttachOrphans(IDINDEX& index);
 // Height of the index (for tests of its balance).
-int IndexHeight();
+int IndexHeight(const IDINDEX& index);

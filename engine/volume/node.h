@@ -1,10 +1,12 @@
 #pragma once
 // One recovered item and the places its data lies. Millions of these exist
-// after a scan of a large volume, so a NODE stays small (under 100 bytes plus
+// after a scan of a large volume, so a NODE stays small (at most 96 bytes plus
 // its name when that is longer than the string's inline buffer).
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+class Volume;
 
 struct LOCATION {
   std::uint64_t firstSector = 0;      // NTFS: sector of the MFT record holding the data attribute; carved: first sector
@@ -46,6 +48,7 @@ struct NODE {
   NODE* child = nullptr;           // first child
   NODE* parent = nullptr;          // null only for the root (and for nodes not yet attached)
   LOCATION* locations = nullptr;   // owned list, in the order added
+  const Volume* volume = nullptr;  // the volume the item was found on; null until its scan ends
   std::uint32_t id = 0;            // NTFS record number, FAT first cluster, carved first sector, or a fixed id
   std::uint32_t parentId = 0;      // id of the containing folder; PARENT_UNKNOWN when not known
   std::u16string name;             // at most MAX_NAME_LENGTH characters (see SetNodeName)
@@ -59,3 +62,4 @@ struct NODE {
   bool IsFolder() const { return (flags & NODE_FOLDER) != 0; }
   bool IsLive() const { return (flags & NODE_LIVE) != 0; }
 };
+static_assert(sizeof(NODE) <= 96);

@@ -22,6 +22,9 @@ enum FileSystemKind : std::uint8_t {
   FS_FAT12 = 4,
 };
 
+// The fixed root directory's size that a record of 0 entries stands for.
+inline constexpr std::uint16_t FAT_DEFAULT_ROOT_ENTRIES = 512;
+
 #pragma pack(push, 1)
 struct VOLUMEINFO {
   std::uint64_t alternateBootSector;  // @0  second place to look for the boot sector; 0 = none
@@ -47,8 +50,11 @@ struct VOLUMEINFO {
   };
   std::uint32_t fatEntryCount;        // @56 FAT: number of FAT entries, bound for a cluster number
   std::uint16_t sectorsPerFat;        // @60 FAT: sectors per FAT (FAT32: low 16 bits)
-  std::uint8_t fatKind;               // @62 1 FAT16, 2 FAT32, 0 otherwise; also the FAT root's id
-  std::uint32_t reserved;             // @63 always 0
+  std::uint8_t fatKind;               // @62 1 FAT12/FAT16, 2 FAT32, 0 otherwise; also the FAT root's id
+  union {
+    std::uint32_t reserved;           // @63 0 on every kind but FAT12/FAT16
+    std::uint16_t rootEntries;        // @63 FAT12/FAT16: entries of the fixed root directory; 0 = 512
+  };
   std::uint16_t bytesPerSector;       // @67
   std::uint8_t sectorsPerCluster;     // @69
   std::uint8_t fileSystemKind;        // @70 a FileSystemKind
@@ -71,6 +77,7 @@ static_assert(offsetof(VOLUMEINFO, fatEntryCount) == 56);
 static_assert(offsetof(VOLUMEINFO, sectorsPerFat) == 60);
 static_assert(offsetof(VOLUMEINFO, fatKind) == 62);
 static_assert(offsetof(VOLUMEINFO, reserved) == 63);
+static_assert(offsetof(VOLUMEINFO, rootEntries) == 63);
 static_assert(offsetof(VOLUMEINFO, bytesPerSector) == 67);
 static_assert(offsetof(VOLUMEINFO, sectorsPerCluster) == 69);
 static_assert(offsetof(VOLUMEINFO, fileSystemKind) == 70);

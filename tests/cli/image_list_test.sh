@@ -21,7 +21,7 @@ check "image of the image is recognised alike" \
 echo keep >"$dir/taken.qvi"
 err=$("$cli" image "$dir/fat16.img" "$dir/taken.qvi" 2>&1 >/dev/null); status=$?
 check "existing destination exits 1" test $status -eq 1
-check "existing destination says why" grep -q 'File exists' <<<"$err"
+check "existing destination says why" grep -q 'exists already' <<<"$err"
 check "existing destination untouched" test "$(cat "$dir/taken.qvi")" = keep
 
 err=$(ulimit -f 1000; "$cli" image "$dir/fat16.img" "$dir/short.qvi" 2>&1 >/dev/null); status=$?
@@ -39,7 +39,7 @@ check "scan --save-scan exits 0" test $status -eq 0
 sum=$(md5sum <"$dir/fat16.img")
 err=$("$cli" scan "$dir/fat16.img" --save-scan "$dir/fat16.img" --quiet 2>&1 >/dev/null); status=$?
 check "saving over the source exits 1" test $status -eq 1
-check "saving over the source says why" grep -q 'it is the source of the scan' <<<"$err"
+check "saving over the source says why" grep -q 'is the source being recovered from' <<<"$err"
 check "saving over the source leaves it alone" test "$sum" = "$(md5sum <"$dir/fat16.img")"
 out=$("$cli" list "$dir/scan.qvs"); status=$?
 check "list exits 0" test $status -eq 0

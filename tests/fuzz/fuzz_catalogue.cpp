@@ -8,10 +8,11 @@
 
 #include "engine/carving/carving_loop.h"
 #include "engine/carving/signature_catalogue.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "engine/volume/item_tree.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/source_open.h"
 #include "platform/memory_source.h"
+#include "tests/support/recording_host.h"
 
 namespace {
 
@@ -20,23 +21,20 @@ bool Terminated(const char* field, std::size_t size) { return std::memchr(field,
 void SearchWith(std::vector<FILESIGNATURE> selected, const std::uint8_t* data, std::size_t size) {
   std::vector<std::uint8_t> bytes(data, data + size);
   bytes.resize((size + 511) / 512 * 512);
-  engine.volumeInfo.bytesPerSector = 512;
-  engine.volumeInfo.totalSectors = bytes.size() / 512;
-  engine.volumeInfo.fileSystemKind = FS_NONE;
-  engine.hSource = std::make_unique<platform::MemorySource>(std::move(bytes));
-  engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
-  engine.signatureList = std::move(selected);
-  engine.runFlag = 1;
-  CarveSignatures();
+  EngineSession::UseWholeDisk(std::make_unique<platform::MemorySource>(std::move(bytes)));
+  session.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
+  session.signatureList = std::move(selected);
+  session.runFlag = 1;
+  CarveSessionSignatures();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ResetEngine();
-  engine.hCatalogue = std::make_unique<platform::MemorySource>(std::vector<std::uint8_t>(data, data + size));
+  session.catalogue = std::make_unique<platform::MemorySource>(std::vector<std::uint8_t>(data, data + size));
   if (LoadSignatureCatalogue() != 0) {
-    for (const FILESIGNATURE& record : engine.signatureList) {
+    for (const FILESIGNATURE& record : session.signatureList) {
       if (!Terminated(record.typeName, sizeof record.typeName) ||
           !Terminated(record.extension, sizeof record.extension) ||
           !Terminated(record.category, sizeof record.category)) {
@@ -44,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     std::uint32_t count = 0;
-    std::vector<FILESIGNATURE> selected = BuildSelectedSignatures(engine.signatureList, "64", "KB", count);
-    engine.hCatalogue.reset();
+    std::vector<FILESIGNATURE> selected = BuildSelectedSignatures(session.signatureList, "64", "KB", count);
+    session.catalogue.reset();
     SearchWith(std::move(selected), data, size);
   }
   ResetEngine();

@@ -10,10 +10,12 @@
 #include "engine/scan/data_intact.h"
 #include "engine/scan/scan_driver.h"
 #include "engine/volume/boot_sector.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/session_operations.h"
+#include "engine/session/source_open.h"
 #include "platform/memory_source.h"
 #include "tests/fuzz/ntfs_fuzz_volume.h"
+#include "tests/support/recording_host.h"
 
 namespace {
 
@@ -41,12 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> image = (data[0] & 1) != 0 ? fuzz::NtfsVolumeAroundTable(data + 1, size - 1)
                                                        : std::vector<std::uint8_t>(data + 1, data + size);
   image.resize((image.size() + 511) / 512 * 512);
-  engine.hSource = std::make_unique<platform::MemorySource>(image);
-  const bool usable = RecogniseVolume() != 0 &&
-                      (engine.volumeInfo.fileSystemKind != FS_NTFS || LoadMftLayout() != 0);
-  if (usable) {
-    engine.runFlag = 1;
-    if (ScanVolume(SCAN_FILE_SYSTEM) == 1 && engine.itemRoot != nullptr) JudgeEveryFile(engine.itemRoot);
+  EngineSession::UseDevice(std::make_unique<platform::MemorySource>(image));
+  if (EngineSession::Recognise()) {
+    session.runFlag = 1;
+    if (ScanVolume(SCAN_FILE_SYSTEM) == 1 && session.itemRoot != nullptr) JudgeEveryFile(session.itemRoot);
   }
   ForgetDataIntactCache();
   ResetEngine();

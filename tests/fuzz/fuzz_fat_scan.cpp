@@ -12,9 +12,11 @@
 #include "engine/scan/scan_driver.h"
 #include "engine/volume/boot_sector.h"
 #include "engine/volume/byte_reader.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/session_operations.h"
+#include "engine/session/source_open.h"
 #include "platform/memory_source.h"
+#include "tests/support/recording_host.h"
 
 namespace {
 
@@ -74,9 +76,9 @@ std::vector<std::uint8_t> Image(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   ResetEngine();
-  engine.hSource = std::make_unique<platform::MemorySource>(Image(data, size));
-  if (RecogniseVolume() == 1) {
-    engine.runFlag = 1;
+  EngineSession::UseDevice(std::make_unique<platform::MemorySource>(Image(data, size)));
+  if (EngineSession::Recognise()) {
+    session.runFlag = 1;
     ScanVolume(SCAN_FILE_SYSTEM);
   }
   ResetEngine();

@@ -8,23 +8,22 @@
 #include "engine/scan/ntfs_record.h"
 #include "engine/scan/ntfs_scan.h"
 #include "engine/scan/run_list.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "engine/volume/item_tree.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/source_open.h"
 #include "platform/memory_source.h"
+#include "engine/scan/ntfs_file_system.h"
 
 namespace {
 
-void ReadRecord(std::vector<std::uint8_t> record) {
+void ReadRecord(const Volume& volume, std::vector<std::uint8_t> record) {
   if (!CheckFileRecord(record)) return;
   NODE* node = NewNode();
-  try {
-    if (ReadNameAndDates(record, *node) == 0) {
-      ReadDataStreams(record, *node, 0);
-    } else {
-      ReadListedStreams(record, *node);
-    }
-  } catch (const ReadFailure&) {
+  READREPORT unread;
+  if (ReadNameAndDates(record, *node) == 0) {
+    ReadDataStreams(record, *node, 0);
+  } else {
+    ReadListedStreams(volume, record, *node, unread);
   }
   FreeStreamChain(node);
 }
@@ -32,21 +31,24 @@ void ReadRecord(std::vector<std::uint8_t> record) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  ResetEngine();
   std::vector<std::uint8_t> bytes(data, data + size);
-  engine.hSource = std::make_unique<platform::MemorySource>(bytes);
-  engine.volumeInfo.bytesPerSector = 512;
-  engine.volumeInfo.sectorsPerCluster = 2;
-  engine.volumeInfo.sectorsPerFileRecord = 2;
-  engine.mftRunList = new RUN{4, 0, nullptr};
+  VOLUMEGEOMETRY geometry;
+  geometry.fileSystemKind = FS_NTFS;
+  geometry.bytesPerSector = 512;
+  geometry.sectorsPerCluster = 2;
+  geometry.sectorsPerFileRecord = 2;
+  // The input itself is the table, from sector 0: listed records are read from it.
+  Volume volume(SourceView(std::make_shared<platform::MemorySource>(bytes)), geometry);
+  auto table = std::make_unique<NTFSSTATE>();
+  table->mftRunList = new RUN{4, 0, nullptr};
+  volume.SetState(std::move(table));
   bytes.resize(1024);
-  ReadRecord(bytes);
+  ReadRecord(volume, bytes);
 
   RUN* runs = nullptr;
   DecodeRunList(std::vector<std::uint8_t>(data, data + size), 0, &runs);
   FreeRunList(&runs);
   std::vector<std::uint8_t> plain(16384);
   DecompressLznt1(std::vector<std::uint8_t>(data, data + size), plain);
-  ResetEngine();
   return 0;
 }

@@ -8,12 +8,13 @@
 #include "engine/scan/ntfs_scan.h"
 #include "engine/volume/boot_sector.h"
 #include "engine/volume/byte_reader.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "engine/volume/id_index.h"
 #include "engine/volume/item_tree.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/source_open.h"
 #include "platform/memory_source.h"
 #include "tests/fuzz/ntfs_fuzz_volume.h"
+#include "tests/support/recording_host.h"
 
 namespace {
 
@@ -24,15 +25,16 @@ constexpr std::size_t kMaxInput = 1 << 20;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kMaxInput) return 0;
   ResetEngine();
-  engine.hSource = std::make_unique<platform::MemorySource>(fuzz::NtfsVolumeAroundTable(data, size));
-  if (RecogniseVolume() && LoadMftLayout()) {
-    engine.runFlag = 1;
-    engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
-    CreateIndex(engine.itemRoot);
-    ScanNtfs();
-    AttachOrphans();
-    FreeIndex();
-    PruneTree(engine.itemRoot);
+  EngineSession::UseDevice(std::make_unique<platform::MemorySource>(fuzz::NtfsVolumeAroundTable(data, size)));
+  if (EngineSession::Recognise() && session.volume->Geometry().fileSystemKind == FS_NTFS) {
+    session.runFlag = 1;
+    session.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
+    OPERATION operation = SessionOperation();
+    SCANJOB job(*session.volume, operation, session.itemRoot);
+    StartIndex(job.index, session.itemRoot);
+    ScanNtfs(job);
+    AttachOrphans(job.index);
+    PruneTree(session.itemRoot);
   }
   ResetEngine();
   return 0;

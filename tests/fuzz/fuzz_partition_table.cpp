@@ -3,6 +3,7 @@
 // The schemes, the EBR walk, both GPT copies, the overlap checks, the sweep
 // and the decision between boot sectors and their backups meet damaged bytes;
 // each must end without reading outside its buffers.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -20,11 +21,16 @@ constexpr std::size_t kMaxInput = 1 << 20;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2 || size > kMaxInput) return 0;
   std::uint32_t sectorSize = (data[0] & 1) != 0 ? 4096 : 512;
-  platform::MemorySource source(std::vector<std::uint8_t>(data + 1, data + size), sectorSize);
+  const SourceView source(
+      std::make_shared<platform::MemorySource>(std::vector<std::uint8_t>(data + 1, data + size), sectorSize));
   std::optional<PARTITIONTABLE> table = ReadPartitionTable(source);
   if (table) {
     for (const PARTITION& partition : table->partitions) ProbePartitionVolume(source, partition, table->sectorSize);
+    TableVolumes(source, *table);
   }
-  SearchVolumes(source, table, {});
+  const std::atomic<int> running{1};
+  platform::SilentHost host;
+  OPERATION operation(running, host);
+  SearchVolumes(source, table, operation);
   return 0;
 }

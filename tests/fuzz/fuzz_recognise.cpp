@@ -3,15 +3,14 @@
 #include <vector>
 
 #include "engine/volume/boot_sector.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
 #include "platform/memory_source.h"
+#include "engine/volume/volume.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  ResetEngine();
-  engine.hSource = std::make_unique<platform::MemorySource>(std::vector<std::uint8_t>(data, data + size));
-  if (size >= 8) engine.volumeInfo.alternateBootSector = data[size - 1] % 8;
-  RecogniseVolume();
-  ResetEngine();
+  const SourceView device(std::make_shared<platform::MemorySource>(std::vector<std::uint8_t>(data, data + size)));
+  const std::uint64_t alternate = size >= 8 ? data[size - 1] % 8 : 0;
+  OpenVolumeAt(device, 0, alternate);
   return 0;
 }

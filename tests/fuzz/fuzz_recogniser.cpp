@@ -6,9 +6,10 @@
 
 #include "engine/carving/recognisers/claimed_sectors.h"
 #include "engine/carving/recognisers/recognisers.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
 #include "platform/memory_source.h"
+#include "tests/support/recording_host.h"
 #include "tests/fuzz/fuzz_signatures.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -20,10 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ResetEngine();
   std::vector<std::uint8_t> bytes(data + 1, data + size);
   bytes.resize((bytes.size() + 511) / 512 * 512);
-  engine.volumeInfo.bytesPerSector = 512;
-  engine.volumeInfo.totalSectors = bytes.size() / 512;
-  engine.hSource = std::make_unique<platform::MemorySource>(std::move(bytes));
-  engine.runFlag = 1;
+  EngineSession::UseWholeDisk(std::make_unique<platform::MemorySource>(std::move(bytes)));
+  session.runFlag = 1;
   ClearClaimedSectors();
   recognise(0, record);
   ResetEngine();

@@ -8,10 +8,12 @@
 
 #include "engine/scan/scan_driver.h"
 #include "engine/volume/boot_sector.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/session_operations.h"
+#include "engine/session/source_open.h"
 #include "platform/memory_source.h"
 #include "tests/fuzz/fuzz_signatures.h"
+#include "tests/support/recording_host.h"
 
 namespace {
 
@@ -25,20 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ResetEngine();
   std::vector<std::uint8_t> image(data + 1, data + size);
   image.resize((image.size() + 511) / 512 * 512);
-  engine.hSource = std::make_unique<platform::MemorySource>(image);
-  if (RecogniseVolume() == 0) {
+  EngineSession::UseDevice(std::make_unique<platform::MemorySource>(image));
+  if (!EngineSession::Recognise()) {
     // Opened as a raw drive, as the scan commands do with an unknown volume.
-    ResetEngine();
-    engine.hSource = std::make_unique<platform::MemorySource>(std::vector<std::uint8_t>(image));
-    engine.volumeInfo.bytesPerSector = 512;
-    engine.volumeInfo.totalSectors = image.size() / 512;
-    engine.volumeInfo.fileSystemKind = FS_NONE;
-  } else if (engine.volumeInfo.fileSystemKind == FS_NTFS && LoadMftLayout() == 0) {
-    ResetEngine();
-    return 0;
+    EngineSession::UseWholeDisk(std::make_unique<platform::MemorySource>(image));
   }
-  engine.signatureList = fuzz::SelectedList();
-  engine.runFlag = 1;
+  session.signatureList = fuzz::SelectedList();
+  session.runFlag = 1;
   ScanVolume(scanFlag);
   ResetEngine();
   return 0;

@@ -97,15 +97,12 @@ TEST(OutputFileTest, FinishFlushesAndAFailedWriteComesBackAsErrno) {
   EXPECT_EQ(big.Write(block.data(), block.size()), EFBIG);
 }
 
-TEST(OutputFileTest, ReplaceRemoveAndSameFile) {
+TEST(OutputFileTest, ReplaceAndRemove) {
   TempDir dir;
   auto from = (dir / "a").string();
   auto to = (dir / "b").string();
   WriteWholeFile(from, {1});
   WriteWholeFile(to, {2});
-  std::filesystem::create_symlink(to, dir / "link");
-  EXPECT_TRUE(platform::IsSameFile(to, (dir / "link").string()));
-  EXPECT_FALSE(platform::IsSameFile(from, to));
   EXPECT_EQ(platform::ReplaceFile(from, to), 0);
   EXPECT_EQ(ReadWholeFile(to), std::vector<std::uint8_t>{1});
   EXPECT_FALSE(std::filesystem::exists(from));
@@ -113,7 +110,6 @@ TEST(OutputFileTest, ReplaceRemoveAndSameFile) {
   EXPECT_TRUE(std::filesystem::exists(to));
   EXPECT_EQ(platform::RemoveFile(to), 0);
   EXPECT_EQ(platform::RemoveFile(to), ENOENT);
-  EXPECT_FALSE(platform::IsSameFile(to, to));
 }
 
 }  // namespace

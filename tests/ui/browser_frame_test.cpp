@@ -6,9 +6,9 @@
 #include <QSplitter>
 #include <QTest>
 
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "engine/volume/item_tree.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/source_open.h"
 #include "engine/volume/wide_text.h"
 #include "tests/ui/support/fake_engine.h"
 #include "tests/ui/support/scripted_boxes.h"
@@ -51,11 +51,11 @@ class BrowserFrameTest : public QObject {
     frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
     // Root -> photos -> {a.jpg 2 MiB, b.jpg 1 MiB}, Root -> notes.txt 512 bytes
-    engine.itemRoot = NewNode();
-    SetNodeName(*engine.itemRoot, u".");
-    engine.itemRoot->flags = NODE_LIVE | NODE_FOLDER;
-    Add(engine.itemRoot, "notes.txt", 0, 512);
-    photos = Add(engine.itemRoot, "photos", NODE_FOLDER, 0);
+    session.itemRoot = NewNode();
+    SetNodeName(*session.itemRoot, u".");
+    session.itemRoot->flags = NODE_LIVE | NODE_FOLDER;
+    Add(session.itemRoot, "notes.txt", 0, 512);
+    photos = Add(session.itemRoot, "photos", NODE_FOLDER, 0);
     Add(photos, "b.jpg", 0, 1048576);
     Add(photos, "a.jpg", 0, 2097152);
   }

@@ -1,5 +1,6 @@
 // Scan-information and image commands in a real frame: save, close and open
-// again; damaged files; an image file that is not an image.
+// again; damaged files; an image file that is not an image, which keeps the
+// results on screen.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -7,9 +8,9 @@
 
 #include "engine/carving/drive_image.h"
 #include "engine/scaninfo/scan_info_file.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "engine/volume/item_tree.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/source_open.h"
 #include "engine/volume/wide_text.h"
 #include "tests/ui/support/fat_fixture.h"
 #include "tests/ui/support/scripted_boxes.h"
@@ -35,13 +36,13 @@ NODE* AddNode(NODE* parent, const char16_t* name, std::uint8_t flags, std::uint6
 
 // A tree owned by the engine, with some items checked.
 void BuildEngineTree() {
-  engine.itemRoot = NewNode();
-  SetNodeName(*engine.itemRoot, u".");
-  engine.itemRoot->flags = NODE_LIVE | NODE_FOLDER;
-  NODE* photos = AddNode(engine.itemRoot, u"photos", NODE_FOLDER, 0, 1);
+  session.itemRoot = NewNode();
+  SetNodeName(*session.itemRoot, u".");
+  session.itemRoot->flags = NODE_LIVE | NODE_FOLDER;
+  NODE* photos = AddNode(session.itemRoot, u"photos", NODE_FOLDER, 0, 1);
   AddNode(photos, u"beach.jpg", NODE_LIVE, 123456, 1);
   AddNode(photos, u"snow.jpg", 0, 654321, 0);
-  AddNode(engine.itemRoot, u"notes.txt", 0, 77, 0);
+  AddNode(session.itemRoot, u"notes.txt", 0, 77, 0);
 }
 
 // Every item in pre-order as "name size checked".
@@ -80,7 +81,7 @@ class CommandsTest : public QObject {
     FrameHooks hooks;
     InstallCommandHooks(hooks);
     BuildEngineTree();
-    const QStringList before = Describe(engine.itemRoot);
+    const QStringList before = Describe(session.itemRoot);
     {
       CMainFrame frame(hooks, EngineEntryPoints{});
       frame.RebuildFolderTree();
@@ -92,24 +93,24 @@ class CommandsTest : public QObject {
       frame.ClearResultViews();
     }
     ResetEngine();
-    QVERIFY(engine.itemRoot == nullptr);
+    QVERIFY(session.itemRoot == nullptr);
     CMainFrame frame(hooks, EngineEntryPoints{});
     boxes.openFileNames.push_back(folder.filePath(QStringLiteral("scan.QVS.qvs")));
     hooks.openScanInfo(frame);
-    QCOMPARE(Describe(engine.itemRoot), before);
+    QCOMPARE(Describe(session.itemRoot), before);
     QVERIFY(frame.folderTree().HasItems());
 
     // A damaged file is refused and the views keep the tree they show.
     const QString damaged = folder.filePath(QStringLiteral("damaged.qvs"));
     QVERIFY(WriteTextFile(damaged, QByteArray("not a scan information file")));
-    const NODE* shownRoot = engine.itemRoot;
+    const NODE* shownRoot = session.itemRoot;
     boxes.openFileNames.push_back(damaged);
     hooks.openScanInfo(frame);
     QCOMPARE(boxes.shown.back().text, QStringLiteral("Scan Information file is not valid or corrupted."));
     QCOMPARE(boxes.shown.back().caption, QStringLiteral("Error"));
-    QVERIFY(engine.itemRoot == shownRoot);
+    QVERIFY(session.itemRoot == shownRoot);
     QVERIFY(frame.folderTree().HasItems());
-    QCOMPARE(Describe(engine.itemRoot), before);
+    QCOMPARE(Describe(session.itemRoot), before);
 
     // A save that cannot reach the disk says so and leaves the command enabled.
     frame.SetScanInfoDirty(true);
@@ -122,27 +123,40 @@ class CommandsTest : public QObject {
     ResetEngine();
   }
 
-  void imageFileProcessingOfANonImageEmptiesViewsAndPanes() {
+  // A file that is not an image, or one that cannot be opened at all, leaves
+  // the results on screen as they were, with one box that says what is wrong.
+  void imageFileProcessingOfANonImageKeepsTheResults() {
     QTemporaryDir folder;
     ScriptedMessageBoxes boxes;
     FrameHooks hooks;
     InstallCommandHooks(hooks);
     BuildEngineTree();
+    const QStringList before = Describe(session.itemRoot);
     CMainFrame frame(hooks, EngineEntryPoints{});
     frame.RebuildFolderTree();
-    frame.contentsList().ShowChildren(engine.itemRoot->child);
-    QVERIFY(frame.contentsList().listModel().rowCount() > 0);
+    frame.contentsList().ShowChildren(session.itemRoot->child);
+    const int rows = frame.contentsList().listModel().rowCount();
+    QVERIFY(rows > 0);
+    const QString totals = frame.totalsText(1);
     const QString notAnImage = folder.filePath(QStringLiteral("holiday.qvi"));
     QVERIFY(WriteTextFile(notAnImage, QByteArray(8192, 'x')));
-    boxes.openFileNames.push_back(notAnImage);
-    hooks.imageFileProcessing(frame);
-    QCOMPARE(boxes.shown.size(), size_t{1});
-    QCOMPARE(boxes.shown[0].text, QStringLiteral("Failed to open image file or image file is not valid"));
-    QVERIFY(engine.itemRoot == nullptr);
-    QVERIFY(!frame.folderTree().HasItems());
-    QCOMPARE(frame.contentsList().listModel().rowCount(), 0);
-    QCOMPARE(frame.totalsText(1), QStringLiteral("Total 0 Byte(s) in 0 Folder(s) in 0 File(s)"));
-    QCOMPARE(frame.totalsText(2), QString());
+    const QString missing = folder.filePath(QStringLiteral("missing.qvi"));
+    const QString expected[] = {QStringLiteral("Failed to open image file or image file is not valid"),
+                                QStringLiteral("Cannot open ") + missing + QStringLiteral(": No such file or directory")};
+    int n = 0;
+    for (const QString& path : {notAnImage, missing}) {
+      boxes.shown.clear();
+      boxes.openFileNames.push_back(path);
+      hooks.imageFileProcessing(frame);
+      QCOMPARE(boxes.shown.size(), size_t{1});
+      QCOMPARE(boxes.shown[0].text, expected[n++]);
+      QCOMPARE(Describe(session.itemRoot), before);
+      QVERIFY(frame.folderTree().HasItems());
+      QCOMPARE(frame.contentsList().listModel().rowCount(), rows);
+      QCOMPARE(frame.totalsText(1), totals);
+    }
+    frame.ClearResultViews();
+    ResetEngine();
   }
 
   void imageFileProcessingOfARealImageLogsAndScans() {
@@ -182,7 +196,7 @@ class CommandsTest : public QObject {
     QFile original(image);
     QFile made(copy);
     QVERIFY(original.open(QIODevice::ReadOnly) && made.open(QIODevice::ReadOnly));
-    QCOMPARE(made.size(), qint64(ImageSectorCount(engine.volumeInfo.totalSectors) * engine.volumeInfo.bytesPerSector));
+    QCOMPARE(made.size(), qint64(ImageSectorCount(SessionVolumeInfo().totalSectors) * SessionVolumeInfo().bytesPerSector));
     QVERIFY(made.read(original.size()) == original.readAll());
     made.close();
 

@@ -9,8 +9,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
 #include "tests/ui/browser/browser_tree_builder.h"
 #include "tests/ui/support/fat_fixture.h"
 #include "tests/ui/support/scripted_boxes.h"
@@ -247,7 +247,7 @@ class FindTest : public QObject {
     NODE* first = tree.File(photos, "one.jpg", 100);
     tree.File(photos, "two.txt", 100);
     NODE* second = tree.File(photos, "three.jpg", 100);
-    engine.itemRoot = tree.Root();
+    session.itemRoot = tree.Root();
     FrameHooks hooks;
     InstallCommandHooks(hooks);
     CMainFrame frame(hooks, EngineEntryPoints{});
@@ -281,7 +281,7 @@ class FindTest : public QObject {
     FindCommand(frame, state, [] { return std::optional<FINDCRITERIA>(); });
     QCOMPARE(state.foundNodes.size(), size_t{1});
     frame.ClearResultViews();
-    engine.itemRoot = nullptr;
+    session.itemRoot = nullptr;
   }
 
   void contentsFilterAndOriginTooltip() {

@@ -8,9 +8,9 @@
 #include <QTest>
 #include <QToolBar>
 
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "engine/volume/item_tree.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/source_open.h"
 #include "tests/ui/support/fake_engine.h"
 #include "tests/ui/support/scripted_boxes.h"
 #include "tests/ui/support/ui_test.h"
@@ -114,7 +114,7 @@ class FrameTest : public QObject {
     QFETCH(int, findCursor);
     QFETCH(int, logRows);
     QFETCH(bool, enabled);
-    if (tree) engine.itemRoot = CreateRootAndLost(5);
+    if (tree) session.itemRoot = CreateRootAndLost(5);
     state.treeHasItems = treeItems;
     state.root = Qt::CheckState(root);
     frame->SetScanInfoDirty(dirty);
@@ -151,7 +151,7 @@ class FrameTest : public QObject {
     QFETCH(bool, closes);
     QFETCH(int, saves);
     this->saveSucceeds = saveSucceeds;
-    engine.itemRoot = CreateRootAndLost(5);
+    session.itemRoot = CreateRootAndLost(5);
     frame->SetScanInfoDirty(true);
     boxes->answers = {BoxAnswer(answer)};
     QCOMPARE(frame->close(), closes);
@@ -161,12 +161,18 @@ class FrameTest : public QObject {
     QCOMPARE(boxes->shown[0].buttons, BoxButtons::YesNoCancel);
     QCOMPARE(this->saves, saves);
     QCOMPARE(frame->isVisible(), !closes);
-    QCOMPARE(engine.itemRoot == nullptr, closes);  // the tree is freed only when the window goes
+    QCOMPARE(session.itemRoot == nullptr, closes);  // the tree is freed only when the window goes
   }
 
+  // Nothing unsaved, or flagged but without a tree (the scan left none): no
+  // question, which could only end in "There is no scan to save.".
   void closingWithoutUnsavedScanAsksNothing() {
-    QVERIFY(frame->close());
-    QVERIFY(boxes->shown.empty());
+    for (bool dirty : {false, true}) {
+      frame->show();
+      frame->SetScanInfoDirty(dirty);
+      QVERIFY(frame->close());
+      QVERIFY(boxes->shown.empty());
+    }
   }
 
   void toolbarSizesAndTheirRadioMark() {
@@ -295,7 +301,7 @@ class FrameTest : public QObject {
     QFETCH(int, scanFlag);
     QFETCH(bool, physical);
     QFETCH(bool, dirty);
-    if (earlierTree) engine.itemRoot = CreateRootAndLost(5);
+    if (earlierTree) session.itemRoot = CreateRootAndLost(5);
     std::u16string imagePath;
     bool physicalSeen = false;
     EngineEntryPoints calls = FakeEntryPoints(*op);

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QTest>
 
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "tests/ui/support/scripted_boxes.h"
 #include "tests/ui/support/ui_test.h"
 #include "ui/runner/thread_controller_dialog.h"

@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
 #include "tests/ui/support/scripted_boxes.h"
 #include "tests/ui/support/ui_test.h"
 #include "ui/mainframe/main_frame.h"
@@ -45,7 +45,7 @@ class RealEngineTest : public QObject {
     ScriptedMessageBoxes boxes;
     CMainFrame frame(FrameHooks{}, RealEngineEntryPoints());
     QCOMPARE(OpenSource(0, SOURCE_IMAGE_FILE, image.toStdU16String()), 1);
-    QCOMPARE(int{engine.volumeInfo.fileSystemKind}, int{FS_FAT32});
+    QCOMPARE(int{SessionVolumeInfo().fileSystemKind}, int{FS_FAT32});
     auto entry = std::make_unique<LOGENTRY>();
     entry->processName = QStringLiteral("Processing Image file :") + image;
     entry->description = QString(28, QLatin1Char('-'));
@@ -56,15 +56,15 @@ class RealEngineTest : public QObject {
     QCOMPARE(log.rowCount(), 2);
     QCOMPARE(log.item(0, 0)->text(), QStringLiteral("Processing Image file :") + image);
     QCOMPARE(log.item(1, 0)->text(), QStringLiteral("Completed Processing Image file :") + image);
-    QVERIFY(engine.itemRoot != nullptr);  // the driver built a new tree
+    QVERIFY(session.itemRoot != nullptr);  // the driver built a new tree
     bool found = false;
-    for (const NODE* child = engine.itemRoot->child; child != nullptr; child = child->next) {
+    for (const NODE* child = session.itemRoot->child; child != nullptr; child = child->next) {
       // A deleted entry has lost the first letter of its short name.
       found = found || (QString::fromStdU16String(child->name).endsWith(QStringLiteral("OTE.TXT"), Qt::CaseInsensitive) &&
                         !child->IsLive());
     }
     QVERIFY2(found, "the deleted file is in the tree");
-    QCOMPARE(engine.runFlag.load(), 0);
+    QCOMPARE(session.runFlag.load(), 0);
     QVERIFY(boxes.shown.empty());
     ResetEngine();
   }

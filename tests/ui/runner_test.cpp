@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "platform/thread_priority.h"
 #include "tests/ui/support/fake_engine.h"
 #include "tests/ui/support/scripted_boxes.h"
@@ -68,7 +68,7 @@ class RunnerTest : public QObject {
     frame.reset();
     op.reset();
     boxes.reset();
-    engine.runFlag.store(0);
+    session.runFlag.store(0);
   }
 
   void fastFileSearchLogsRowsAndRebuildsTheTree() {
@@ -98,7 +98,7 @@ class RunnerTest : public QObject {
     QCOMPARE(frame->runner().currentLogEntry->status, std::uint8_t{LOG_COMPLETED});
     QCOMPARE(rebuilds, 1);
     QVERIFY(boxes->shown.empty());
-    QCOMPARE(engine.runFlag.load(), 0);
+    QCOMPARE(session.runFlag.load(), 0);
     QVERIFY(!frame->progressDialog().isVisible());
     QCOMPARE(frame->totalsText(1), QStringLiteral("Total 0 Byte(s) in 0 Folder(s) in 0 File(s)"));
   }
@@ -169,7 +169,7 @@ class RunnerTest : public QObject {
 
   void stopAfterYesAsksNothingAndRestartsTheTimer() {
     CThreadControllerDialog& dialog = frame->progressDialog();
-    engine.runFlag.store(0);  // Yes was answered; the worker is still stopping
+    session.runFlag.store(0);  // Yes was answered; the worker is still stopping
     dialog.show();
     dialog.OnStop();
     QVERIFY(boxes->shown.empty());
@@ -241,7 +241,7 @@ class RunnerTest : public QObject {
         if (stop) QTimer::singleShot(0, &dialog, &CThreadControllerDialog::OnStop);
       });
     };
-    engine.destinationRoot = "/media/backup";
+    session.destinationRoot = "/media/backup";
     frame->runner().currentLogEntry = Entry(QStringLiteral("Saving selected data."), QStringLiteral("Process started"));
     LOGENTRY& entry = *frame->runner().currentLogEntry;
     frame->AppendLogRow(entry);  // the save command's own row
@@ -425,7 +425,7 @@ class RunnerTest : public QObject {
     frame->runner().currentLogEntry = Entry(QStringLiteral("Selected a"), QString());
     QCOMPARE(frame->RunOperation(OP_FAST_FILE_SEARCH), -1);
     QCOMPARE(frame->RunOperation(7), -1);
-    QCOMPARE(engine.runFlag.load(), 0);
+    QCOMPARE(session.runFlag.load(), 0);
     QCOMPARE(frame->processList().rowCount(), 0);
   }
 };

@@ -10,8 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
 #include "tests/ui/support/fat_fixture.h"
 #include "tests/ui/support/scripted_boxes.h"
 #include "tests/ui/support/ui_test.h"
@@ -102,30 +102,11 @@ class SaveTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void destinationListLeavesOutTheSourceFileSystem() {
-    QTemporaryDir folder;
-    const QString image = folder.filePath(QStringLiteral("source.img"));
-    QVERIFY(WriteTextFile(image, QByteArray(4096, '\0')));
-    const QString sourceRoot = QStorageInfo(image).rootPath();
-    for (const SAVEDESTINATION& destination : ListSaveDestinations(image)) {
-      QVERIFY2(destination.rootPath != sourceRoot, qPrintable(destination.rootPath));
+  // Pseudo file systems (proc, sysfs, ...) are never offered.
+  void destinationListLeavesOutPseudoFileSystems() {
+    for (const SAVEDESTINATION& destination : ListSaveDestinations(platform::SourceIdentity{})) {
       QVERIFY(!IsPseudoFileSystem(QStorageInfo(destination.rootPath).fileSystemType()));
     }
-    // A block device source: the file system mounted from it is left out.
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-      if (!volume.device().startsWith("/dev/")) continue;
-      const QString device = QString::fromLocal8Bit(volume.device());
-      QVERIFY(OnSourceFileSystem(volume, device));
-      for (const SAVEDESTINATION& destination : ListSaveDestinations(device)) QVERIFY(destination.rootPath != volume.rootPath());
-    }
-    // A folder picked by hand on the source's file system is refused too.
-    ScriptedMessageBoxes boxes;
-    boxes.folders.push_back(folder.path());
-    CSaveDlg dialog(nullptr, image, 0);
-    dialog.ChooseEntry(dialog.destinationCombo().count() - 1);
-    QVERIFY(dialog.destination().isEmpty());
-    QVERIFY(!dialog.okButton().isEnabled());
-    QCOMPARE(boxes.shown.size(), size_t{1});
   }
 
   void spaceCheckAtExactlyEnoughAndOneByteShort() {
@@ -184,10 +165,10 @@ class SaveTest : public QObject {
     QCOMPARE(OpenSource(0, SOURCE_IMAGE_FILE, image.toStdU16String()), 1);
     frame.runner().currentLogEntry = std::make_unique<LOGENTRY>();
     QCOMPARE(frame.RunOperation(OP_FAST_FILE_SEARCH), 0);
-    QVERIFY(engine.itemRoot != nullptr);
+    QVERIFY(session.itemRoot != nullptr);
     CQVProcessList& log = frame.processList();
 
-    SetSubtreeChecked(engine.itemRoot, 1);
+    SetSubtreeChecked(session.itemRoot, 1);
     destination = folder.filePath(QStringLiteral("all"));
     QVERIFY(QDir().mkpath(destination));
     hooks.saveAllFiles(frame);
@@ -203,8 +184,8 @@ class SaveTest : public QObject {
     const QString letter = all.key(QByteArray("dear reader\n"));
     QVERIFY2(letter.startsWith(QStringLiteral("#/DOCS/")) && letter.endsWith(QStringLiteral("ETTER.TXT")), qPrintable(letter));
 
-    SetSubtreeChecked(engine.itemRoot, 0);
-    NODE* keep = ChildEndingWith(engine.itemRoot, u"EEP.TXT");
+    SetSubtreeChecked(session.itemRoot, 0);
+    NODE* keep = ChildEndingWith(session.itemRoot, u"EEP.TXT");
     QVERIFY(keep != nullptr);
     keep->checked = 1;
     destination = folder.filePath(QStringLiteral("selected"));
@@ -294,7 +275,7 @@ class SaveTest : public QObject {
   static void SaveOneFileThroughTheDialog(CMainFrame& frame, ScriptedMessageBoxes& boxes, const QString& folder) {
     QTest::keyClick(&frame.folderTree(), Qt::Key_Space);
     QVERIFY(!frame.Action(ID_SAVE_SELECTED)->isEnabled());
-    NODE* keep = ChildEndingWith(engine.itemRoot, u"EEP.TXT");
+    NODE* keep = ChildEndingWith(session.itemRoot, u"EEP.TXT");
     QVERIFY(keep != nullptr);
     frame.contentsList().ToggleRow(frame.contentsList().listModel().RowOf(keep));
     QVERIFY(frame.Action(ID_SAVE_SELECTED)->isEnabled());

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QTest>
 
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "tests/ui/support/fake_engine.h"
 #include "tests/ui/support/scripted_boxes.h"
 #include "tests/ui/support/ui_test.h"

@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
 #include "tests/ui/support/fat_fixture.h"
 #include "tests/ui/support/scripted_boxes.h"
 #include "tests/ui/support/ui_test.h"
@@ -198,12 +198,64 @@ class WizardFrameTest : public QObject {
       return {};
     });
     QCOMPARE(wizardVerdict, QString());
-    QCOMPARE(QString::fromStdU16String(engine.sourceName), image);
+    QCOMPARE(QString::fromStdU16String(session.sourceName), image);
     VerifyScanLogged(QStringLiteral("E:"));
     VerifyDeletedFilesShown();
     QVERIFY(frame->scanInfoDirty());
     QVERIFY(frame->Action(ID_SAVE_SCAN_INFO)->isEnabled());
     QVERIFY(boxes->shown.empty());
+  }
+
+  // With an unsaved scan on screen, choosing a new source asks first; until
+  // the new scan really starts the results stay, readable from their own
+  // source: when the new source fails to open, and when the wizard is
+  // cancelled on the file-type page.
+  void resultsStayUntilTheNewScanStarts() {
+    RunWizard([](CWizardSheet& sheet) -> QString {
+      if (QString failed = ToDrivePage(sheet, MODE_DELETED_FILE_RECOVERY); !failed.isEmpty()) return failed;
+      STEP_CHECK(ClickTreeItem(sheet.drivePage().driveTree(), QStringLiteral("E:")));
+      sheet.button(QWizard::FinishButton)->click();
+      return {};
+    });
+    QCOMPARE(wizardVerdict, QString());
+    QVERIFY(frame->scanInfoDirty());
+    const NODE* shown = session.itemRoot;
+    const QStringList names = ContentsNames(*frame);
+    auto resultsIntact = [this, shown, &names] {
+      std::vector<std::uint8_t> boot(512);
+      return session.itemRoot == shown && frame->folderTree().HasItems() && ContentsNames(*frame) == names &&
+             QString::fromStdU16String(session.sourceName) == image && session.device.IsOpen() &&
+             session.volume->ReadSectors(boot, 0).Clean() && boot[510] == 0x55;
+    };
+    const QString missing = folder.filePath(QStringLiteral("missing.img"));
+    boxes->answers = {BoxAnswer::Cancel, BoxAnswer::No, BoxAnswer::Yes};
+    RunWizard([&](CWizardSheet& sheet) -> QString {
+      if (QString failed = ToDrivePage(sheet, MODE_FORMAT_RECOVERY); !failed.isEmpty()) return failed;
+      const std::string volume = sheet.drives.volumes[0].devicePath;
+      sheet.drives.volumes[0].devicePath = missing.toStdString();
+      STEP_CHECK(ClickTreeItem(sheet.drivePage().driveTree(), QStringLiteral("E:")));
+      sheet.button(QWizard::NextButton)->click();  // the save question: Cancel
+      STEP_CHECK(sheet.currentId() == PAGE_DRIVES && resultsIntact());
+      sheet.button(QWizard::NextButton)->click();  // No; then the volume does not open
+      STEP_CHECK(sheet.currentId() == PAGE_DRIVES && resultsIntact());
+      sheet.drives.volumes[0].devicePath = volume;
+      STEP_CHECK(ClickTreeItem(sheet.drivePage().driveTree(), QStringLiteral("E:")));
+      sheet.button(QWizard::NextButton)->click();  // asked once: no question now
+      STEP_CHECK(sheet.currentId() == PAGE_SIGNATURES);
+      STEP_CHECK(session.itemRoot == shown && frame->folderTree().HasItems());
+      sheet.reject();  // "Do you want to close wizard?": Yes
+      STEP_CHECK(sheet.result() == QDialog::Rejected);
+      return {};
+    });
+    QCOMPARE(wizardVerdict, QString());
+    QVERIFY(resultsIntact());
+    QVERIFY(frame->scanInfoDirty());
+    QStringList texts;
+    for (const ShownBox& box : boxes->shown) texts << box.text;
+    QCOMPARE(texts, (QStringList{QStringLiteral("Do you want to save scan information?"),
+                                 QStringLiteral("Do you want to save scan information?"),
+                                 QStringLiteral("Cannot open ") + missing + QStringLiteral(": No such file or directory"),
+                                 QStringLiteral("Do you want to close wizard?")}));
   }
 
   // An image opened through Image File Processing is offered under "Image
@@ -230,12 +282,13 @@ class WizardFrameTest : public QObject {
       STEP_CHECK(information.item(4)->text() == QStringLiteral("Size: 40.00 MB (41943040 bytes)"));
       STEP_CHECK(Clickable(sheet, QWizard::FinishButton));
       sheet.button(QWizard::FinishButton)->click();
-      // The scan of the image opened by the command is gone from the views.
-      STEP_CHECK(!frame->folderTree().HasItems());
+      // The scan of the image opened by the command stays on screen until
+      // the new scan starts.
+      STEP_CHECK(frame->folderTree().HasItems());
       return {};
     });
     QCOMPARE(wizardVerdict, QString());
-    QCOMPARE(QString::fromStdU16String(engine.sourceName), path);
+    QCOMPARE(QString::fromStdU16String(session.sourceName), path);
     VerifyScanLogged(name);
     VerifyDeletedFilesShown();
     QVERIFY(boxes->shown.empty());
@@ -277,7 +330,7 @@ class WizardFrameTest : public QObject {
       return {};
     });
     QCOMPARE(wizardVerdict, QString());
-    QCOMPARE(QString::fromStdU16String(engine.sourceName), made.path);
+    QCOMPARE(QString::fromStdU16String(session.sourceName), made.path);
     VerifyScanLogged(name);
     VerifyDeletedFilesShown();
   }
@@ -305,7 +358,7 @@ class WizardFrameTest : public QObject {
   void aStoppedImagingOffersNothing() {
     EngineEntryPoints calls = RealEngineEntryPoints();
     calls.createDriveImage = [real = calls.createDriveImage](const std::u16string& path) {
-      engine.runFlag.store(0);
+      session.runFlag.store(0);
       return real(path);
     };
     MakeFrame(std::move(calls));

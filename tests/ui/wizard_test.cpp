@@ -13,9 +13,11 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "engine/volume/item_tree.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/source_open.h"
+#include "tests/support/recording_host.h"
+#include "tests/ui/support/fat_fixture.h"
 #include "tests/ui/support/scripted_boxes.h"
 #include "tests/ui/support/ui_test.h"
 #include "ui/mainframe/controls.h"
@@ -83,6 +85,7 @@ class WizardTest : public QObject {
   QTemporaryDir folder;
   QString imageE, imageF, disk;
   std::unique_ptr<ScriptedMessageBoxes> boxes;
+  RecordingHost engineHost;  // what the engine itself tells the user
   std::vector<LOGENTRY> sent;
   std::uint64_t freeBytes = 0;
   QUrl helpOpened;
@@ -100,7 +103,6 @@ class WizardTest : public QObject {
       records = Records(imageE, imageF, disk);
     };
     services.sendLogEntry = [this](LOGENTRY& entry) { sent.push_back(entry); };
-    services.clearResultViews = [] {};
     services.openHelp = [this](const QUrl& url) { helpOpened = url; };
     services.freeBytes = [this](const QString&) { return std::optional<std::uint64_t>(freeBytes); };
     services.now = [] { return QDateTime(QDate(2023, 9, 5), QTime(10, 0)); };
@@ -134,6 +136,8 @@ class WizardTest : public QObject {
 
   void init() {
     boxes = std::make_unique<ScriptedMessageBoxes>();
+    engineHost.messages.clear();
+    session.host = &engineHost;
     sent.clear();
     freeBytes = kVolumeBytes;
     sessionImages.clear();
@@ -143,6 +147,7 @@ class WizardTest : public QObject {
   void cleanup() {
     sheet.reset();
     ResetEngine();
+    session.host = nullptr;
     boxes.reset();
   }
 
@@ -196,8 +201,8 @@ class WizardTest : public QObject {
     page.OnSelectItem(QStringLiteral("E:"));
     sheet->button(QWizard::FinishButton)->click();
     QCOMPARE(sheet->result(), int(QDialog::Accepted));
-    QVERIFY(engine.hSource != nullptr);
-    QCOMPARE(QString::fromStdU16String(engine.sourceName), imageE);
+    QVERIFY(session.device.IsOpen());
+    QCOMPARE(QString::fromStdU16String(session.sourceName), imageE);
     QCOMPARE(sent.size(), std::size_t(1));
     QCOMPARE(sent[0].processName, QStringLiteral("Selected E:"));
     QCOMPARE(sent[0].description, QStringLiteral("Processing Mode: Deleted File Recovery"));
@@ -215,11 +220,22 @@ class WizardTest : public QObject {
     QVERIFY(sheet->isVisible());
     QCOMPARE(sheet->currentId(), int(PAGE_DRIVES));
     QVERIFY(!Enabled(*sheet, QWizard::FinishButton));
-    QVERIFY(engine.hSource == nullptr);
-    QCOMPARE(boxes->shown.back().text,
+    QVERIFY(!session.device.IsOpen());
+    // The engine's one message says what failed; the page adds no advice
+    // about corrupted structures for a volume that was never read.
+    QCOMPARE(engineHost.messages, (std::vector<std::string>{"Error: Cannot open " + folder.filePath(QStringLiteral("missing.img")).toStdString() +
+                                                            ": No such file or directory"}));
+    QVERIFY(boxes->shown.empty());
+    QVERIFY(sent.empty());
+    // A volume that opens but holds no file system gets the advice.
+    sheet->drives.volumes[0].devicePath = folder.filePath(QStringLiteral("noise.img")).toStdString();
+    QVERIFY(WriteTextFile(folder.filePath(QStringLiteral("noise.img")), QByteArray(65536, 'x')));
+    sheet->drivePage().OnSelectItem(QStringLiteral("E:"));
+    sheet->button(QWizard::FinishButton)->click();
+    QCOMPARE(boxes->shown.size(), std::size_t(1));
+    QCOMPARE(boxes->shown[0].text,
              QStringLiteral("Failed to open drive.\nCritical disk structures corrupted\nPlease use Advanced File "
                             "Recovery."));
-    QVERIFY(sent.empty());
   }
 
   void formatRecoveryChoosesFileTypes() {
@@ -229,23 +245,23 @@ class WizardTest : public QObject {
     QVERIFY(Enabled(*sheet, QWizard::NextButton));
     sheet->next();
     QCOMPARE(sheet->currentId(), int(PAGE_SIGNATURES));
-    QVERIFY(!engine.signatureList.empty());
+    QVERIFY(!session.signatureList.empty());
     QCOMPARE(sent.back().description, QStringLiteral("Processing Mode: Format Recovery"));
     CWizardSignaturesPage& page = sheet->signaturesPage();
     QVERIFY(!Enabled(*sheet, QWizard::FinishButton));
     QCOMPARE(page.categoryBox().currentText(), QStringLiteral("All"));
-    QCOMPARE(page.typeList().topLevelItemCount(), int(engine.signatureList.size()));
-    for (FILESIGNATURE& record : engine.signatureList) record.selected = 0;
+    QCOMPARE(page.typeList().topLevelItemCount(), int(session.signatureList.size()));
+    for (FILESIGNATURE& record : session.signatureList) record.selected = 0;
 
     // Only one category shown: Select All checks only its types.
     const QString category = page.categoryBox().itemText(0);
     page.categoryBox().setCurrentText(category);
     const int shown = page.typeList().topLevelItemCount();
-    QVERIFY(shown > 0 && shown < int(engine.signatureList.size()));
+    QVERIFY(shown > 0 && shown < int(session.signatureList.size()));
     page.selectAllButton().click();
     QVERIFY(Enabled(*sheet, QWizard::FinishButton));
     int selected = 0;
-    for (const FILESIGNATURE& record : engine.signatureList) {
+    for (const FILESIGNATURE& record : session.signatureList) {
       selected += record.selected;
       QCOMPARE(record.selected == 1, QString::fromLatin1(record.category) == category);
     }
@@ -272,9 +288,9 @@ class WizardTest : public QObject {
     QVERIFY(Enabled(*sheet, QWizard::FinishButton));
     sheet->button(QWizard::FinishButton)->click();
     QCOMPARE(sheet->result(), int(QDialog::Accepted));
-    QCOMPARE(engine.signatureList.size(), std::size_t(2));
+    QCOMPARE(session.signatureList.size(), std::size_t(2));
     // 4 GB does not fit the 32-bit field: it is stored as its largest value.
-    const std::uint32_t storedSize = engine.signatureList[0].userSize;
+    const std::uint32_t storedSize = session.signatureList[0].userSize;
     QCOMPARE(storedSize, 4294967295u);
     QCOMPARE(sent.back().description, QStringLiteral("2 file type(s) to search"));
   }
@@ -303,7 +319,7 @@ class WizardTest : public QObject {
     QCOMPARE(sheet->drivePage().informationList().item(2)->text(), QStringLiteral("Name: Test Disk"));
     sheet->next();
     QCOMPARE(sheet->currentId(), int(PAGE_SIGNATURES));
-    QCOMPARE(engine.volumeInfo.fileSystemKind, std::uint8_t(FS_NONE));
+    QCOMPARE(SessionVolumeInfo().fileSystemKind, std::uint8_t(FS_NONE));
     CWizardSignaturesPage& page = sheet->signaturesPage();
     page.selectAllButton().click();
     page.unitBox().setCurrentText(unit);
@@ -381,7 +397,7 @@ class WizardTest : public QObject {
     page.OnSelectItem(QStringLiteral("F:"));
     sheet->button(QWizard::FinishButton)->click();
     QCOMPARE(sheet->result(), int(QDialog::Accepted));
-    QCOMPARE(QString::fromStdU16String(engine.sourceName), imageF);
+    QCOMPARE(QString::fromStdU16String(session.sourceName), imageF);
     QCOMPARE(sent.back().processName, QStringLiteral("Imaging Disk :F:,  Serial:1234-ABCD"));
     QCOMPARE(sent.back().description, QStringLiteral("To Location %1").arg(folder.path()));
   }
@@ -390,28 +406,28 @@ class WizardTest : public QObject {
   // imaging of another volume has ended.
   void imagingGivesTheEarlierSourceBack() {
     QCOMPARE(OpenSource(u'E', SOURCE_LOGICAL_DRIVE, imageE.toStdU16String()), 1);
-    engine.itemRoot = CreateRootAndLost(5);
-    const VOLUMEINFO earlierVolume = engine.volumeInfo;
+    session.itemRoot = CreateRootAndLost(5);
+    const VOLUMEINFO earlierVolume = SessionVolumeInfo();
     Open();
     ChooseMode(4);
     sheet->imagePage().OnSelectItem(QStringLiteral("F:"));
     boxes->saveFileNames = {folder.filePath(QStringLiteral("earlier.qvi"))};
     sheet->imagePage().OnDestination();
     sheet->button(QWizard::FinishButton)->click();
-    QCOMPARE(QString::fromStdU16String(engine.sourceName), imageF);
-    QVERIFY(engine.itemRoot != nullptr);
+    QCOMPARE(QString::fromStdU16String(session.sourceName), imageF);
+    QVERIFY(session.itemRoot != nullptr);
     WizardOutcome outcome = OutcomeOf(*sheet);
     QVERIFY(outcome.afterOperation);
     outcome.afterOperation();
-    QCOMPARE(QString::fromStdU16String(engine.sourceName), imageE);
-    QVERIFY(engine.hSource != nullptr);
-    const std::uint64_t restoredSectors = engine.volumeInfo.totalSectors;
+    QCOMPARE(QString::fromStdU16String(session.sourceName), imageE);
+    QVERIFY(session.device.IsOpen());
+    const std::uint64_t restoredSectors = SessionVolumeInfo().totalSectors;
     const std::uint64_t earlierSectors = earlierVolume.totalSectors;
     QCOMPARE(restoredSectors, earlierSectors);
     // The label read through the restored source is the earlier volume's.
-    std::vector<char> boot(512);
-    ReadSectors(boot.data(), 512, 0);
-    QCOMPARE(QByteArray(boot.data() + 71, 4), QByteArray("EVOL"));
+    std::vector<std::uint8_t> boot(512);
+    QVERIFY(session.volume->ReadSectors(boot, 0).Clean());
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(boot.data()) + 71, 4), QByteArray("EVOL"));
   }
 
   // The session's image files: under their own node below the disks in the
@@ -419,10 +435,10 @@ class WizardTest : public QObject {
   // mode; chosen, one opens as an image file and the job goes on as for a
   // volume.
   void imageFilesAreOfferedInTheLogicalModes() {
-    const QString session = folder.filePath(QStringLiteral("session.qvi"));
-    QVERIFY(QFile::copy(imageF, session));
-    sessionImages = {{folder.filePath(QStringLiteral("gone.qvi")), FS_FAT16}, {session, FS_FAT32}};
-    const QString name = session + QStringLiteral(" (36.00 MB)");
+    const QString sessionImage = folder.filePath(QStringLiteral("session.qvi"));
+    QVERIFY(QFile::copy(imageF, sessionImage));
+    sessionImages = {{folder.filePath(QStringLiteral("gone.qvi")), FS_FAT16}, {sessionImage, FS_FAT32}};
+    const QString name = sessionImage + QStringLiteral(" (36.00 MB)");
     Open();
     ChooseMode(1);
     CWizardDriveSelectionPage& page = sheet->drivePage();
@@ -437,7 +453,7 @@ class WizardTest : public QObject {
     QCOMPARE(page.captionText(), QStringLiteral("Selected ") + name);
     QStringList information;
     for (int row = 0; row < page.informationList().count(); ++row) information << page.informationList().item(row)->text();
-    QCOMPARE(information, (QStringList{QStringLiteral("HDRInformation: ") + name, QString(), QStringLiteral("Path: ") + session,
+    QCOMPARE(information, (QStringList{QStringLiteral("HDRInformation: ") + name, QString(), QStringLiteral("Path: ") + sessionImage,
                                        QStringLiteral("File System: FAT32"),
                                        QStringLiteral("Size: 36.00 MB (37748736 bytes)")}));
     QVERIFY(Enabled(*sheet, QWizard::FinishButton));
@@ -452,8 +468,8 @@ class WizardTest : public QObject {
     page.OnSelectItem(name);
     sheet->next();
     QCOMPARE(sheet->currentId(), int(PAGE_SIGNATURES));
-    QCOMPARE(QString::fromStdU16String(engine.sourceName), session);
-    QCOMPARE(int{engine.volumeInfo.fileSystemKind}, int{FS_FAT32});
+    QCOMPARE(QString::fromStdU16String(session.sourceName), sessionImage);
+    QCOMPARE(int{SessionVolumeInfo().fileSystemKind}, int{FS_FAT32});
     QCOMPARE(sent.back().processName, QStringLiteral("Selected ") + name);
     QCOMPARE(sent.back().description, QStringLiteral("Processing Mode: Format Recovery"));
   }
@@ -475,7 +491,8 @@ class WizardTest : public QObject {
     QVERIFY(sheet->isVisible());
     QCOMPARE(sheet->currentId(), int(PAGE_DRIVES));
     QVERIFY(!Enabled(*sheet, QWizard::FinishButton));
-    QVERIFY(engine.hSource == nullptr);
+    QVERIFY(!session.device.IsOpen());
+    QCOMPARE(boxes->shown.size(), std::size_t(1));
     QCOMPARE(boxes->shown.back().text, QStringLiteral("Failed to open image file or image file is not valid"));
     QVERIFY(sent.empty());
   }
@@ -491,7 +508,7 @@ class WizardTest : public QObject {
     CWizardSignaturesPage& page = sheet->signaturesPage();
     QTreeWidget& list = page.typeList();
     std::vector<std::uint8_t> preselected;
-    for (const FILESIGNATURE& record : engine.signatureList) preselected.push_back(record.selected);
+    for (const FILESIGNATURE& record : session.signatureList) preselected.push_back(record.selected);
     QVERIFY(std::count(preselected.begin(), preselected.end(), 1) > 2);
     page.deselectAllButton().click();
     // Two types the catalogue does not preselect, so a fresh load would lose them.
@@ -512,11 +529,11 @@ class WizardTest : public QObject {
     QVERIFY(!Enabled(*sheet, QWizard::FinishButton));
     QCOMPARE(page.categoryBox().currentText(), category);
     page.categoryBox().setCurrentText(QStringLiteral("All"));
-    QCOMPARE(list.topLevelItemCount(), int(engine.signatureList.size()));
+    QCOMPARE(list.topLevelItemCount(), int(session.signatureList.size()));
     QStringList shownTicked, selected;
     for (int row = 0; row < list.topLevelItemCount(); ++row) {
       if (list.topLevelItem(row)->checkState(0) == Qt::Checked) shownTicked << list.topLevelItem(row)->text(0);
-      if (engine.signatureList[row].selected == 1) selected << QString::fromLatin1(engine.signatureList[row].typeName);
+      if (session.signatureList[row].selected == 1) selected << QString::fromLatin1(session.signatureList[row].typeName);
     }
     QCOMPARE(shownTicked, ticked);
     QCOMPARE(selected, ticked);
@@ -524,7 +541,7 @@ class WizardTest : public QObject {
     QTest::keyClicks(&page.sizeEdit(), QStringLiteral("0"));  // the user acts: Finish comes back
     QVERIFY(Enabled(*sheet, QWizard::FinishButton));
     sheet->button(QWizard::FinishButton)->click();
-    QCOMPARE(engine.signatureList.size(), std::size_t(2));
+    QCOMPARE(session.signatureList.size(), std::size_t(2));
     QCOMPARE(sent.back().description, QStringLiteral("2 file type(s) to search"));
   }
 

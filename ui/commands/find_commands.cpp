@@ -1,7 +1,7 @@
 #include <QAbstractItemView>
 #include <QLineEdit>
 
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "ui/commands/command_hooks.h"
 #include "ui/commands/find_dialog.h"
 #include "ui/mainframe/main_frame.h"
@@ -30,7 +30,7 @@ void SyncFrameCursor(CMainFrame& frame, const FINDSTATE& state) {
 
 // Walks the tree again; reports "Entry not found" when nothing is left.
 bool SearchAgain(CMainFrame& frame, FINDSTATE& state) {
-  const NODE* first = engine.itemRoot != nullptr ? engine.itemRoot->child : nullptr;
+  const NODE* first = session.itemRoot != nullptr ? session.itemRoot->child : nullptr;
   if (FindInTree(state, first, [&frame](const NODE& hit) { ShowHit(frame, hit); }) == 1) return true;
   state.cursorValid = false;
   frame.contentsList().listModel().SetHighlightedNode(nullptr);

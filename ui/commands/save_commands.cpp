@@ -1,4 +1,4 @@
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "ui/commands/command_hooks.h"
 #include "ui/commands/save_dlg.h"
 #include "ui/mainframe/browser/browser_totals.h"
@@ -7,7 +7,7 @@
 namespace {
 
 std::optional<std::string> AskDestinationWithDialog(CMainFrame& frame) {
-  CSaveDlg dialog(&frame, QString::fromStdU16String(engine.sourceName), selectionTotals.selectedByteCount);
+  CSaveDlg dialog(&frame, QString::fromStdU16String(session.sourceName), selectionTotals.selectedByteCount);
   if (dialog.exec() != QDialog::Accepted || dialog.destination().isEmpty()) return std::nullopt;
   return dialog.destination().toStdString();
 }
@@ -18,8 +18,8 @@ void SaveFilesCommand(CMainFrame& frame, bool all, const DestinationChooser& cho
   const std::optional<std::string> destination =
       chooseDestination ? chooseDestination(frame) : AskDestinationWithDialog(frame);
   if (!destination) return;
-  engine.destinationRoot = *destination;
-  engine.destinationDrive = 0;
+  session.destinationRoot = *destination;
+  session.destinationDrive = 0;
   auto entry = std::make_unique<LOGENTRY>();
   entry->status = LOG_STARTED;
   entry->processName = all ? QStringLiteral("Saving all data.") : QStringLiteral("Saving selected data.");

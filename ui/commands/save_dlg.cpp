@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
@@ -15,11 +14,6 @@ namespace {
 
 const QString kOtherFolderEntry = QStringLiteral("Other folder...");
 
-QString Canonical(const QString& path) {
-  const QString canonical = QFileInfo(path).canonicalFilePath();
-  return canonical.isEmpty() ? path : canonical;
-}
-
 }  // namespace
 
 bool IsPseudoFileSystem(const QByteArray& type) {
@@ -30,18 +24,17 @@ bool IsPseudoFileSystem(const QByteArray& type) {
   return kPseudo.contains(type);
 }
 
-bool OnSourceFileSystem(const QStorageInfo& volume, const QString& sourcePath) {
-  if (sourcePath.isEmpty()) return false;
-  const QFileInfo source(sourcePath);
-  if (source.isFile()) return QStorageInfo(sourcePath).rootPath() == volume.rootPath();
-  return Canonical(QString::fromLocal8Bit(volume.device())) == Canonical(sourcePath);
+std::optional<QString> SaveHazard(const QString& folder, const platform::SourceIdentity& source) {
+  std::optional<std::string> hazard = platform::DestinationHazard(folder.toStdString(), source);
+  if (!hazard) return std::nullopt;
+  return QString::fromStdString(*hazard);
 }
 
-std::vector<SAVEDESTINATION> ListSaveDestinations(const QString& sourcePath) {
+std::vector<SAVEDESTINATION> ListSaveDestinations(const platform::SourceIdentity& source) {
   std::vector<SAVEDESTINATION> destinations;
   for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
     if (!volume.isValid() || !volume.isReady() || volume.isReadOnly()) continue;
-    if (IsPseudoFileSystem(volume.fileSystemType()) || OnSourceFileSystem(volume, sourcePath)) continue;
+    if (IsPseudoFileSystem(volume.fileSystemType()) || SaveHazard(volume.rootPath(), source)) continue;
     destinations.push_back({volume.rootPath(), volume.name()});
   }
   return destinations;
@@ -52,7 +45,7 @@ bool HasRoomFor(qint64 bytesAvailable, std::uint64_t needed) {
 }
 
 CSaveDlg::CSaveDlg(QWidget* parent, const QString& sourcePath, std::uint64_t selectedByteCount)
-    : QDialog(parent), sourcePath_(sourcePath), needed_(selectedByteCount) {
+    : QDialog(parent), source_(platform::IdentifySource(sourcePath.toStdString())), needed_(selectedByteCount) {
   freeSpace = [](const QString& folder) { return QStorageInfo(folder).bytesAvailable(); };
   setWindowTitle(QStringLiteral("Save Data"));
   auto* layout = new QVBoxLayout(this);
@@ -62,7 +55,7 @@ CSaveDlg::CSaveDlg(QWidget* parent, const QString& sourcePath, std::uint64_t sel
   label->setFont(font);
   layout->addWidget(label);
   combo_ = new QComboBox(this);
-  for (const SAVEDESTINATION& destination : ListSaveDestinations(sourcePath)) {
+  for (const SAVEDESTINATION& destination : ListSaveDestinations(source_)) {
     combo_->addItem(QStringLiteral("%1 [%2]").arg(destination.rootPath, destination.label), destination.rootPath);
   }
   combo_->addItem(kOtherFolderEntry);
@@ -89,11 +82,11 @@ void CSaveDlg::ChooseEntry(int index) {
   if (folder.isEmpty()) {
     folder = MessageBoxes().AskFolder(this, QStringLiteral("Save data to"));
     if (folder.isEmpty()) return;
-    // A folder on the file system being recovered from would overwrite the
-    // very data that is still to be saved.
-    if (OnSourceFileSystem(QStorageInfo(folder), sourcePath_)) {
-      ShowBox(this, QStringLiteral("Data cannot be saved on the drive it is recovered from."), QStringLiteral("Error"),
-              platform::MessageIcon::Error);
+    // A folder on the drive being recovered from, or inside the image, would
+    // overwrite the very data that is still to be saved.
+    if (std::optional<QString> hazard = SaveHazard(folder, source_)) {
+      ShowBox(this, QStringLiteral("Data cannot be saved on the drive it is recovered from.\n") + *hazard,
+              QStringLiteral("Error"), platform::MessageIcon::Error);
       return;
     }
     AddFolderEntry(folder);

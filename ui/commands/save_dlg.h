@@ -1,13 +1,18 @@
 #pragma once
 // CSaveDlg: where recovered files are saved. Lists the mounted file systems
-// that can take them (never the one being recovered from) and any other
-// folder the user picks, and accepts only a place with room for the selection.
+// that can take them (never one on the source drive or inside the source
+// image; the file system that merely holds an image is fine) and any other
+// folder the user picks, and accepts only a safe place with room for the
+// selection.
 #include <QDialog>
 #include <QString>
 #include <QStorageInfo>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
+
+#include "platform/destination_check.h"
 
 class QComboBox;
 class QPushButton;
@@ -17,13 +22,13 @@ struct SAVEDESTINATION {
   QString label;
 };
 
-// Whether volume is the file system of source: the one mounted from the
-// source device, or the one holding an image file.
-bool OnSourceFileSystem(const QStorageInfo& volume, const QString& sourcePath);
+// Why saving into folder could change the source; nothing when it cannot.
+std::optional<QString> SaveHazard(const QString& folder, const platform::SourceIdentity& source);
 // Whether a file system of this type holds no files of its own (proc, sysfs, ...).
 bool IsPseudoFileSystem(const QByteArray& type);
-// The writable, mounted file systems other than the source's and pseudo ones.
-std::vector<SAVEDESTINATION> ListSaveDestinations(const QString& sourcePath);
+// The writable, mounted file systems where saving leaves the source alone,
+// pseudo ones left out.
+std::vector<SAVEDESTINATION> ListSaveDestinations(const platform::SourceIdentity& source);
 // Free space that cannot be determined (negative) counts as none.
 bool HasRoomFor(qint64 bytesAvailable, std::uint64_t needed);
 
@@ -45,7 +50,7 @@ class CSaveDlg : public QDialog {
  private:
   void AddFolderEntry(const QString& folder);
 
-  QString sourcePath_;
+  platform::SourceIdentity source_;
   std::uint64_t needed_;
   QString destination_;
   QComboBox* combo_;

@@ -3,11 +3,12 @@
 #include <QFileInfo>
 
 #include "engine/scaninfo/scan_info_file.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
 #include "ui/commands/command_hooks.h"
 #include "ui/mainframe/main_frame.h"
 #include "ui/mainframe/message_box_service.h"
+#include "ui/wizard/earlier_source.h"
 
 namespace {
 
@@ -76,18 +77,29 @@ bool SaveScanInfoCommand(CMainFrame& frame) {
 void ImageFileProcessingCommand(CMainFrame& frame) {
   const QString path = MessageBoxes().AskOpenFileName(&frame, QStringLiteral("Image File (*.qvi)"), QStringLiteral("qvi"));
   if (path.isEmpty()) return;
-  // Resetting the engine frees the tree the views show: empty them first.
-  frame.findCursor = -1;
-  frame.ClearResultViews();
-  ResetEngine();
+  // The image is opened while the results on screen keep their source aside:
+  // a file that is not an image leaves them as they were.
+  std::shared_ptr<EarlierSource> earlier = TakeEarlierSource();
   if (OpenSource(0, SOURCE_IMAGE_FILE, path.toStdU16String()) != 1) {
-    ResetEngine();
-    ShowBox(&frame, QStringLiteral("Failed to open image file or image file is not valid"), QString(),
-            platform::MessageIcon::Information);
+    // A file that did not open at all was explained by the engine already.
+    const bool fileOpened = session.device.IsOpen();
+    if (earlier) {
+      RestoreEarlierSource(*earlier);
+    } else {
+      ResetEngine();
+    }
+    if (fileOpened) {
+      ShowBox(&frame, QStringLiteral("Failed to open image file or image file is not valid"), QString(),
+              platform::MessageIcon::Information);
+    }
     frame.RefreshCommandStates();
     return;
   }
-  frame.sessionImages().Remember(path, engine.volumeInfo.fileSystemKind);
+  // The scan about to start replaces the tree the views show.
+  earlier.reset();
+  frame.findCursor = -1;
+  frame.ClearResultViews();
+  frame.sessionImages().Remember(path, SessionVolumeInfo().fileSystemKind);
   frame.runner().imageFileFlag.store(true);
   auto entry = std::make_unique<LOGENTRY>();
   entry->processName = QStringLiteral("Processing Image file :") + path;

@@ -7,7 +7,7 @@
 #include <QSplitter>
 #include <QToolBar>
 
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "ui/mainframe/commands.h"
 #include "ui/mainframe/icons.h"
 #include "ui/mainframe/main_frame.h"
@@ -168,7 +168,7 @@ void CMainFrame::CreateToolBar() {
 QAction* CMainFrame::Action(int id) const { return actions_.value(id, nullptr); }
 
 bool CMainFrame::CanSaveFiles(bool all) const {
-  const NODE* root = engine.itemRoot;
+  const NODE* root = session.itemRoot;
   if (root == nullptr || root->child == nullptr || !hooks_.rootCheckState) return false;
   const Qt::CheckState state = hooks_.rootCheckState();
   return all ? state == Qt::Checked : state != Qt::Unchecked;

@@ -4,7 +4,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 
-#include "engine/scan/data_intact.h"
+#include "engine/session/session.h"
 #include "ui/mainframe/browser/status_text.h"
 #include "ui/mainframe/main_frame.h"
 #include "ui/mainframe/process_list.h"

@@ -7,8 +7,8 @@
 #include <QMenuBar>
 #include <QToolBar>
 
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
 #include "ui/mainframe/commands.h"
 #include "ui/mainframe/icons.h"
 #include "ui/mainframe/message_box_service.h"
@@ -27,7 +27,7 @@ CMainFrame::CMainFrame(FrameHooks hooks, EngineEntryPoints engineCalls, QWidget*
   progressDialog_ = new CThreadControllerDialog(this);
   runner_ = std::make_unique<OperationRunner>(*this, *progressDialog_, std::move(engineCalls));
   host_ = std::make_unique<GuiEngineHost>(*runner_);
-  engine.host = host_.get();
+  session.host = host_.get();
   CreateClient();
   InstallBrowserHooks();
   CreateStatusBar();
@@ -49,7 +49,7 @@ CMainFrame::~CMainFrame() {
   // there are no command states left to refresh.
   for (QObject* sender : std::initializer_list<QObject*>{processList_, logPane_, toolBar_}) disconnect(sender, nullptr, this, nullptr);
   for (QMenu* menu : menuBar()->findChildren<QMenu*>()) disconnect(menu, nullptr, this, nullptr);
-  if (engine.host == host_.get()) engine.host = nullptr;
+  if (session.host == host_.get()) session.host = nullptr;
 }
 
 int CMainFrame::RunOperation(int kind) { return runner_->RunOperation(kind); }
@@ -66,6 +66,12 @@ void CMainFrame::OnRunWizard() {
     runner_->physicalDriveFlag.store(false);
     runner_->currentLogEntry = std::move(outcome->logEntry);
     SetScanInfoDirty(true);
+    // A scan replaces the tree the views still show: they let go of it now,
+    // when the new scan really starts, and not before.
+    if (outcome->mode != MODE_CREATE_IMAGE) {
+      findCursor = -1;
+      ClearResultViews();
+    }
     switch (outcome->mode) {
       case MODE_DELETED_FILE_RECOVERY: RunOperation(OP_FAST_FILE_SEARCH); break;
       case MODE_FORMAT_RECOVERY: RunOperation(OP_LOST_FILE_SEARCH); break;
@@ -75,7 +81,7 @@ void CMainFrame::OnRunWizard() {
         break;
       case MODE_CREATE_IMAGE:
         // An image alone gives nothing to save; an earlier scan stays unsaved.
-        if (engine.itemRoot == nullptr) SetScanInfoDirty(false);
+        if (session.itemRoot == nullptr) SetScanInfoDirty(false);
         runner_->imagePath = (outcome->imageFolder + QLatin1Char('/') + outcome->imageFileName).toStdU16String();
         RunOperation(OP_CREATE_IMAGE);
         RememberCreatedImage();
@@ -94,7 +100,7 @@ void CMainFrame::RememberCreatedImage() {
   const LOGENTRY* entry = runner_->currentLogEntry.get();
   const QString path = QString::fromStdU16String(runner_->imagePath);
   if (entry == nullptr || entry->status != LOG_COMPLETED || !QFileInfo::exists(path)) return;
-  sessionImages_.Remember(path, engine.volumeInfo.fileSystemKind);
+  sessionImages_.Remember(path, SessionVolumeInfo().fileSystemKind);
 }
 
 void CMainFrame::ShowLogEntry(LOGENTRY& entry) {
@@ -110,7 +116,8 @@ void CMainFrame::AppendLogRow(LOGENTRY& entry) { processList_->AppendEntry(entry
 void CMainFrame::ReapplyTheme() { ApplyThemeCommand(ID_THEME_FIRST + themeIndex_); }
 
 bool CMainFrame::AskToSaveScanInfo() {
-  if (!scanInfoDirty_) return true;
+  // Without a tree there is nothing to save, whatever the flag says.
+  if (!scanInfoDirty_ || session.itemRoot == nullptr) return true;
   const BoxAnswer answer = MessageBoxes().Show(this, QStringLiteral("Do you want to save scan information?"),
                                                QStringLiteral("Confirm"), platform::MessageIcon::Question,
                                                BoxButtons::YesNoCancel);
@@ -131,7 +138,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   }
   // The views point into the item tree, so they let go of it first.
   ClearResultViews();
-  if (engine.itemRoot != nullptr) ResetEngine();
+  if (session.itemRoot != nullptr) ResetEngine();
   StoreSettings();
   event->accept();
 }

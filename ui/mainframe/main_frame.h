@@ -56,6 +56,9 @@ class CMainFrame : public QMainWindow, public RunnerFrame {
 
   void SetScanInfoDirty(bool dirty);
   bool scanInfoDirty() const { return scanInfoDirty_; }
+  // When a scan is on screen and not saved: "Do you want to save scan
+  // information?" False when the user cancelled or the save did not happen.
+  bool AskToSaveScanInfo();
   int themeIndex() const { return themeIndex_; }
   int toolbarSizeIndex() const { return toolbarSizeIndex_; }
   int viewMode() const { return viewMode_; }
@@ -110,7 +113,6 @@ class CMainFrame : public QMainWindow, public RunnerFrame {
   static QString UpdaterProgram();
   bool FolderTreeHasItems() const;
   bool CanSaveFiles(bool all) const;
-  bool AskToSaveScanInfo();
   void RememberCreatedImage();
   void StoreSettings();
 

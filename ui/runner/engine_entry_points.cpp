@@ -1,5 +1,6 @@
 #include "engine/carving/drive_image.h"
 #include "engine/scan/extraction.h"
+#include "engine/session/session_operations.h"
 #include "engine/scan/scan_driver.h"
 #include "engine/volume/wide_text.h"
 #include "ui/runner/operations.h"

@@ -3,7 +3,7 @@
 #include <QThread>
 #include <exception>
 
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "engine/volume/window_messages.h"
 #include "platform/thread_priority.h"
 #include "ui/mainframe/message_box_service.h"
@@ -39,23 +39,19 @@ bool OperationRunner::CanRun(int kind) const {
 void OperationRunner::PrepareDialog(int kind) {
   QString subject = currentLogEntry->processName;
   if (kind == OP_SAVE_DATA) {
-    subject = engine.destinationDrive != 0
-                  ? QStringLiteral("Saving data to %1:\\").arg(QChar(engine.destinationDrive))
-                  : QStringLiteral("Saving data to %1").arg(QString::fromStdString(engine.destinationRoot));
+    subject = session.destinationDrive != 0
+                  ? QStringLiteral("Saving data to %1:\\").arg(QChar(session.destinationDrive))
+                  : QStringLiteral("Saving data to %1").arg(QString::fromStdString(session.destinationRoot));
   }
   if (kind == OP_FAST_FILE_SEARCH || kind == OP_LOST_FILE_SEARCH) frame_.ClearResultViews();
-  if (kind == OP_FAST_FILE_SEARCH) {
-    engine.doneCount = 0;
-    engine.totalCount = 0;
-  }
   dialog_.SetTexts(ProgressMessage(kind), subject);
   dialog_.SetProgressUnit(kind == OP_CREATE_IMAGE ? ProgressUnit::Sectors : ProgressUnit::Items,
-                          engine.volumeInfo.bytesPerSector);
+                          SessionVolumeInfo().bytesPerSector);
 }
 
 int OperationRunner::RunOperation(int kind) {
   if (IsRunning() || !CanRun(kind) || !currentLogEntry) return -1;
-  engine.runFlag.store(1);
+  session.runFlag.store(1);
   kind_ = kind;
   PrepareDialog(kind);
   WorkerContext context;
@@ -127,12 +123,12 @@ void OperationRunner::SetPhase(int phase, int phases) {
   // The signature search and the imaging count sectors; the directory scans
   // count records or files.
   const bool sectors = kind_ == OP_CREATE_IMAGE || (kind_ == OP_LOST_FILE_SEARCH && (phase == 2 || phases == 1));
-  dialog_.SetProgressUnit(sectors ? ProgressUnit::Sectors : ProgressUnit::Items, engine.volumeInfo.bytesPerSector);
+  dialog_.SetProgressUnit(sectors ? ProgressUnit::Sectors : ProgressUnit::Items, SessionVolumeInfo().bytesPerSector);
   dialog_.SetPhase(phase, phases);
 }
 
 void OperationRunner::Finish(int finishCode) {
-  engine.runFlag.store(0);
+  session.runFlag.store(0);
   if (dialog_.isVisible()) dialog_.CloseProgress();
   frame_.ReapplyTheme();
   workerThread_ = nullptr;

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <limits>
 
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "ui/runner/busy_animation.h"
 #include "ui/mainframe/controls.h"
 #include "ui/mainframe/icons.h"
@@ -210,12 +210,12 @@ void CThreadControllerDialog::OnStop() {
   animation_->Stop();
   timer_.stop();
   bool resume = true;
-  if (engine.runFlag.load() == 1) {
+  if (session.runFlag.load() == 1) {
     const BoxAnswer answer = MessageBoxes().Show(this, QStringLiteral("Do you want to stop process?"),
                                                  QStringLiteral("Confirm"), platform::MessageIcon::Question,
                                                  BoxButtons::YesNo);
     if (answer == BoxAnswer::Yes) {
-      engine.runFlag.store(0);
+      session.runFlag.store(0);
       resume = false;
     }
   }

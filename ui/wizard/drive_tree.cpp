@@ -1,6 +1,5 @@
 #include "ui/wizard/drive_tree.h"
 
-#include <QFileInfo>
 #include <QHeaderView>
 
 #include "ui/mainframe/controls.h"
@@ -122,7 +121,3 @@ void ShowDiskInformation(CXtndListBox& list, const PHYSICALMEDIA& disk) {
                         QStringLiteral("Total Sectors: ") + Text(disk.totalSectors)});
 }
 
-bool LacksReadPermission(const std::string& devicePath) {
-  const QFileInfo info(QString::fromStdString(devicePath));
-  return info.exists() && !info.isReadable();
-}

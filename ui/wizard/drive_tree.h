@@ -26,5 +26,3 @@ void ShowDiskInformation(CXtndListBox& list, const PHYSICALMEDIA& disk);
 // A new tree styled for the wizard pages.
 QTreeWidget* NewDriveTree(QWidget* parent);
 
-// A failed open's advice when the device is there but may not be read.
-bool LacksReadPermission(const std::string& devicePath);

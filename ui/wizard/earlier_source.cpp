@@ -1,29 +1,22 @@
 #include "ui/wizard/earlier_source.h"
 
-#include "engine/volume/engine_state.h"
-#include "engine/volume/run.h"
+#include <utility>
 
-EarlierSource::~EarlierSource() { FreeRunList(&mftRunList); }
+#include "engine/session/session.h"
 
 std::shared_ptr<EarlierSource> TakeEarlierSource() {
-  if (engine.itemRoot == nullptr || engine.hSource == nullptr) return nullptr;
+  if (session.itemRoot == nullptr) return nullptr;
   auto earlier = std::make_shared<EarlierSource>();
-  earlier->source = std::move(engine.hSource);
-  earlier->sourceName = engine.sourceName;
-  earlier->volumeInfo = engine.volumeInfo;
-  earlier->mftRunList = engine.mftRunList;
-  engine.mftRunList = nullptr;
-  earlier->clusterChain = std::move(engine.clusterChain);
-  engine.clusterChain.clear();
+  earlier->device = std::exchange(session.device, SourceView());
+  earlier->volume = std::move(session.volume);
+  earlier->sourceName = session.sourceName;
+  session.intactJudge.reset();
   return earlier;
 }
 
 void RestoreEarlierSource(EarlierSource& earlier) {
-  engine.hSource = std::move(earlier.source);
-  engine.sourceName = earlier.sourceName;
-  engine.volumeInfo = earlier.volumeInfo;
-  FreeRunList(&engine.mftRunList);
-  engine.mftRunList = earlier.mftRunList;
-  earlier.mftRunList = nullptr;
-  engine.clusterChain = std::move(earlier.clusterChain);
+  session.intactJudge.reset();
+  session.device = std::move(earlier.device);
+  session.volume = std::move(earlier.volume);
+  session.sourceName = earlier.sourceName;
 }

@@ -1,27 +1,22 @@
 #pragma once
-// Create Image opens the volume it copies as the engine's source. Results of
-// an earlier scan may still be on screen, and saving them reads from the
-// source: they must find their own source there again when the imaging ends.
+// The wizard opens a new source (to copy it, or to check it opens before a new
+// scan) while results of an earlier scan are still on screen, and saving them
+// reads from their source: they must find it there again when the imaging
+// ends, or when the new scan does not happen after all.
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "engine/volume/volume_info.h"
-#include "platform/source_device.h"
-
-struct RUN;
+#include "engine/volume/source_view.h"
+#include "engine/volume/volume.h"
 
 struct EarlierSource {
-  std::unique_ptr<platform::SourceDevice> source;
+  SourceView device;
+  std::shared_ptr<Volume> volume;
   std::u16string sourceName;
-  VOLUMEINFO volumeInfo{};
-  RUN* mftRunList = nullptr;
-  std::vector<std::uint32_t> clusterChain;
-  ~EarlierSource();
 };
 
-// Takes the open source and its volume layout out of the engine when there
-// are results that read from it; nothing otherwise.
+// Takes the open source (if any) and its volume out of the session when
+// there are results on screen; nothing otherwise.
 std::shared_ptr<EarlierSource> TakeEarlierSource();
 // Closes whatever source is open now and gives the earlier one back.
 void RestoreEarlierSource(EarlierSource& earlier);

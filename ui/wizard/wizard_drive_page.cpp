@@ -3,8 +3,8 @@
 #include <QHBoxLayout>
 
 #include "engine/carving/signature_catalogue.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
 #include "engine/volume/volume_info.h"
 #include "ui/mainframe/controls.h"
 #include "ui/mainframe/message_box_service.h"
@@ -103,39 +103,30 @@ QString CWizardDriveSelectionPage::ChosenName() const {
   return Physical() ? Text(sheet().drives.disks[selectedIndex_].name) : Text(sheet().drives.volumes[selectedIndex_].name);
 }
 
-bool CWizardDriveSelectionPage::OpenChosenImage(int buttonsOnFailure) {
-  const IMAGEFILESOURCE& image = *ChosenImage();
-  if (OpenSource(0, SOURCE_IMAGE_FILE, image.path.toStdU16String()) == 1) return true;
-  ResetEngine();
+// A source that did not open at all was already explained by the engine (with
+// the advice on rights where that is the cause); only a source that opened but
+// holds nothing recognisable earns the page's own message.
+void CWizardDriveSelectionPage::ReportOpenFailure(const QString& failureText, int buttonsOnFailure) {
+  const bool opened = session.device.IsOpen();
   SetButtons(buttonsOnFailure);
-  ShowBox(this, kImageOpenFailed, QStringLiteral("Error"), platform::MessageIcon::Error);
-  if (LacksReadPermission(image.path.toStdString())) {
-    ShowBox(this, QString::fromUtf8(kPermissionAdvice), QStringLiteral("Error"), platform::MessageIcon::Error);
-  }
-  return false;
+  if (opened) ShowBox(this, failureText, QStringLiteral("Error"), platform::MessageIcon::Error);
 }
 
 bool CWizardDriveSelectionPage::OpenChosenSource(const QString& failureText, int buttonsOnFailure) {
-  if (ChosenImage() != nullptr) return OpenChosenImage(buttonsOnFailure);
-  std::string path;
   int opened = 0;
-  if (Physical()) {
-    path = sheet().drives.disks[selectedIndex_].devicePath;
+  if (const IMAGEFILESOURCE* image = ChosenImage()) {
+    opened = OpenSource(0, SOURCE_IMAGE_FILE, image->path.toStdU16String());
+  } else if (Physical()) {
+    const std::string& path = sheet().drives.disks[selectedIndex_].devicePath;
     const auto drive = static_cast<char16_t>(u'0' + selectedIndex_);
     opened = OpenSource(drive, SOURCE_PHYSICAL_DRIVE, QString::fromStdString(path).toStdU16String());
   } else {
     const PARTITIONLOGICALVOLUMES& volume = sheet().drives.volumes[selectedIndex_];
-    path = volume.devicePath;
     const char16_t letter = volume.name.empty() ? u'?' : volume.name.front();
-    opened = OpenSource(letter, SOURCE_LOGICAL_DRIVE, QString::fromStdString(path).toStdU16String());
+    opened = OpenSource(letter, SOURCE_LOGICAL_DRIVE, QString::fromStdString(volume.devicePath).toStdU16String());
   }
   if (opened == 1) return true;
-  ResetEngine();
-  SetButtons(buttonsOnFailure);
-  ShowBox(this, failureText, QStringLiteral("Error"), platform::MessageIcon::Error);
-  if (LacksReadPermission(path)) {
-    ShowBox(this, QString::fromUtf8(kPermissionAdvice), QStringLiteral("Error"), platform::MessageIcon::Error);
-  }
+  ReportOpenFailure(ChosenImage() != nullptr ? kImageOpenFailed : failureText, buttonsOnFailure);
   return false;
 }
 
@@ -147,29 +138,31 @@ bool CWizardDriveSelectionPage::LoadCatalogue() {
   }
   FreeSignatureList();
   LoadSignatureCatalogue();
-  engine.hCatalogue.reset();
+  session.catalogue.reset();
   return true;
 }
 
+// The results on screen stay until the new scan really starts: the source
+// that serves them is put aside while the new one is opened, and given back
+// when that fails, when the user goes back to this page or cancels.
 bool CWizardDriveSelectionPage::validatePage() {
   const std::size_t count = Physical() ? sheet().drives.disks.size() : sheet().drives.volumes.size();
   if (selectedIndex_ < 0 || (ChosenImage() == nullptr && selectedIndex_ >= static_cast<int>(count))) return false;
+  if (!sheet().AskAboutUnsavedScan()) return false;
   LOGENTRY& entry = *sheet().logEntry;
   entry.status = LOG_STARTED;
   entry.processName = QStringLiteral("Selected %1").arg(ChosenName());
-  // The views show nodes of the item tree that ResetEngine frees, so they are
-  // emptied first, in every mode.
-  if (sheet().services().clearResultViews) sheet().services().clearResultViews();
-  ResetEngine();
-  if (sheet().mode == 1) {
-    entry.description = QStringLiteral("Processing Mode: Deleted File Recovery");
-    if (!OpenChosenSource(kLogicalOpenFailed, WIZB_BACK | WIZB_DISABLEDFINISH)) return false;
-  } else {
-    entry.description = Physical() ? QStringLiteral("Processing Mode: Advanced File Recovery")
-                                   : QStringLiteral("Processing Mode: Format Recovery");
-    if (!OpenChosenSource(Physical() ? kPhysicalOpenFailed : kLogicalOpenFailed, WIZB_BACK)) return false;
-    if (!LoadCatalogue()) return false;
+  sheet().PutEarlierSourceAside();
+  const bool opened = sheet().mode == 1 ? OpenChosenSource(kLogicalOpenFailed, WIZB_BACK | WIZB_DISABLEDFINISH)
+                                        : OpenChosenSource(Physical() ? kPhysicalOpenFailed : kLogicalOpenFailed, WIZB_BACK) &&
+                                              LoadCatalogue();
+  if (!opened) {
+    sheet().GiveEarlierSourceBack();
+    return false;
   }
+  entry.description = sheet().mode == 1 ? QStringLiteral("Processing Mode: Deleted File Recovery")
+                      : Physical()      ? QStringLiteral("Processing Mode: Advanced File Recovery")
+                                        : QStringLiteral("Processing Mode: Format Recovery");
   if (sheet().services().sendLogEntry) sheet().services().sendLogEntry(entry);
   return true;
 }

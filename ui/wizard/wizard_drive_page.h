@@ -1,7 +1,7 @@
 #pragma once
 // The drive selection page: one logical volume (Deleted File Recovery, Format
 // Recovery) or one physical disk (Advanced File Recovery), opened before the
-// wizard goes on.
+// wizard goes on, while the results of an earlier scan stay on screen.
 #include <QTreeWidget>
 #include <vector>
 
@@ -34,8 +34,9 @@ class CWizardDriveSelectionPage : public CWizardPageBase {
   // The chosen image file; null when a volume, a disk or nothing is chosen.
   const IMAGEFILESOURCE* ChosenImage() const;
   QString ChosenName() const;
+  // Opens the chosen volume, disk or image file; false after telling why not.
   bool OpenChosenSource(const QString& failureText, int buttonsOnFailure);
-  bool OpenChosenImage(int buttonsOnFailure);
+  void ReportOpenFailure(const QString& failureText, int buttonsOnFailure);
   bool LoadCatalogue();
 
   QTreeWidget* tree_;

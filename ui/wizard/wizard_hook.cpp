@@ -9,9 +9,10 @@ WizardOutcome OutcomeOf(CWizardSheet& sheet) {
   outcome.logEntry = std::move(sheet.logEntry);
   outcome.imageFolder = sheet.imageFolder;
   outcome.imageFileName = sheet.imageFileName;
-  if (std::shared_ptr<EarlierSource> earlier = sheet.earlierSource) {
-    outcome.afterOperation = [earlier] { RestoreEarlierSource(*earlier); };
-  }
+  // Imaging leaves the results on screen, which read from their source again
+  // afterwards; a scan replaces them, and the source put aside goes with the sheet.
+  std::shared_ptr<EarlierSource> earlier = sheet.earlierSource;
+  if (earlier && sheet.mode == MODE_CREATE_IMAGE) outcome.afterOperation = [earlier] { RestoreEarlierSource(*earlier); };
   return outcome;
 }
 
@@ -20,9 +21,9 @@ void InstallWizardHook(FrameHooks& hooks, WizardServices services) {
     WizardServices bound = services;
     CMainFrame* window = &frame;
     bound.sendLogEntry = [window](LOGENTRY& entry) { window->ShowLogEntry(entry); };
-    bound.clearResultViews = [window] { window->ClearResultViews(); };
     bound.openHelp = [window](const QUrl& url) { window->openUrl(url); };
     bound.imageFiles = [window] { return window->sessionImages().files(); };
+    bound.askToSaveScan = [window] { return window->AskToSaveScanInfo(); };
     CWizardSheet sheet(bound, window);
     if (sheet.exec() != QDialog::Accepted) return std::nullopt;
     return OutcomeOf(sheet);

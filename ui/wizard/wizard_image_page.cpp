@@ -6,9 +6,11 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
 #include "engine/volume/volume_info.h"
 #include "platform/destination.h"
+#include "platform/destination_check.h"
 #include "platform/system_error.h"
 #include "ui/mainframe/controls.h"
 #include "ui/mainframe/message_box_service.h"
@@ -109,6 +111,14 @@ void CWizardImagePage::OnDestination() {
                                                 QStringLiteral("qvi"));
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".qvi");
+  // The image must not land on the volume it copies, nor in a file system
+  // made from it: it would overwrite what it is copying.
+  const std::string devicePath = sheet().drives.volumes[selectedIndex_].devicePath;
+  if (std::optional<std::string> hazard = platform::DestinationHazard(path.toStdString(), platform::IdentifySource(devicePath))) {
+    ShowBox(this, QStringLiteral("The image file cannot be made on the drive it copies.\n") + QString::fromStdString(*hazard),
+            QStringLiteral("Error"), platform::MessageIcon::Error);
+    return;
+  }
   pathLabel_->setText(QStringLiteral("File Path :") + path);
   const QFileInfo chosen(path);
   const QString folder = chosen.absolutePath();
@@ -130,17 +140,18 @@ void CWizardImagePage::OnDestination() {
 }
 
 // The save dialog asked before an existing file is replaced; the imaging
-// itself only makes new files, so the confirmed file is removed here. A file
-// that is the source itself is never removed.
+// itself only makes new files, so the confirmed file is removed here. Nothing
+// on the source is removed or written: the check runs again, as mounts may
+// have changed since the path was chosen.
 bool CWizardImagePage::MakeRoomForImage(const QString& imagePath, const std::string& sourcePath) {
   const std::string path = imagePath.toStdString();
-  if (!QFileInfo::exists(imagePath)) return true;
-  if (platform::IsSameFile(path, sourcePath)) {
-    ShowBox(this, QStringLiteral("The image file cannot replace the drive it is made from.\nPlease choose "
-                                 "different location."),
+  if (std::optional<std::string> hazard = platform::DestinationHazard(path, platform::IdentifySource(sourcePath))) {
+    ShowBox(this, QStringLiteral("The image file cannot be made on the drive it copies.\n") + QString::fromStdString(*hazard) +
+                      QStringLiteral("\nPlease choose different location."),
             QStringLiteral("Error"), platform::MessageIcon::Error);
     return false;
   }
+  if (!QFileInfo::exists(imagePath)) return true;
   if (const int error = platform::RemoveFile(path); error != 0) {
     ShowBox(this, QString::fromStdString(platform::SystemErrorText(error)), QStringLiteral("Error"),
             platform::MessageIcon::Error);
@@ -158,12 +169,13 @@ bool CWizardImagePage::validatePage() {
   const char16_t letter = volume.name.empty() ? u'?' : volume.name.front();
   std::shared_ptr<EarlierSource> earlier = TakeEarlierSource();
   if (OpenSource(letter, SOURCE_LOGICAL_DRIVE, QString::fromStdString(volume.devicePath).toStdU16String()) != 1) {
+    // A device that did not open at all was explained by the engine already.
+    const bool deviceOpened = session.device.IsOpen();
     if (earlier) RestoreEarlierSource(*earlier);
     SetButtons(WIZB_BACK | WIZB_DISABLEDFINISH);
-    ShowBox(this, QStringLiteral("Failed to open drive %1").arg(QChar(letter)), QStringLiteral("Error"),
-            platform::MessageIcon::Error);
-    if (LacksReadPermission(volume.devicePath)) {
-      ShowBox(this, QString::fromUtf8(kPermissionAdvice), QStringLiteral("Error"), platform::MessageIcon::Error);
+    if (deviceOpened) {
+      ShowBox(this, QStringLiteral("Failed to open drive %1").arg(QChar(letter)), QStringLiteral("Error"),
+              platform::MessageIcon::Error);
     }
     return false;
   }

@@ -6,6 +6,8 @@
 
 #include "engine/carving/signature_catalogue.h"
 #include "engine/volume/drive_discovery.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
 #include "ui/mainframe/app_paths.h"
 #include "ui/mainframe/message_box_service.h"
 #include "ui/mainframe/settings.h"
@@ -46,6 +48,7 @@ CWizardSheet::CWizardSheet(WizardServices services, QWidget* parent)
   setStartId(PAGE_MAIN);
   resize(720, 520);
   connect(this, &QWizard::helpRequested, this, &CWizardSheet::OnHelp);
+  connect(this, &QWizard::currentIdChanged, this, &CWizardSheet::OnPageChanged);
 }
 
 CWizardSheet::~CWizardSheet() {
@@ -74,5 +77,33 @@ void CWizardSheet::reject() {
   if (!ConfirmClose()) return;
   // The catalogue list is only the wizard's to hold until Finish.
   if (currentId() == PAGE_SIGNATURES) FreeSignatureList();
+  // Cancelled: the results on screen read from their own source again.
+  if (earlierSource) GiveEarlierSourceBack();
   QWizard::reject();
+}
+
+bool CWizardSheet::AskAboutUnsavedScan() {
+  if (unsavedScanAnswered_ || !services_.askToSaveScan) return true;
+  if (!services_.askToSaveScan()) return false;
+  unsavedScanAnswered_ = true;
+  return true;
+}
+
+void CWizardSheet::PutEarlierSourceAside() {
+  GiveEarlierSourceBack();
+  earlierSource = TakeEarlierSource();
+}
+
+void CWizardSheet::GiveEarlierSourceBack() {
+  if (earlierSource) {
+    RestoreEarlierSource(*earlierSource);
+    earlierSource.reset();
+  } else if (session.itemRoot == nullptr) {
+    ResetEngine();
+  }
+}
+
+// Back on the drive page, the source opened for the page after it is let go.
+void CWizardSheet::OnPageChanged(int id) {
+  if (id == PAGE_DRIVES && earlierSource) GiveEarlierSourceBack();
 }

@@ -27,8 +27,6 @@ struct WizardServices {
   std::function<void(DRIVERECORDS&)> discoverDrives;
   // WM_LOG_ENTRY: a row for the process log.
   std::function<void(LOGENTRY&)> sendLogEntry;
-  // Empties the main window's folder tree and contents list.
-  std::function<void()> clearResultViews;
   // Opens a help page.
   std::function<void(const QUrl&)> openHelp;
   // Bytes available to the user in a folder; nothing when it cannot be told.
@@ -37,6 +35,9 @@ struct WizardServices {
   std::function<QDateTime()> now;
   // The image files of the session, offered beside the volumes.
   std::function<std::vector<SESSIONIMAGEFILE>()> imageFiles;
+  // The save question for a scan that is not saved yet; false when the user
+  // cancelled (or the save did not happen), so the wizard stays where it is.
+  std::function<bool()> askToSaveScan;
 };
 
 // The services of the running program (real discovery, real free space).
@@ -66,8 +67,9 @@ class CWizardSheet : public QWizard {
   QString imageFileName;
   int runOnStartUp = 0;
   std::uint8_t mode = 0;
-  // The source whose results were on screen before Create Image opened its
-  // own; given back to the engine when the imaging has ended.
+  // The source whose results are on screen while the wizard has opened
+  // another: given back when the wizard is cancelled or goes back to the
+  // drive page, and, for Create Image, when the imaging has ended.
   std::shared_ptr<EarlierSource> earlierSource;
 
   const WizardServices& services() const { return services_; }
@@ -82,15 +84,26 @@ class CWizardSheet : public QWizard {
   void ShowHelpTopic(const QString& page) const;
   // The close question; true when the user said Yes.
   bool ConfirmClose();
+  // Before a scan is chosen that will replace unsaved results: the save
+  // question, asked once per wizard. False when the user cancelled.
+  bool AskAboutUnsavedScan();
+  // Puts the source of the results on screen aside before another is opened;
+  // with no results, empties the engine instead.
+  void PutEarlierSourceAside();
+  // Gives a source put aside back to the engine, closing whatever was opened
+  // since; with none put aside, empties the engine.
+  void GiveEarlierSourceBack();
 
   void reject() override;
 
  private:
   void OnHelp();
+  void OnPageChanged(int id);
 
   WizardServices services_;
   CWizardMainPage* mainPage_;
   CWizardDriveSelectionPage* drivePage_;
   CWizardImagePage* imagePage_;
   CWizardSignaturesPage* signaturesPage_;
+  bool unsavedScanAnswered_ = false;
 };

@@ -10,7 +10,7 @@
 #include <QTreeWidget>
 
 #include "engine/carving/signature_catalogue.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "ui/mainframe/message_box_service.h"
 #include "ui/wizard/wizard_sheet.h"
 
@@ -100,12 +100,12 @@ void CWizardSignaturesPage::cleanupPage() {
 
 void CWizardSignaturesPage::KeepTicks() {
   ticks_.clear();
-  for (const FILESIGNATURE& record : engine.signatureList) ticks_[TicksKey(record)].append(record.selected);
+  for (const FILESIGNATURE& record : session.signatureList) ticks_[TicksKey(record)].append(record.selected);
 }
 
 void CWizardSignaturesPage::RestoreTicks() {
   QHash<QString, QList<std::uint8_t>> remaining = ticks_;
-  for (FILESIGNATURE& record : engine.signatureList) {
+  for (FILESIGNATURE& record : session.signatureList) {
     const auto kept = remaining.find(TicksKey(record));
     if (kept == remaining.end() || kept->isEmpty()) continue;
     record.selected = kept->takeFirst();
@@ -118,7 +118,7 @@ void CWizardSignaturesPage::FillCategories() {
   const QSignalBlocker quiet(category_);
   const QString chosen = category_->currentText();
   QStringList categories;
-  for (const FILESIGNATURE& record : engine.signatureList) {
+  for (const FILESIGNATURE& record : session.signatureList) {
     const QString category = FieldText(record.category);
     if (!categories.contains(category)) categories.append(category);
   }
@@ -137,7 +137,7 @@ bool CWizardSignaturesPage::Shown(const FILESIGNATURE& record) const {
 void CWizardSignaturesPage::FillList() {
   const QSignalBlocker quiet(types_);
   types_->clear();
-  for (const FILESIGNATURE& record : engine.signatureList) {
+  for (const FILESIGNATURE& record : session.signatureList) {
     if (!Shown(record)) continue;
     auto* item = new QTreeWidgetItem(types_, ColumnsOf(record));
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
@@ -149,7 +149,7 @@ void CWizardSignaturesPage::FillList() {
 void CWizardSignaturesPage::OnCategory() { FillList(); }
 
 bool CWizardSignaturesPage::AnySelected() const {
-  for (const FILESIGNATURE& record : engine.signatureList) {
+  for (const FILESIGNATURE& record : session.signatureList) {
     if (record.selected == 1) return true;
   }
   return false;
@@ -160,7 +160,7 @@ bool CWizardSignaturesPage::AnySelected() const {
 void CWizardSignaturesPage::OnItemChanged(QTreeWidgetItem* item, int column) {
   if (column != 0) return;
   const QStringList texts{item->text(0), item->text(1), item->text(2)};
-  for (FILESIGNATURE& record : engine.signatureList) {
+  for (FILESIGNATURE& record : session.signatureList) {
     if (ColumnsOf(record) == texts) {
       record.selected = item->checkState(0) == Qt::Checked ? 1 : 0;
       break;
@@ -172,7 +172,7 @@ void CWizardSignaturesPage::OnItemChanged(QTreeWidgetItem* item, int column) {
 void CWizardSignaturesPage::OnSelectShown(bool select) {
   const QSignalBlocker quiet(types_);
   int row = 0;
-  for (FILESIGNATURE& record : engine.signatureList) {
+  for (FILESIGNATURE& record : session.signatureList) {
     if (!Shown(record)) continue;
     record.selected = select ? 1 : 0;
     if (QTreeWidgetItem* item = types_->topLevelItem(row++)) item->setCheckState(0, select ? Qt::Checked : Qt::Unchecked);
@@ -219,8 +219,8 @@ void CWizardSignaturesPage::OnUnit() {
 bool CWizardSignaturesPage::validatePage() {
   std::uint32_t count = 0;
   std::vector<FILESIGNATURE> selected = BuildSelectedSignatures(
-      engine.signatureList, size_->text().toStdString(), unit_->currentText().toStdString(), count);
-  engine.signatureList = std::move(selected);
+      session.signatureList, size_->text().toStdString(), unit_->currentText().toStdString(), count);
+  session.signatureList = std::move(selected);
   LOGENTRY& entry = *sheet().logEntry;
   entry.status = LOG_STARTED;
   entry.description = QStringLiteral("%1 file type(s) to search").arg(count);

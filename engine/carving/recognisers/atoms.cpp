@@ -3,7 +3,7 @@
 // not lowercase letters, or an atom reaching past the end of the source.
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/recognisers.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 
 namespace {
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/carving/recognisers/claimed_sectors.h"
+#include "engine/session/session.h"
+#include "engine/volume/volume.h"
 
 namespace {
 
@@ -12,11 +13,15 @@ constexpr std::size_t kWindowSectors = 64;
 
 }  // namespace
 
+// Outside a search (a recogniser asked on its own), the session's volume.
 CarvedContent::CarvedContent(std::uint64_t firstSector)
-    : firstSector_(firstSector), bytesPerSector_(engine.volumeInfo.bytesPerSector) {
-  if (bytesPerSector_ == 0) bytesPerSector_ = 512;
-  std::uint64_t total = engine.volumeInfo.totalSectors;
-  available_ = firstSector < total ? (total - firstSector) * bytesPerSector_ : 0;
+    : CarvedContent(CurrentSearch().volume != nullptr ? CurrentSearch().volume : session.volume.get(), firstSector) {}
+
+CarvedContent::CarvedContent(const Volume* volume, std::uint64_t firstSector)
+    : volume_(volume), firstSector_(firstSector), bytesPerSector_(volume ? volume->SectorBytes() : 512) {
+  // A file never runs past the end of the volume searched.
+  const std::uint64_t end = volume ? volume->Geometry().EndSector() : 0;
+  available_ = firstSector < end ? (end - firstSector) * bytesPerSector_ : 0;
 }
 
 void CarvedContent::Load(std::uint64_t offset, std::size_t count) {
@@ -26,7 +31,9 @@ void CarvedContent::Load(std::uint64_t offset, std::size_t count) {
   std::uint64_t left = (available_ - start + bytesPerSector_ - 1) / bytesPerSector_;
   sectors = static_cast<std::size_t>(std::min<std::uint64_t>(sectors, left));
   cache_.resize(sectors * bytesPerSector_);
-  ReadSectors(cache_.data(), static_cast<std::uint32_t>(cache_.size()), firstSector_ + start / bytesPerSector_);
+  // Quiet: what cannot be read reads as zeros, which no structure the
+  // recognisers walk survives for long.
+  volume_->ReadSectors(cache_, firstSector_ + start / bytesPerSector_);
   cacheStart_ = start;
   cacheLength_ = cache_.size();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The bytes of a candidate file as a recogniser sees them: offsets count from
-// the start of its first sector, reads go through ReadSectors only, and
-// nothing past the last sector of the source is ever handed out, so every
-// walk over hostile data ends at the end of the source at the latest.
+// the start of its first sector, reads go through the searched volume only,
+// and nothing past the last sector of the volume is ever handed out, so every
+// walk over hostile data ends at the end of the volume at the latest.
 //
 // Reads are cached in one window of whole sectors, so a walk over many small
 // headers (GIF blocks, MP3 frames) costs one read per window, not per header.
@@ -13,13 +13,18 @@
 
 #include "engine/volume/byte_reader.h"
 
+class Volume;
+
 class CarvedContent {
  public:
+  // The content at firstSector of the volume the search on this thread reads
+  // (outside a search, the session's).
   explicit CarvedContent(std::uint64_t firstSector);
+  CarvedContent(const Volume* volume, std::uint64_t firstSector);
 
   std::uint32_t BytesPerSector() const { return bytesPerSector_; }
   std::uint64_t FirstSector() const { return firstSector_; }
-  // Bytes from the start of the content to the end of the source.
+  // Bytes from the start of the content to the end of the volume.
   std::uint64_t Available() const { return available_; }
   bool Contains(std::uint64_t offset, std::uint64_t count) const {
     return offset <= available_ && count <= available_ - offset;
@@ -39,6 +44,7 @@ class CarvedContent {
  private:
   void Load(std::uint64_t offset, std::size_t count);
 
+  const Volume* volume_;
   std::uint64_t firstSector_;
   std::uint32_t bytesPerSector_;
   std::uint64_t available_;

@@ -5,7 +5,7 @@
 // measured up to the end of the disk.
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/recognisers.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine/carving/recognisers/claimed_sectors.h"
 #include "engine/carving/recognisers/mp3_frame.h"
 #include "engine/carving/recognisers/recognisers.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/claimed_sectors.h"
 #include "engine/carving/recognisers/recognisers.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // measured length into R.foundSize (0 = not measured), optionally a skip
 // (R.skipLength with R.skipFlag = 1) and, for compound documents, R.extension.
 // A rejecting recogniser leaves R's sizes alone. Every read goes through
-// ReadSectors (a read error raises ReadFailure, which ends the search); every
-// walk checks the run flag, advances, and ends at the end of the source.
+// CarvedContent (what cannot be read reads as zeros); every walk checks the
+// run flag, advances, and ends at the end of the volume.
 #include <cstdint>
 
 #include "engine/volume/file_signature.h"

@@ -9,13 +9,14 @@
 #include <map>
 
 #include "engine/carving/carving_loop.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "engine/volume/item_tree.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/source_open.h"
 #include "engine/volume/wide_text.h"
 #include "engine/volume/window_messages.h"
 #include "platform/faulty_source.h"
 #include "platform/memory_source.h"
+#include "tests/support/recording_host.h"
 #include "tests/engine/carving/raw_image.h"
 
 namespace {
@@ -24,7 +25,7 @@ using Bytes = std::vector<std::uint8_t>;
 using Found = std::map<std::string, std::uint64_t>;  // "category/ext/name" → size
 
 NODE* RawDataFolder() {
-  for (NODE* child = engine.itemRoot->child; child != nullptr; child = child->next) {
+  for (NODE* child = session.itemRoot->child; child != nullptr; child = child->next) {
     if (child->name == u"Raw Data") return child;
   }
   return nullptr;
@@ -48,9 +49,9 @@ Found CarvedFiles() {
 // Installs image, selects list (in list order), runs the search and returns its result.
 int Carve(const RawImage& image, const std::vector<FILESIGNATURE>& list) {
   image.Install();
-  engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
-  engine.signatureList = list;
-  return CarveSignatures();
+  session.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
+  session.signatureList = list;
+  return CarveSessionSignatures();
 }
 
 FILESIGNATURE WithSizes(FILESIGNATURE record, std::uint32_t user, std::uint32_t found = 0, std::uint32_t skip = 0) {
@@ -82,9 +83,9 @@ TEST_P(CarvingLoopTest, FindsExactlyTheExpectedFiles) {
   for (const auto& [sector, bytes] : c.placed) image.Place(sector, bytes);
   EXPECT_EQ(Carve(image, c.selected), 1);
   ASSERT_NE(RawDataFolder(), nullptr);
-  EXPECT_EQ(RawDataFolder(), engine.itemRoot->child) << "Raw Data is the root's first child";
+  EXPECT_EQ(RawDataFolder(), session.itemRoot->child) << "Raw Data is the root's first child";
   EXPECT_EQ(CarvedFiles(), c.expected);
-  EXPECT_TRUE(engine.signatureList.empty()) << "the selected list is freed";
+  EXPECT_TRUE(session.signatureList.empty()) << "the selected list is freed";
 }
 
 const FILESIGNATURE kAb = WithSizes(MakeRecord("ab", 1000, {'A', 'B'}), 1024);
@@ -159,7 +160,7 @@ class StoppingHost final : public platform::EngineHost {
   void Notify(std::uint32_t message, std::uint64_t done, std::uint64_t total) override {
     if (message != WM_PROGRESS) return;
     progress.emplace_back(done, total);
-    if (static_cast<int>(progress.size()) == stopAt_) engine.runFlag = 0;
+    if (static_cast<int>(progress.size()) == stopAt_) session.runFlag = 0;
   }
   void ShowMessage(const std::string&, const std::string&, platform::MessageIcon) override {}
   std::optional<std::u16string> AskNewName(const std::u16string&) override { return std::nullopt; }
@@ -172,7 +173,7 @@ class StoppingHost final : public platform::EngineHost {
 class CarvingLoopRunTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    engine.host = nullptr;
+    session.host = nullptr;
     ResetEngine();
   }
 };
@@ -182,7 +183,7 @@ TEST_F(CarvingLoopRunTest, StopKeepsWhatWasFoundAndReturnsZero) {
   image.Place(10, {'A', 'B'});
   image.Place(5000, {'A', 'B'});
   StoppingHost host(2);
-  engine.host = &host;
+  session.host = &host;
   EXPECT_EQ(Carve(image, {kAb}), 0);
   EXPECT_EQ(CarvedFiles(), (Found{{"Test/ab/10.ab", 1024}}));
 }
@@ -206,13 +207,12 @@ class BlankDisk final : public platform::SourceDevice {
 TEST_F(CarvingLoopRunTest, ProgressCarriesSixtyFourBitSectorCounts) {
   RawImage image(100);
   image.Install();
-  engine.volumeInfo.totalSectors = 5'000'000'000ULL;  // beyond 2^32
-  engine.hSource = std::make_unique<BlankDisk>(engine.volumeInfo.totalSectors * 512);
-  engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
-  engine.signatureList = {kAb};
+  EngineSession::UseWholeDisk(std::make_unique<BlankDisk>(5'000'000'000ULL * 512));  // beyond 2^32 sectors
+  session.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
+  session.signatureList = {kAb};
   StoppingHost host(3);
-  engine.host = &host;
-  EXPECT_EQ(CarveSignatures(), 0);
+  session.host = &host;
+  EXPECT_EQ(CarveSessionSignatures(), 0);
   ASSERT_EQ(host.progress.size(), 3u);
   EXPECT_EQ(host.progress[0], (std::pair<std::uint64_t, std::uint64_t>{0, 5'000'000'000ULL}));
   EXPECT_GT(host.progress[2].first, host.progress[1].first);
@@ -222,36 +222,44 @@ TEST_F(CarvingLoopRunTest, VolumeClaimingMoreSectorsThanTheSourceHoldsEndsAtTheS
   RawImage image(100);
   image.Place(10, {'A', 'B'});
   image.Install();
-  engine.volumeInfo.totalSectors = 5'000'000'000ULL;  // a damaged boot sector's claim
-  engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
-  engine.signatureList = {kAb};
-  EXPECT_EQ(CarveSignatures(), 1);
+  VOLUMEGEOMETRY claim = session.volume->Geometry();
+  claim.totalSectors = 5'000'000'000ULL;  // a damaged boot sector's claim
+  EngineSession::UseGeometry(claim);
+  session.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
+  session.signatureList = {kAb};
+  EXPECT_EQ(CarveSessionSignatures(), 1);
   EXPECT_EQ(CarvedFiles(), (Found{{"Test/ab/10.ab", 1024}}));
 }
 
-TEST_F(CarvingLoopRunTest, ReadErrorEndsTheSearchKeepingTheFinds) {
+// A sector that cannot be read is passed over: the finds after it are made,
+// and the operation knows what it could not read.
+TEST_F(CarvingLoopRunTest, UnreadableSectorIsPassedOverAndTheSearchGoesOn) {
   RawImage image(6000);
   image.Place(10, {'A', 'B'});
   image.Place(5000, {'A', 'B'});
   image.Install();
-  auto inner = std::move(engine.hSource);
-  engine.hSource = std::make_unique<platform::FaultySource>(std::move(inner),
-                                                            std::vector<platform::ByteRange>{{3000 * 512, 512}});
-  engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
-  engine.signatureList = {kAb};
-  EXPECT_EQ(CarveSignatures(), 1) << "an error is not a stop";
-  EXPECT_EQ(CarvedFiles(), (Found{{"Test/ab/10.ab", 1024}}));
+  EngineSession::FailReads({{3000 * 512, 512}});
+  session.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
+  OPERATION operation = SessionOperation();
+  SCANJOB job(*session.volume, operation, session.itemRoot);
+  EXPECT_EQ(CarveSignatures(job, {kAb}), 1);
+  EXPECT_EQ(CarvedFiles(), (Found{{"Test/ab/10.ab", 1024}, {"Test/ab/5000.ab", 1024}}));
+  ASSERT_EQ(operation.Unread().Ranges().size(), 1u);
+  EXPECT_EQ(operation.Unread().Ranges()[0].offset, 3000u * 512);
+  EXPECT_EQ(operation.Unread().UnreadBytes(), 512u);
 }
 
 TEST_F(CarvingLoopRunTest, FatVolumeKeepsTheSectorInTheIdAndMarksTheOrigin) {
   RawImage image(64);
   image.Place(7, {'A', 'B'});
   image.Install();
-  engine.volumeInfo.fileSystemKind = FS_FAT32;
-  engine.volumeInfo.fatKind = 2;
-  engine.itemRoot = CreateRootAndLost(2);
-  engine.signatureList = {kAb};
-  EXPECT_EQ(CarveSignatures(), 1);
+  VOLUMEGEOMETRY fat32 = session.volume->Geometry();
+  fat32.fileSystemKind = FS_FAT32;
+  fat32.fatKind = 2;
+  EngineSession::UseGeometry(fat32);
+  session.itemRoot = CreateRootAndLost(2);
+  session.signatureList = {kAb};
+  EXPECT_EQ(CarveSessionSignatures(), 1);
   NODE* raw = RawDataFolder();
   ASSERT_NE(raw, nullptr);
   EXPECT_EQ(raw->parentId, 1u);

@@ -9,8 +9,9 @@
 #include <filesystem>
 
 #include "engine/scan/scan_driver.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/session_operations.h"
+#include "engine/session/source_open.h"
 #include "engine/volume/window_messages.h"
 #include "platform/faulty_source.h"
 #include "platform/memory_source.h"
@@ -32,14 +33,16 @@ class DriveImageTest : public ::testing::Test {
   // Opens bytes as the source with totalSectors taken from their length.
   void OpenBytes(const std::vector<std::uint8_t>& bytes) { OpenDevice(std::make_unique<platform::MemorySource>(bytes)); }
   void OpenDevice(std::unique_ptr<platform::SourceDevice> device) {
-    engine.volumeInfo.totalSectors = device->SizeInBytes() / kSector;
-    engine.volumeInfo.bytesPerSector = kSector;
-    engine.hSource = std::move(device);
+    VOLUMEGEOMETRY geometry;
+    geometry.totalSectors = device->SizeInBytes() / kSector;
+    geometry.bytesPerSector = kSector;
+    EngineSession::UseDevice(std::move(device));
+    EngineSession::UseGeometry(geometry);
   }
   TempDir dir;
   std::filesystem::path image = dir / "out.qvi";
   RecordingHost host;
-  EngineSession session{host, EngineSession::RunFlag::Set};  // last: released before the members above
+  EngineSession bound{host, EngineSession::RunFlag::Set};  // last: released before the members above
 };
 
 TEST_F(DriveImageTest, LengthIsWholeChunksWithZerosAfterTheVolume) {
@@ -54,8 +57,10 @@ TEST_F(DriveImageTest, LengthIsWholeChunksWithZerosAfterTheVolume) {
     std::filesystem::remove(image);
     std::vector<std::uint8_t> bytes = SeededBytes(c.sectors * c.sectorSize, 7);
     OpenBytes(bytes);
-    engine.volumeInfo.bytesPerSector = static_cast<std::uint16_t>(c.sectorSize);
-    engine.volumeInfo.totalSectors = c.sectors;
+    VOLUMEGEOMETRY geometry;
+    geometry.bytesPerSector = static_cast<std::uint16_t>(c.sectorSize);
+    geometry.totalSectors = c.sectors;
+    EngineSession::UseGeometry(geometry);
     IMAGERESULT result;
     ASSERT_EQ(CreateDriveImage(image.string(), &result), 1);
     std::vector<std::uint8_t> copy = ReadWholeFile(image);
@@ -81,13 +86,27 @@ TEST_F(DriveImageTest, ProgressBeforeEveryChunk) {
   }
 }
 
+// A disk over 2 TiB has more sectors than 32 bits count: progress carries them all.
+TEST_F(DriveImageTest, ProgressCountsTheSectorsOfDisksOver2TiB) {
+  OpenBytes(std::vector<std::uint8_t>(100 * kSector, 1));
+  const std::uint64_t totalSectors = (3ULL << 40) / kSector;
+  VOLUMEGEOMETRY disk = session.volume->Geometry();
+  disk.totalSectors = totalSectors;
+  EngineSession::UseGeometry(disk);
+  host.onNotify = [](const Notification&) { session.runFlag.store(0); };
+  EXPECT_EQ(CreateDriveImage(image.string()), 0);
+  ASSERT_EQ(host.notifications.size(), 1u);
+  EXPECT_EQ(host.notifications[0].lParam, totalSectors);
+  EXPECT_FALSE(std::filesystem::exists(image));
+}
+
 TEST_F(DriveImageTest, StopReturnsZeroAndLeavesNoFile) {
   OpenBytes(std::vector<std::uint8_t>(5000 * kSector, 1));
   for (std::uint64_t stopAt : {0u, 40u}) {  // the first chunk, and one in the middle of a later batch
     SCOPED_TRACE(stopAt);
-    engine.runFlag.store(1);
+    session.runFlag.store(1);
     host.onNotify = [stopAt](const Notification& n) {
-      if (n.wParam == stopAt * 63) engine.runFlag.store(0);
+      if (n.wParam == stopAt * 63) session.runFlag.store(0);
     };
     IMAGERESULT result;
     EXPECT_EQ(CreateDriveImage(image.string(), &result), 0);
@@ -159,11 +178,11 @@ class RealImageTest : public DriveImageTest {
   std::string OpenAndScan(const std::filesystem::path& file, VOLUMEINFO& volumeInfo) {
     ResetEngine();
     EXPECT_EQ(EngineSession::OpenImage(file), 1);
-    volumeInfo = engine.volumeInfo;
-    engine.runFlag.store(1);
+    volumeInfo = SessionVolumeInfo();
+    session.runFlag.store(1);
     ScanVolume(SCAN_FILE_SYSTEM);
-    std::string listing = DumpTree(engine.itemRoot);
-    EXPECT_GT(CountFiles(engine.itemRoot), 0u) << "the scan found none of the deleted files";
+    std::string listing = DumpTree(session.itemRoot);
+    EXPECT_GT(CountFiles(session.itemRoot), 0u) << "the scan found none of the deleted files";
     return listing;
   }
   void ImageAndCompare(const std::filesystem::path& volume) {

@@ -5,9 +5,10 @@
 #include <memory>
 
 #include "engine/carving/recognisers/claimed_sectors.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
 #include "platform/memory_source.h"
+#include "tests/support/recording_host.h"
 #include "tests/support/tools.h"
 
 RawImage::RawImage(std::size_t sectors, std::uint32_t sectorSize)
@@ -28,11 +29,8 @@ void RawImage::Install() const {
   ResetEngine();
   std::vector<std::uint8_t> copy = bytes_;
   copy.resize((copy.size() + sectorSize_ - 1) / sectorSize_ * sectorSize_);
-  engine.volumeInfo.bytesPerSector = static_cast<std::uint16_t>(sectorSize_);
-  engine.volumeInfo.totalSectors = copy.size() / sectorSize_;
-  engine.volumeInfo.fileSystemKind = FS_NONE;
-  engine.hSource = std::make_unique<platform::MemorySource>(std::move(copy), sectorSize_);
-  engine.runFlag = 1;
+  EngineSession::UseWholeDisk(std::make_unique<platform::MemorySource>(std::move(copy), sectorSize_));
+  session.runFlag = 1;
   ClearClaimedSectors();
 }
 

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "engine/carving/recognisers/recognisers.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
 #include "tests/engine/carving/raw_image.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tools.h"

@@ -8,8 +8,8 @@
 #include "engine/carving/recognisers/recognisers.h"
 #include "engine/carving/signature_catalogue.h"
 #include "engine/carving/signature_selection.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
 #include "tests/engine/carving/raw_image.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tools.h"
@@ -48,15 +48,15 @@ TEST_F(CatalogueTest, LoadsRecordsInFileOrderUpToTheLastOne) {
   FILESIGNATURE a = MakeRecord("a", 1, {1}), b = MakeRecord("b", 2, {2}), c = MakeRecord("c", 3, {3});
   std::vector<std::uint8_t> bytes = CatalogueBytes({Linked(a, 1), Linked(b, 1), Linked(c, 0), Linked(a, 1)});
   EXPECT_EQ(LoadFile(bytes), 1);
-  EXPECT_EQ(Extensions(engine.signatureList), (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(engine.signatureList[0].selected, 1) << "the file's selection is the initial one";
+  EXPECT_EQ(Extensions(session.signatureList), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(session.signatureList[0].selected, 1) << "the file's selection is the initial one";
 }
 
 TEST_F(CatalogueTest, RecordCutShortByTheEndOfTheFileIsDropped) {
   std::vector<std::uint8_t> bytes = CatalogueBytes({Linked(MakeRecord("a", 1, {1}), 1), Linked(MakeRecord("b", 2, {2}), 1)});
   bytes.resize(bytes.size() - 100);
   EXPECT_EQ(LoadFile(bytes), 1);
-  EXPECT_EQ(Extensions(engine.signatureList), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(Extensions(session.signatureList), (std::vector<std::string>{"a"}));
   EXPECT_EQ(LoadFile({}), 0) << "an empty file gives an empty list";
 }
 
@@ -65,8 +65,8 @@ TEST_F(CatalogueTest, TextFieldsWithoutTerminatorAreCutInsideTheirField) {
   std::memset(record.extension, 'x', sizeof record.extension);
   std::memset(record.category, 'y', sizeof record.category);
   EXPECT_EQ(LoadFile(CatalogueBytes({record})), 1);
-  EXPECT_EQ(std::string(engine.signatureList[0].extension), std::string(31, 'x'));
-  EXPECT_EQ(std::string(engine.signatureList[0].category), std::string(15, 'y'));
+  EXPECT_EQ(std::string(session.signatureList[0].extension), std::string(31, 'x'));
+  EXPECT_EQ(std::string(session.signatureList[0].category), std::string(15, 'y'));
 }
 
 TEST(SelectedSignatures, ReverseOrderSizesAndDefaults) {
@@ -116,12 +116,12 @@ class SelectionTest : public CatalogueTest {
 
 TEST_F(SelectionTest, ChoosesByExtensionAllOrThePreselection) {
   ASSERT_EQ(Prepare({}, false, "1", "KB"), 1);
-  EXPECT_EQ(Extensions(engine.signatureList), (std::vector<std::string>{"jpg"}));
+  EXPECT_EQ(Extensions(session.signatureList), (std::vector<std::string>{"jpg"}));
   ASSERT_EQ(Prepare({"PDF"}, false, "1", "KB"), 1);
-  EXPECT_EQ(Extensions(engine.signatureList), (std::vector<std::string>{"pdf"}));
+  EXPECT_EQ(Extensions(session.signatureList), (std::vector<std::string>{"pdf"}));
   ASSERT_EQ(Prepare({}, true, "2", "MB"), 1);
-  EXPECT_EQ(Extensions(engine.signatureList), (std::vector<std::string>{"pdf", "jpg"}));
-  EXPECT_EQ(std::uint32_t{engine.signatureList[0].userSize}, 2097152u);
+  EXPECT_EQ(Extensions(session.signatureList), (std::vector<std::string>{"pdf", "jpg"}));
+  EXPECT_EQ(std::uint32_t{session.signatureList[0].userSize}, 2097152u);
 }
 
 TEST_F(SelectionTest, RefusesUnknownTypesSizesOutOfRangeAndMissingCatalogues) {
@@ -146,7 +146,7 @@ TEST(ShippedCatalogue, CoversEveryRecogniserAndKeepsPatternsApart) {
   std::set<std::uint32_t> numbers;
   std::set<std::pair<std::uint16_t, std::string>> patterns;
   bool mp3Entry = false;
-  for (const FILESIGNATURE& record : engine.signatureList) {
+  for (const FILESIGNATURE& record : session.signatureList) {
     numbers.insert(record.typeNumber);
     std::uint16_t offset = record.patternOffset;
     std::string key(reinterpret_cast<const char*>(record.pattern), record.patternLength);

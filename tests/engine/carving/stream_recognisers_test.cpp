@@ -5,8 +5,8 @@
 
 #include "engine/carving/recognisers/claimed_sectors.h"
 #include "engine/carving/recognisers/mp3_frame.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
 #include "tests/engine/carving/raw_image.h"
 #include "tests/support/tools.h"
 

@@ -3,8 +3,8 @@
 // and directory chains that loop or point far outside the source.
 #include <gtest/gtest.h>
 
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
 #include "tests/engine/carving/raw_image.h"
 
 namespace {

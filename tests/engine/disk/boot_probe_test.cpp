@@ -36,15 +36,14 @@ SectorBytes SmallFat16(std::uint16_t sectors) {
   });
 }
 
-TEST(BootProbeTest, TellsFatWidthsByClusterCountAndFatBeforeNtfs) {
-  // The NTFS test alone would take this FAT16 boot sector: its 32-bit total is
-  // 0 and 0x80 sits at 0x24.
-  ASSERT_TRUE(IsNtfsBootSector(SmallFat16(40000)));
+TEST(BootProbeTest, TellsFatWidthsByClusterCount) {
+  // Its 32-bit total is 0 and 0x80 sits at 0x24, as in an NTFS boot sector;
+  // its FAT fields tell it from one.
+  EXPECT_FALSE(IsNtfsBootSector(SmallFat16(40000)));
   std::optional<PROBEDVOLUME> fat16 = ProbeBootSector(SmallFat16(40000));
   ASSERT_TRUE(fat16.has_value());
   EXPECT_EQ(fat16->fileSystemKind, FS_FAT16);
   EXPECT_EQ(fat16->totalSectors, 40000u);
-  EXPECT_EQ(fat16->serialNumber, 0x1234ABCDu);
   EXPECT_EQ(fat16->backupSector, 0u);
   std::optional<PROBEDVOLUME> fat12 = ProbeBootSector(SmallFat16(16000));
   ASSERT_TRUE(fat12.has_value());
@@ -70,7 +69,10 @@ TEST(BootProbeTest, LargeFat12IsNotTakenForFat16) {
   MustRun({"mkfs.vfat", "-F", "12", "-s", "32", "-r", "512", (dir / "fat12.img").string()});
   SectorBytes boot{};
   std::ifstream(dir / "fat12.img", std::ios::binary).read(reinterpret_cast<char*>(boot.data()), boot.size());
-  EXPECT_TRUE(IsFat16BootSector(boot));  // its size sits in the 32-bit field
+  // Its size sits in the 32-bit field and it has 512 root entries, as FAT16
+  // volumes have; its cluster count makes it FAT12.
+  EXPECT_FALSE(IsFat16BootSector(boot));
+  EXPECT_TRUE(IsFat12BootSector(boot));
   std::optional<PROBEDVOLUME> probed = ProbeBootSector(boot);
   ASSERT_TRUE(probed.has_value());
   EXPECT_EQ(probed->fileSystemKind, FS_FAT12);
@@ -84,7 +86,7 @@ TEST(BootProbeTest, FileSystemFollowsOnlyWhereTheVolumeStarts) {
   MustRun({"mkfs.vfat", "-F", "32", (dir / "fat32.img").string()});
   std::vector<std::uint8_t> bytes = ReadWholeFile(dir / "fat32.img");
   bytes.resize(1 << 20);
-  platform::MemorySource source(bytes);
+  SourceView source(std::make_shared<platform::MemorySource>(bytes));
   ByteSpan boot(bytes.data(), 512);
   ByteSpan backup(bytes.data() + 6 * 512, 512);
   EXPECT_TRUE(FileSystemFollows(source, 0, boot));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/volume/source_view.h"
 #include "platform/memory_source.h"
 
 struct GPTPART {
@@ -35,6 +36,7 @@ class DiskBuilder {
   void Zero(std::uint64_t sector) { std::fill_n(bytes_.begin() + SectorOffset(sector), sectorSize_, 0); }
   // A source over the image; its own sector size is always 512, as an image file's is.
   std::unique_ptr<platform::MemorySource> Source() const { return std::make_unique<platform::MemorySource>(bytes_); }
+  SourceView View() const { return SourceView(Source()); }
 
  private:
   void WriteGptCopy(std::uint64_t headerLba, std::uint64_t alternateLba, std::uint64_t entriesLba,

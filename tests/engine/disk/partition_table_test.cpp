@@ -130,8 +130,7 @@ bool HasProblem(const PARTITIONTABLE& table, const std::string& text) {
 TEST(PartitionTableTest, ReadsEachTableAndNamesWhatIsDamaged) {
   for (const TableCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    std::unique_ptr<platform::MemorySource> source = c.make().Source();
-    std::optional<PARTITIONTABLE> table = ReadPartitionTable(*source);
+    std::optional<PARTITIONTABLE> table = ReadPartitionTable(c.make().View());
     if (c.scheme == nullptr) {
       EXPECT_FALSE(table.has_value());
       continue;
@@ -150,7 +149,7 @@ TEST(PartitionTableTest, ReadsEachTableAndNamesWhatIsDamaged) {
 }
 
 TEST(PartitionTableTest, NumbersPrimariesThenLogicalsWithTheirSizesAndTypes) {
-  std::optional<PARTITIONTABLE> table = ReadPartitionTable(*MbrWithLogicals().Source());
+  std::optional<PARTITIONTABLE> table = ReadPartitionTable(MbrWithLogicals().View());
   ASSERT_TRUE(table.has_value());
   ASSERT_EQ(table->partitions.size(), 5u);
   EXPECT_EQ(table->sectorSize, 512u);
@@ -161,7 +160,7 @@ TEST(PartitionTableTest, NumbersPrimariesThenLogicalsWithTheirSizesAndTypes) {
 }
 
 TEST(PartitionTableTest, GptGivesTypeGuidNameAndInclusiveEnd) {
-  std::optional<PARTITIONTABLE> table = ReadPartitionTable(*GptDisk().Source());
+  std::optional<PARTITIONTABLE> table = ReadPartitionTable(GptDisk().View());
   ASSERT_TRUE(table.has_value());
   ASSERT_EQ(table->partitions.size(), 3u);
   EXPECT_EQ(table->partitions[0].type, "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7");
@@ -177,19 +176,20 @@ TEST(PartitionTableTest, LongChainStopsAtItsBound) {
   DiskBuilder disk(2 * 400 + 16);
   disk.MbrEntry(0, 0x05, 8, 2 * 400 + 8);
   for (std::uint32_t i = 0; i < 400; ++i) disk.Ebr(8 + 2 * i, 1, 1, 2 * (i + 1));
-  std::optional<PARTITIONTABLE> table = ReadPartitionTable(*disk.Source());
+  std::optional<PARTITIONTABLE> table = ReadPartitionTable(disk.View());
   ASSERT_TRUE(table.has_value());
   EXPECT_EQ(table->partitions.size(), EBR_MAX_LOGICAL_PARTITIONS);
   EXPECT_TRUE(HasProblem(*table, "more than 256 logical partitions"));
 }
 
 TEST(PartitionTableTest, UnreadableEbrEndsTheChainWithAProblem) {
-  platform::FaultySource source(MbrWithLogicals().Source(), {{1500 * 512, 512}});
-  std::optional<PARTITIONTABLE> table = ReadPartitionTable(source);
+  auto source = std::make_shared<platform::FaultySource>(MbrWithLogicals().Source(),
+                                                        std::vector<platform::ByteRange>{{1500 * 512, 512}});
+  std::optional<PARTITIONTABLE> table = ReadPartitionTable(SourceView(source));
   ASSERT_TRUE(table.has_value());
   EXPECT_EQ(table->partitions.size(), 3u);
   EXPECT_TRUE(HasProblem(*table, "the extended boot record at sector 1500 cannot be read"));
-  EXPECT_GT(source.FailedReads(), 0u);
+  EXPECT_GT(source->FailedReads(), 0u);
 }
 
 TEST(PartitionTableTest, HugeEntryArrayIsRefusedBeforeItIsRead) {
@@ -201,7 +201,7 @@ TEST(PartitionTableTest, HugeEntryArrayIsRefusedBeforeItIsRead) {
     WriteLe<std::uint32_t>(header, 0x10, 0);
     WriteLe<std::uint32_t>(header, 0x10, GptCrc32(header));
   }
-  std::optional<PARTITIONTABLE> table = ReadPartitionTable(*disk.Source());
+  std::optional<PARTITIONTABLE> table = ReadPartitionTable(disk.View());
   ASSERT_TRUE(table.has_value());
   EXPECT_TRUE(table->partitions.empty());
   EXPECT_TRUE(HasProblem(*table, "describes an entry array of 1048576 entries of 128 bytes"));

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/disk/partition_table.h"
+#include "engine/volume/file_system.h"
+#include "engine/volume/volume.h"
 #include "engine/volume/volume_info.h"
+#include "engine/volume/window_messages.h"
 #include "platform/faulty_source.h"
+#include "tests/support/recording_host.h"
 #include "tests/support/partitioned_disk.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tools.h"
@@ -28,15 +32,21 @@ class VolumeSearchTest : public ::testing::Test {
     std::filesystem::copy_file(*scratch_ / "disk.img", dir_ / "disk.img");
   }
 
-  std::unique_ptr<platform::SourceDevice> Open() { return platform::OpenSourceDevice((dir_ / "disk.img").string()).device; }
+  std::shared_ptr<platform::SourceDevice> OpenDevice() {
+    return platform::OpenSourceDevice((dir_ / "disk.img").string()).device;
+  }
+  SourceView Open() { return SourceView(OpenDevice()); }
 
-  VOLUMESEARCH Search(platform::SourceDevice& device, const SWEEPHOOKS& hooks = {}) {
-    return SearchVolumes(device, ReadPartitionTable(device), hooks);
+  VOLUMESEARCH Search(const SourceView& device) {
+    OPERATION operation(running_, host_);
+    return SearchVolumes(device, ReadPartitionTable(device), operation);
   }
 
   static TempDir* scratch_;
   static std::vector<DISKVOLUME> volumes_;
   TempDir dir_;
+  RecordingHost host_;
+  std::atomic<int> running_{1};
 };
 
 TempDir* VolumeSearchTest::scratch_ = nullptr;
@@ -65,8 +75,8 @@ std::vector<Seen> SeenOf(const VOLUMESEARCH& search) {
 }
 
 TEST_F(VolumeSearchTest, ListsEachVolumeOfTheTableOnceWithItsKindAndLabel) {
-  auto device = Open();
-  VOLUMESEARCH search = Search(*device);
+  SourceView device = Open();
+  VOLUMESEARCH search = Search(device);
   EXPECT_TRUE(search.completed);
   std::vector<Seen> expected;
   for (const DISKVOLUME& v : volumes_) expected.push_back({v.startSector, v.fileSystem, v.label, true, "table"});
@@ -80,9 +90,9 @@ TEST_F(VolumeSearchTest, FindsVolumesOfAWipedTableAndOpensLostBootSectorsFromThe
   ZeroSectors(dir_ / "disk.img", 0, 1);
   ZeroSectors(dir_ / "disk.img", volumes_[0].startSector, 1);  // FAT32: backup at sector 6
   ZeroSectors(dir_ / "disk.img", volumes_[1].startSector, 1);  // NTFS: backup at the partition's last sector
-  auto device = Open();
-  EXPECT_FALSE(ReadPartitionTable(*device).has_value());
-  VOLUMESEARCH search = Search(*device);
+  SourceView device = Open();
+  EXPECT_FALSE(ReadPartitionTable(device).has_value());
+  VOLUMESEARCH search = Search(device);
   std::vector<Seen> expected = {
       {volumes_[0].startSector, "FAT32", "FATTHIRTY2", false, "backup boot sector"},
       {volumes_[1].startSector, "NTFS", "NTFSVOL", false, "backup boot sector"},
@@ -94,41 +104,49 @@ TEST_F(VolumeSearchTest, FindsVolumesOfAWipedTableAndOpensLostBootSectorsFromThe
   EXPECT_EQ(search.volumes[0].bootSector, volumes_[0].startSector + 6);
   EXPECT_EQ(search.volumes[1].bootSector, volumes_[1].startSector + volumes_[1].sectorCount - 1);
   EXPECT_EQ(search.volumes[2].bootSector, volumes_[2].startSector);
+
+  // Each opens where it starts, those without a boot sector from their copy.
+  for (const FOUNDVOLUME& v : search.volumes) {
+    const std::uint64_t alternate = v.foundBy == VOLUMEFINDER::BackupBootSector ? v.bootSector : 0;
+    std::unique_ptr<Volume> volume = OpenVolumeAt(device, v.startSector, alternate, v.bytesPerSector);
+    ASSERT_NE(volume, nullptr) << v.startSector;
+    EXPECT_EQ(volume->Geometry().fileSystemKind, v.fileSystemKind);
+    EXPECT_EQ(volume->Geometry().volumeStartSector, v.startSector);
+    EXPECT_EQ(volume->Geometry().alternateBootSector, alternate);
+    EXPECT_EQ(OpenVolumeAt(device, v.startSector) != nullptr, alternate == 0) << v.startSector;
+  }
 }
 
 TEST_F(VolumeSearchTest, TableEntryWhoseBootSectorIsGoneOpensFromTheBackup) {
   ZeroSectors(dir_ / "disk.img", volumes_[1].startSector, 1);
-  auto device = Open();
-  VOLUMESEARCH search = Search(*device);
+  SourceView device = Open();
+  VOLUMESEARCH search = Search(device);
   ASSERT_EQ(search.volumes.size(), 4u);
   EXPECT_EQ(SeenOf(search)[1], (Seen{volumes_[1].startSector, "NTFS", "NTFSVOL", true, "backup boot sector"}));
 }
 
 TEST_F(VolumeSearchTest, ReportsProgressToTheEndAndStopsWhenAsked) {
-  auto device = Open();
+  SourceView device = Open();
+  EXPECT_TRUE(Search(device).completed);
   std::vector<std::uint64_t> done;
-  SWEEPHOOKS hooks;
-  hooks.progress = [&](std::uint64_t d, std::uint64_t total) {
-    EXPECT_EQ(total, device->SizeInBytes());
-    done.push_back(d);
-  };
-  EXPECT_TRUE(Search(*device, hooks).completed);
+  for (const Notification& n : host_.notifications) {
+    if (n.message != WM_PROGRESS) continue;
+    EXPECT_EQ(n.lParam, device.Size() / 512);
+    done.push_back(n.wParam);
+  }
   ASSERT_FALSE(done.empty());
   EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
-  EXPECT_EQ(done.back(), device->SizeInBytes());
+  EXPECT_EQ(done.back(), device.Size() / 512);
 
   // Stopped after the first MiB, before any volume: the table's volumes are
   // still listed, since they were looked up directly; a wiped table leaves none.
-  int asked = 0;
-  hooks.progress = nullptr;
-  hooks.keepGoing = [&] { return ++asked < 2; };
-  VOLUMESEARCH stopped = Search(*device, hooks);
+  host_.onNotify = [this](const Notification&) { running_.store(0); };
+  VOLUMESEARCH stopped = Search(device);
   EXPECT_FALSE(stopped.completed);
   EXPECT_EQ(stopped.volumes.size(), volumes_.size());
   ZeroSectors(dir_ / "disk.img", 0, 1);
-  asked = 0;
-  auto wiped = Open();
-  EXPECT_TRUE(Search(*wiped, hooks).volumes.empty());
+  running_.store(1);
+  EXPECT_TRUE(Search(Open()).volumes.empty());
 }
 
 TEST_F(VolumeSearchTest, PassesOverUnreadableSectors) {
@@ -136,7 +154,7 @@ TEST_F(VolumeSearchTest, PassesOverUnreadableSectors) {
   // Unreadable: a stretch inside the FAT32 volume, and the FAT12 volume's
   // boot sector, which then has no other copy.
   std::vector<platform::ByteRange> bad = {{4096 * 512, 100 * 512}, {volumes_[2].startSector * 512, 512}};
-  platform::FaultySource device(Open(), bad);
+  SourceView device(std::make_shared<platform::FaultySource>(OpenDevice(), bad));
   VOLUMESEARCH search = Search(device);
   EXPECT_TRUE(search.completed);
   EXPECT_EQ(search.unreadableBytes, 101u * 512);

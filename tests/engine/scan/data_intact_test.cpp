@@ -11,8 +11,9 @@
 
 #include "engine/scan/data_intact.h"
 #include "engine/scan/scan_driver.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/session_operations.h"
+#include "engine/session/source_open.h"
 #include "engine/volume/wide_text.h"
 #include "platform/faulty_source.h"
 #include "tests/support/recording_host.h"
@@ -39,9 +40,9 @@ const NODE* FileOfSize(const NODE* folder, std::uint64_t size) {
 
 void Scan(const fs::path& image) {
   ASSERT_EQ(OpenSource(0, SOURCE_IMAGE_FILE, Utf8ToUtf16(image.string())), 1);
-  engine.runFlag = 1;
+  session.runFlag = 1;
   ASSERT_EQ(ScanVolume(SCAN_FILE_SYSTEM), 1);
-  engine.runFlag = 0;
+  session.runFlag = 0;
 }
 
 struct FatCase {
@@ -61,7 +62,7 @@ class FatDataIntactTest : public ::testing::TestWithParam<FatCase> {
     ForgetDataIntactCache();
   }
   void TearDown() override {
-    engine.host = nullptr;
+    session.host = nullptr;
     ResetEngine();
     ForgetDataIntactCache();
   }
@@ -109,8 +110,8 @@ class FatDataIntactTest : public ::testing::TestWithParam<FatCase> {
 TEST_P(FatDataIntactTest, ReusedClustersAreOverwrittenFreeOnesIntact) {
   MakeVolume();
   ASSERT_NO_FATAL_FAILURE(Scan(image));
-  const NODE* overwritten = FileOfSize(engine.itemRoot, kOverwrittenBytes);
-  const NODE* intact = FileOfSize(engine.itemRoot, kIntactBytes);
+  const NODE* overwritten = FileOfSize(session.itemRoot, kOverwrittenBytes);
+  const NODE* intact = FileOfSize(session.itemRoot, kIntactBytes);
   ASSERT_NE(overwritten, nullptr);
   ASSERT_NE(intact, nullptr);
   EXPECT_EQ(JudgeDataIntact(*overwritten), DATA_OVERWRITTEN);
@@ -142,13 +143,12 @@ TEST_P(FatDataIntactTest, ReusedClustersAreOverwrittenFreeOnesIntact) {
 TEST_P(FatDataIntactTest, UnreadableFatJudgesNothingAndStaysQuiet) {
   MakeVolume();
   ASSERT_NO_FATAL_FAILURE(Scan(image));
-  const NODE* intact = FileOfSize(engine.itemRoot, kIntactBytes);
+  const NODE* intact = FileOfSize(session.itemRoot, kIntactBytes);
   ASSERT_NE(intact, nullptr);
   RecordingHost host;
-  engine.host = &host;
-  const std::uint64_t fatOffset = engine.volumeInfo.fat1Sector * engine.volumeInfo.bytesPerSector;
-  engine.hSource = std::make_unique<platform::FaultySource>(std::move(engine.hSource),
-                                                           std::vector<platform::ByteRange>{{fatOffset, 1 << 20}});
+  session.host = &host;
+  const std::uint64_t fatOffset = SessionVolumeInfo().fat1Sector * SessionVolumeInfo().bytesPerSector;
+  EngineSession::FailReads({{fatOffset, 1 << 20}});
   EXPECT_EQ(JudgeDataIntact(*intact), DATA_NOT_JUDGED);
   EXPECT_EQ(JudgeDataIntact(*intact), DATA_NOT_JUDGED);
   EXPECT_TRUE(host.messages.empty());  // hovering over a row never raises an error box
@@ -217,9 +217,9 @@ TEST_P(NtfsDataIntactTest, ReusedClustersAreOverwrittenFreeAndResidentOnesIntact
   mounted = false;
 
   ASSERT_NO_FATAL_FAILURE(Scan(image));
-  const NODE* overwritten = FileOfSize(engine.itemRoot, kOverwrittenBytes);
-  const NODE* intact = FileOfSize(engine.itemRoot, kIntactBytes);
-  const NODE* resident = FileOfSize(engine.itemRoot, kResidentBytes);
+  const NODE* overwritten = FileOfSize(session.itemRoot, kOverwrittenBytes);
+  const NODE* intact = FileOfSize(session.itemRoot, kIntactBytes);
+  const NODE* resident = FileOfSize(session.itemRoot, kResidentBytes);
   ASSERT_NE(overwritten, nullptr);
   ASSERT_NE(intact, nullptr);
   ASSERT_NE(resident, nullptr);

@@ -14,9 +14,10 @@
 
 #include "engine/scan/extraction.h"
 #include "engine/scan/save_names.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
+#include "engine/session/session_operations.h"
 #include "engine/volume/item_tree.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/source_open.h"
 #include "engine/volume/window_messages.h"
 #include "platform/faulty_source.h"
 #include "platform/memory_source.h"
@@ -58,13 +59,11 @@ class ExtractionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     UseSource(512);
-    engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
-    engine.destinationRoot = dir.path().string();
+    session.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
+    session.destinationRoot = dir.path().string();
   }
   void UseSource(std::uint32_t sectorSize) {
-    engine.volumeInfo.bytesPerSector = static_cast<std::uint16_t>(sectorSize);
-    engine.volumeInfo.fileSystemKind = FS_NONE;
-    engine.hSource = std::make_unique<platform::MemorySource>(disk, sectorSize);
+    EngineSession::UseWholeDisk(std::make_unique<platform::MemorySource>(disk, sectorSize));
   }
   // Appends a checked child, so chain order is the order of the calls.
   NODE* Add(NODE* folder, std::u16string_view name, std::uint8_t flags) {
@@ -102,14 +101,14 @@ class ExtractionTest : public ::testing::Test {
   const std::vector<std::uint8_t>& disk = SourceBytes();
   TempDir dir;
   RecordingHost host;
-  EngineSession session{host, EngineSession::RunFlag::Set};  // last: released before the members above
+  EngineSession bound{host, EngineSession::RunFlag::Set};  // last: released before the members above
 };
 
 TEST_F(ExtractionTest, EachSaveMakesTheNextSaveFolder) {
-  AddFile(engine.itemRoot, u"a.bin", 1, 700);
+  AddFile(session.itemRoot, u"a.bin", 1, 700);
   for (const char* expected : {"#", "#0", "#1"}) {
-    ASSERT_EQ(SaveRecoveredItems(), 1) << saveReport.errorText;
-    EXPECT_EQ(saveReport.saveFolder, (dir.path() / expected).string());
+    ASSERT_EQ(SaveRecoveredItems(), 1) << session.saveReport.errorText;
+    EXPECT_EQ(session.saveReport.saveFolder, (dir.path() / expected).string());
     EXPECT_EQ(ReadWholeFile(dir.path() / expected / "a.bin"), DiskBytes(512, 700));
   }
   EXPECT_EQ(SaveFolderName(3), "#2");
@@ -124,19 +123,19 @@ TEST_F(ExtractionTest, CarvedFilesAreReadInTheSourcesSectorSize) {
   for (const Case& c : {Case{512, 7, (3u << 20) + 100}, Case{4096, 3, (1u << 20) + 4097}, Case{512, 0, 1}}) {
     SCOPED_TRACE(c.sectorSize);
     UseSource(c.sectorSize);
-    FreeSubtree(engine.itemRoot);
-    AddFile(engine.itemRoot, u"carved.jpg", c.firstSector, c.size);
-    ASSERT_EQ(SaveRecoveredItems(), 1) << saveReport.errorText;
-    EXPECT_EQ(ReadWholeFile(fs::path(saveReport.saveFolder) / "carved.jpg"), DiskBytes(c.firstSector * c.sectorSize, c.size));
-    EXPECT_EQ(saveReport.bytesWritten, c.size);
+    FreeSubtree(session.itemRoot);
+    AddFile(session.itemRoot, u"carved.jpg", c.firstSector, c.size);
+    ASSERT_EQ(SaveRecoveredItems(), 1) << session.saveReport.errorText;
+    EXPECT_EQ(ReadWholeFile(fs::path(session.saveReport.saveFolder) / "carved.jpg"), DiskBytes(c.firstSector * c.sectorSize, c.size));
+    EXPECT_EQ(session.saveReport.bytesWritten, c.size);
   }
 }
 
 TEST_F(ExtractionTest, ClashingNamesGetANumberInFront) {
-  NODE* docs = AddFolder(engine.itemRoot, u"docs");
+  NODE* docs = AddFolder(session.itemRoot, u"docs");
   for (int i = 0; i < 3; ++i) AddFile(docs, u"report.doc", 10 + i, 100);
   ASSERT_EQ(SaveRecoveredItems(), 1);
-  fs::path folder = fs::path(saveReport.saveFolder) / "docs";
+  fs::path folder = fs::path(session.saveReport.saveFolder) / "docs";
   EXPECT_EQ(ReadWholeFile(folder / "report.doc"), DiskBytes(10 * 512, 100));
   EXPECT_EQ(ReadWholeFile(folder / "#0report.doc"), DiskBytes(11 * 512, 100));
   EXPECT_EQ(ReadWholeFile(folder / "#1report.doc"), DiskBytes(12 * 512, 100));
@@ -152,10 +151,10 @@ TEST_F(ExtractionTest, HostileNamesStayInsideTheSaveFolder) {
       {u"a/b", "#/a_b"},             {std::u16string(u"x\0y", 3), "#/x_y"}, {u"", "#/_"},
       {u"/etc/passwd", "#/_etc_passwd"},
   };
-  NODE* folder = AddFolder(engine.itemRoot, u"..");
-  for (const Case& c : cases) AddFile(engine.itemRoot, c.name, 1, 10);
+  NODE* folder = AddFolder(session.itemRoot, u"..");
+  for (const Case& c : cases) AddFile(session.itemRoot, c.name, 1, 10);
   AddFile(folder, u"inside", 2, 10);
-  ASSERT_EQ(SaveRecoveredItems(), 1) << saveReport.errorText;
+  ASSERT_EQ(SaveRecoveredItems(), 1) << session.saveReport.errorText;
   std::vector<std::string> all = Everything();
   for (const Case& c : cases) {
     EXPECT_NE(std::find(all.begin(), all.end(), c.saved), all.end()) << c.saved;
@@ -181,11 +180,11 @@ TEST_F(ExtractionTest, NamesTooLongForTheDestinationGoToOrphanFiles) {
       {accented, u"plain", "#0plain"},
   };
   for (const Case& c : cases) {
-    FreeSubtree(engine.itemRoot);
+    FreeSubtree(session.itemRoot);
     host.asked.clear();
     host.answer = c.answer;
-    AddFile(engine.itemRoot, c.name, 4, 50);
-    ASSERT_EQ(SaveRecoveredItems(), 1) << saveReport.errorText;
+    AddFile(session.itemRoot, c.name, 4, 50);
+    ASSERT_EQ(SaveRecoveredItems(), 1) << session.saveReport.errorText;
     ASSERT_EQ(host.asked.size(), 1u);
     EXPECT_EQ(host.asked[0], c.name.substr(0, MAX_NAME_LENGTH));
     std::vector<fs::path> orphans;
@@ -202,11 +201,33 @@ TEST_F(ExtractionTest, NamesTooLongForTheDestinationGoToOrphanFiles) {
   }
 }
 
+// When "Orphan Files" is taken by a file or a link, the person is told so in
+// words (not as an error number), and nothing is written through the link.
+TEST_F(ExtractionTest, OrphanFilesTakenByAFileOrLinkIsSaidInWords) {
+  AddFile(session.itemRoot, std::u16string(200, u'\u00E9'), 4, 50);
+  fs::create_directory(dir / "elsewhere");
+  for (bool link : {false, true}) {
+    SCOPED_TRACE(link ? "link" : "file");
+    host.messages.clear();
+    fs::remove(dir / kOrphanFolderName);
+    if (link) {
+      fs::create_directory_symlink(dir / "elsewhere", dir / kOrphanFolderName);
+    } else {
+      WriteWholeFile(dir / kOrphanFolderName, {1, 2, 3});
+    }
+    EXPECT_EQ(SaveRecoveredItems(), 0);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find("a file or link of that name is in the way"), std::string::npos) << host.messages[0];
+    EXPECT_EQ(host.messages[0].find("Error Num"), std::string::npos) << host.messages[0];
+    EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+  }
+}
+
 TEST_F(ExtractionTest, PathsTooLongToMakeEndInOrphanFilesWithTheirContents) {
-  NODE* folder = engine.itemRoot;
+  NODE* folder = session.itemRoot;
   for (int depth = 0; depth < 40; ++depth) folder = AddFolder(folder, std::u16string(200, u'd'));
   AddFile(folder, u"deep.txt", 9, 1234);
-  ASSERT_EQ(SaveRecoveredItems(), 1) << saveReport.errorText;
+  ASSERT_EQ(SaveRecoveredItems(), 1) << session.saveReport.errorText;
   std::vector<fs::path> found;
   for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
     if (entry.path().filename() == "deep.txt") found.push_back(entry.path());
@@ -217,9 +238,9 @@ TEST_F(ExtractionTest, PathsTooLongToMakeEndInOrphanFilesWithTheirContents) {
 }
 
 TEST_F(ExtractionTest, FilesGetTheirAccessDateAsAccessAndModificationTime) {
-  NODE* dated = AddFile(engine.itemRoot, u"dated", 1, 10);
+  NODE* dated = AddFile(session.itemRoot, u"dated", 1, 10);
   dated->accessDate = static_cast<std::uint16_t>((41 << 9) | (6 << 5) | 15);  // 2021-06-15
-  NODE* invalid = AddFile(engine.itemRoot, u"invalid", 1, 10);
+  NODE* invalid = AddFile(session.itemRoot, u"invalid", 1, 10);
   invalid->accessDate = static_cast<std::uint16_t>((41 << 9) | (13 << 5) | 1);  // month 13
   ASSERT_EQ(SaveRecoveredItems(), 1);
   struct stat info {};
@@ -231,39 +252,48 @@ TEST_F(ExtractionTest, FilesGetTheirAccessDateAsAccessAndModificationTime) {
 }
 
 TEST_F(ExtractionTest, ProgressFollowsEveryCreatedItemAndUncheckedItemsStayAway) {
-  NODE* a = AddFolder(engine.itemRoot, u"a");
+  NODE* a = AddFolder(session.itemRoot, u"a");
   AddFile(a, u"one", 1, 10);
   AddFile(a, u"skipped", 1, 10)->checked = 0;
   NODE* b = AddFolder(a, u"b");
   AddFile(b, u"two", 1, 10);
-  AddFile(engine.itemRoot, u"three", 1, 10);
+  AddFile(session.itemRoot, u"three", 1, 10);
   ASSERT_EQ(SaveRecoveredItems(), 1);
   std::vector<std::pair<std::uint64_t, std::uint64_t>> expected = {{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}};
   EXPECT_EQ(host.progress, expected);
   EXPECT_EQ(Everything(), (std::vector<std::string>{"#", "#/a", "#/a/b", "#/a/b/two", "#/a/one", "#/three"}));
-  EXPECT_EQ(saveReport.filesWritten, 3u);
+  EXPECT_EQ(session.saveReport.filesWritten, 3u);
 }
 
-TEST_F(ExtractionTest, AReadErrorEndsTheSaveAsNotCompleted) {
-  engine.hSource = std::make_unique<platform::FaultySource>(std::make_unique<platform::MemorySource>(disk),
-                                                            std::vector<platform::ByteRange>{{20 * 512, 512}});
-  AddFile(engine.itemRoot, u"good", 1, 100);
-  AddFile(engine.itemRoot, u"bad", 20, 100);
-  AddFile(engine.itemRoot, u"never", 2, 100);
-  EXPECT_EQ(SaveRecoveredItems(), 0);
-  EXPECT_TRUE(saveReport.failed);
-  EXPECT_EQ(saveReport.errorText, "Input/output error");
-  EXPECT_EQ(ReadWholeFile(dir.path() / "#/good"), DiskBytes(512, 100));
-  EXPECT_FALSE(fs::exists(dir.path() / "#/never"));
+// An unreadable sector costs the bytes in it and nothing else: they are
+// written as zeros, the save goes on to the next file, and the person is told
+// which file has how many unread bytes.
+TEST_F(ExtractionTest, AnUnreadableSectorIsWrittenAsZerosAndTheSaveGoesOn) {
+  EngineSession::FailReads({{20 * 512 + 512, 512}});
+  AddFile(session.itemRoot, u"good", 1, 100);
+  AddFile(session.itemRoot, u"bad", 20, 1536);
+  AddFile(session.itemRoot, u"after", 2, 100);
+  EXPECT_EQ(SaveRecoveredItems(), 1);
+  EXPECT_FALSE(session.saveReport.failed);
+  EXPECT_EQ(session.saveReport.filesWritten, 3u);
+  std::vector<std::uint8_t> expected = DiskBytes(20 * 512, 1536);
+  std::fill(expected.begin() + 512, expected.begin() + 1024, std::uint8_t{0});
+  EXPECT_EQ(ReadWholeFile(dir.path() / "#/bad"), expected);
+  EXPECT_EQ(ReadWholeFile(dir.path() / "#/after"), DiskBytes(2 * 512, 100));
+  ASSERT_EQ(session.saveReport.gaps.size(), 1u);
+  EXPECT_EQ(session.saveReport.gaps[0].unreadBytes, 512u);
+  EXPECT_EQ(session.saveReport.unreadBytes, 512u);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].find("#/bad: 512 bytes unread"), std::string::npos) << host.messages[0];
 }
 
 TEST_F(ExtractionTest, ADestinationThatCannotHoldASaveFolderFailsWithTheSystemsText) {
   WriteWholeFile(dir.path() / "plain-file", {1});
-  engine.destinationRoot = (dir.path() / "plain-file").string();
-  AddFile(engine.itemRoot, u"a", 1, 10);
+  session.destinationRoot = (dir.path() / "plain-file").string();
+  AddFile(session.itemRoot, u"a", 1, 10);
   EXPECT_EQ(SaveRecoveredItems(), 0);
-  EXPECT_TRUE(saveReport.failed);
-  EXPECT_NE(saveReport.errorText.find("Not a directory"), std::string::npos) << saveReport.errorText;
+  EXPECT_TRUE(session.saveReport.failed);
+  EXPECT_NE(session.saveReport.errorText.find("Not a directory"), std::string::npos) << session.saveReport.errorText;
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].rfind("Error: ", 0), 0u);
 }
@@ -275,21 +305,21 @@ TEST_F(ExtractionTest, AFullDestinationStopsTheSaveAndKeepsWhatWasWritten) {
   if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
     GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
   }
-  engine.destinationRoot = small.string();
-  AddFile(engine.itemRoot, u"fits", 1, 5000);
-  AddFile(engine.itemRoot, u"too-big", 100, 2u << 20);
-  AddFile(engine.itemRoot, u"after", 1, 10);
+  session.destinationRoot = small.string();
+  AddFile(session.itemRoot, u"fits", 1, 5000);
+  AddFile(session.itemRoot, u"too-big", 100, 2u << 20);
+  AddFile(session.itemRoot, u"after", 1, 10);
   int result = SaveRecoveredItems();
   std::vector<std::uint8_t> kept = ReadWholeFile(small / "#/fits");
   bool afterExists = fs::exists(small / "#/after");
   ::umount(small.c_str());
   EXPECT_EQ(result, 0);
-  EXPECT_TRUE(saveReport.failed);
-  EXPECT_EQ(saveReport.errorText, "No space left on device");
+  EXPECT_TRUE(session.saveReport.failed);
+  EXPECT_EQ(session.saveReport.errorText, "No space left on device");
   EXPECT_NE(std::find(host.messages.begin(), host.messages.end(), "Error: No space left on device"), host.messages.end());
   EXPECT_EQ(kept, DiskBytes(512, 5000));
   EXPECT_FALSE(afterExists);
-  EXPECT_EQ(saveReport.filesWritten, 1u);
+  EXPECT_EQ(session.saveReport.filesWritten, 1u);
 }
 
 TEST(SaveNames, NamesAreShortenedOnCharacterBoundariesKeepingTheExtension) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <algorithm>
 
-#include "engine/volume/fat_bpb.h"
+#include "engine/scan/fat_chain.h"
+#include "engine/scan/item_copy.h"
+#include "engine/volume/volume.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tools.h"
 
@@ -38,50 +40,44 @@ std::optional<ByteSpan> RootEntry(ByteSpan root, const char* name) {
   return std::nullopt;
 }
 
-TEST(FatEntryTest, FollowsAFragmentedChainOfARealFat12Volume) {
+// The engine's own walk over a real floppy: the third file fills the hole
+// the first left and goes on after the second, so its chain jumps, and it is
+// long enough to pass entry 341, which straddles two FAT sectors.
+TEST(FatEntryTest, ReadsAFragmentedFileOfARealFat12VolumeWhole) {
   if (!HaveTool("mkfs.vfat") || !HaveTool("mcopy")) GTEST_SKIP() << "needs dosfstools and mtools";
   TempDir dir;
   std::filesystem::path image = dir / "floppy.img";
   MakeSparseFile(image, 1440 * 1024);
   MustRun({"mkfs.vfat", "-F", "12", image.string()});
-  // A hole of 10 clusters between two files: the third file fills it and
-  // goes on after the second, so its chain jumps.
   WriteWholeFile(dir / "a", SeededBytes(5000, 1));
   WriteWholeFile(dir / "b", SeededBytes(3000, 2));
-  std::vector<std::uint8_t> content = SeededBytes(9000, 3);
+  std::vector<std::uint8_t> content = SeededBytes(200000, 3);
   WriteWholeFile(dir / "c", content);
   MustRun({"mcopy", "-i", image.string(), (dir / "a").string(), "::A.BIN"});
   MustRun({"mcopy", "-i", image.string(), (dir / "b").string(), "::B.BIN"});
   MustRun({"mdel", "-i", image.string(), "::A.BIN"});
   MustRun({"mcopy", "-i", image.string(), (dir / "c").string(), "::C.BIN"});
 
-  std::vector<std::uint8_t> volume = ReadWholeFile(image);
-  std::optional<FATBPB> bpb = ReadFatBpb(std::span<const std::uint8_t, 512>(volume.data(), 512));
-  ASSERT_TRUE(bpb.has_value());
-  ASSERT_EQ(bpb->entryBits, 12);
-  const std::size_t sector = bpb->bytesPerSector;
-  ByteSpan fat = ByteSpan(volume).subspan(FatFirstFatSector(*bpb) * sector, bpb->sectorsPerFat * sector);
-  ByteSpan root = ByteSpan(volume).subspan(FatRootDirectorySector(*bpb) * sector, bpb->rootEntries * 32u);
+  const SourceView device(std::shared_ptr<platform::SourceDevice>(platform::OpenSourceDevice(image.string()).device));
+  std::unique_ptr<Volume> volume = OpenVolumeAt(device, 0);
+  ASSERT_NE(volume, nullptr);
+  const VOLUMEGEOMETRY& v = volume->Geometry();
+  ASSERT_EQ(v.fileSystemKind, FS_FAT12);
+  EXPECT_EQ(v.rootEntries, 224);
+  std::vector<std::uint8_t> root(FatRootDirectorySectors(v) * std::size_t{v.bytesPerSector});
+  ASSERT_TRUE(volume->ReadSectors(root, v.dataSector).Clean());
   std::optional<ByteSpan> entry = RootEntry(root, "C       BIN");
   ASSERT_TRUE(entry.has_value());
-  const std::size_t clusterBytes = sector * bpb->sectorsPerCluster;
-  std::vector<std::uint8_t> read;
-  bool jumped = false;
-  std::uint32_t cluster = Le16(*entry, 0x1A);
-  for (std::size_t steps = 0; cluster >= 2 && cluster <= FatMaxClusterValue(12) && steps <= bpb->clusterCount; ++steps) {
-    std::size_t offset = (FatDataAreaSector(*bpb) + std::uint64_t{cluster - 2} * bpb->sectorsPerCluster) * sector;
-    read.insert(read.end(), volume.begin() + static_cast<std::ptrdiff_t>(offset),
-                volume.begin() + static_cast<std::ptrdiff_t>(offset + clusterBytes));
-    std::optional<std::uint32_t> next = ReadFatEntry(fat, 12, cluster);
-    ASSERT_TRUE(next.has_value());
-    jumped = jumped || (*next != cluster + 1 && *next <= FatMaxClusterValue(12));
-    cluster = *next;
-  }
-  EXPECT_GE(cluster, 0xFF8u);  // the chain ends with an end mark
-  EXPECT_TRUE(jumped);
-  ASSERT_GE(read.size(), content.size());
-  read.resize(content.size());
-  EXPECT_EQ(read, content);
+  NODE c{};
+  c.id = Le16(*entry, 0x1A);
+  c.size = Le32(*entry, 0x1C);
+  const std::vector<std::uint32_t> chain = BuildClusterChain(*volume, c.id);
+  EXPECT_EQ(chain.size(), (content.size() + 511) / 512);
+  EXPECT_TRUE(std::adjacent_find(chain.begin(), chain.end(), [](auto a, auto b) { return b != a + 1; }) != chain.end());
+  EXPECT_TRUE(std::find(chain.begin(), chain.end(), 341u) != chain.end());
+  MemorySink sink;
+  EXPECT_TRUE(CopyItemData(*volume, c, sink).unread.Clean());
+  EXPECT_EQ(sink.Bytes(), content);
 }
 
 }  // namespace

@@ -9,8 +9,9 @@
 #include <sstream>
 
 #include "engine/scan/scan_driver.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/session_operations.h"
+#include "engine/session/source_open.h"
 #include "engine/volume/wide_text.h"
 #include "tests/engine/scan/fat_test_volume.h"
 #include "tests/support/temp_dir.h"
@@ -114,11 +115,11 @@ TEST_P(FatRealVolumeTest, DeletedItemsMatchTheSleuthKit) {
   MustRun(mkfs);
   Populate();
   ASSERT_EQ(OpenSource(0, SOURCE_IMAGE_FILE, Utf8ToUtf16(image.string())), 1);
-  engine.runFlag = 1;
+  session.runFlag = 1;
   ASSERT_EQ(ScanVolume(0), 1);
 
   std::set<std::string> ours;
-  auto tree = NodesByPath(engine.itemRoot);
+  auto tree = NodesByPath(session.itemRoot);
   for (auto& [path, node] : tree) {
     EXPECT_FALSE(!node->IsFolder() && node->IsLive()) << "live file listed: " << path;
     if (!node->IsLive()) ours.insert(path);
@@ -144,7 +145,12 @@ TEST_P(FatRealVolumeTest, DeletedItemsMatchTheSleuthKit) {
 INSTANTIATE_TEST_SUITE_P(
     Tools, FatRealVolumeTest,
     ::testing::Values(RealCase{"Fat16", {"-F", "16"}, 40ULL << 20}, RealCase{"Fat32", {"-F", "32"}, 100ULL << 20},
-                      RealCase{"Fat16Sector4096", {"-F", "16", "-S", "4096"}, 300ULL << 20}),
+                      RealCase{"Fat16Sector4096", {"-F", "16", "-S", "4096"}, 300ULL << 20},
+                      // Its size in the 16-bit total-sectors field.
+                      RealCase{"Fat16Small", {"-F", "16"}, 16ULL << 20},
+                      RealCase{"Fat12", {"-F", "12"}, 8ULL << 20},
+                      // 224 root entries, one sector per cluster.
+                      RealCase{"Fat12Floppy", {"-F", "12"}, 1440ULL * 1024}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

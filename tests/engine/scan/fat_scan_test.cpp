@@ -6,12 +6,13 @@
 #include <memory>
 
 #include "engine/scan/fat_scan.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
 #include "engine/volume/item_tree.h"
-#include "engine/volume/sector_source.h"
 #include "engine/volume/window_messages.h"
 #include "platform/faulty_source.h"
 #include "tests/engine/scan/fat_test_volume.h"
+#include "tests/support/recording_host.h"
 
 namespace {
 
@@ -19,11 +20,11 @@ constexpr std::uint8_t kFile = 0x20;
 constexpr std::uint8_t kDir = 0x10;
 
 // Records progress; can clear the run flag after a number of messages.
-class RecordingHost final : public platform::EngineHost {
+class ProgressHost final : public platform::EngineHost {
  public:
   void Notify(std::uint32_t message, std::uint64_t wParam, std::uint64_t lParam) override {
     if (message == WM_PROGRESS) progress.emplace_back(wParam, lParam);
-    if (stopAfter != 0 && progress.size() >= stopAfter) engine.runFlag = 0;
+    if (stopAfter != 0 && progress.size() >= stopAfter) session.runFlag = 0;
   }
   void ShowMessage(const std::string& text, const std::string&, platform::MessageIcon) override {
     messages.push_back(text);
@@ -37,9 +38,9 @@ class RecordingHost final : public platform::EngineHost {
 class FatScanTest : public ::testing::TestWithParam<std::pair<FileSystemKind, std::uint16_t>> {
  protected:
   FatScanTest() : volume(GetParam().first, GetParam().second) {}
-  void SetUp() override { engine.host = &host; }
+  void SetUp() override { session.host = &host; }
   void TearDown() override {
-    engine.host = nullptr;
+    session.host = nullptr;
     ResetEngine();
   }
   DirectoryBytes Root() const { return DirectoryBytes(volume.RootBytes()); }
@@ -53,7 +54,7 @@ class FatScanTest : public ::testing::TestWithParam<std::pair<FileSystemKind, st
   // The children of the root's first folder counted by the second letter of
   // their names (the test's tag for the cluster that listed them).
   void CountFirstFolderByLetter(bool filesOnly, std::map<char, std::size_t>& byLetter) {
-    const NODE* folder = engine.itemRoot->child;
+    const NODE* folder = session.itemRoot->child;
     while (folder != nullptr && !folder->IsFolder()) folder = folder->next;
     ASSERT_NE(folder, nullptr);
     for (const NODE* f = folder->child; f != nullptr; f = f->next) {
@@ -69,23 +70,24 @@ class FatScanTest : public ::testing::TestWithParam<std::pair<FileSystemKind, st
   int ScanWithUnreadableCluster(std::uint32_t cluster) {
     volume.Mount();
     if (cluster != 0) {
-      const std::uint64_t badOffset = volume.ClusterSector(cluster) * engine.volumeInfo.bytesPerSector;
-      engine.hSource = std::make_unique<platform::FaultySource>(
-          std::move(engine.hSource), std::vector<platform::ByteRange>{{badOffset, 1}});
+      const std::uint64_t badOffset = volume.ClusterSector(cluster) * session.volume->SectorBytes();
+      EngineSession::FailReads({{badOffset, 1}});
     }
     return ScanMounted();
   }
   int ScanMounted() {
-    engine.itemRoot = CreateRootAndLost(engine.volumeInfo.fatKind);
-    engine.runFlag = 1;
-    engine.doneCount = 0;
-    engine.totalCount = 0;
-    return ScanFatFolder(engine.itemRoot);
+    session.itemRoot = CreateRootAndLost(session.volume->Geometry().fatKind);
+    session.runFlag = 1;
+    operation = std::make_unique<OPERATION>(session.runFlag, host);
+    job = std::make_unique<SCANJOB>(*session.volume, *operation, session.itemRoot);
+    return ScanFatFolder(*job, session.itemRoot);
   }
-  std::map<std::string, const NODE*> Tree() const { return NodesByPath(engine.itemRoot); }
+  std::map<std::string, const NODE*> Tree() const { return NodesByPath(session.itemRoot); }
 
   FatTestVolume volume;
-  RecordingHost host;
+  ProgressHost host;
+  std::unique_ptr<OPERATION> operation;  // of the last scan
+  std::unique_ptr<SCANJOB> job;
 };
 
 TEST_P(FatScanTest, ListsDeletedItemsAndLiveFoldersOnly) {
@@ -214,7 +216,7 @@ TEST_P(FatScanTest, LongNamesAreCutTo255Characters) {
   for (int i = 0; i < 300; ++i) name.push_back(static_cast<char16_t>(u'a' + i % 26));
   volume.WriteRoot(Root().Add(LongNameEntries(name)).Add(ShortEntry("\xE5" "AAAAA~1TXT", kFile, 20, 1)).bytes());
   ASSERT_EQ(Scan(), 1);
-  const NODE* item = engine.itemRoot->child;
+  const NODE* item = session.itemRoot->child;
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->name, name.substr(0, 255));
   EXPECT_EQ(item->nameLength(), 255);
@@ -233,7 +235,7 @@ TEST_P(FatScanTest, ReusedFirstClusterShowsNoContents) {
   auto tree = Tree();
   EXPECT_EQ(tree["XOVED"]->child, nullptr);
   EXPECT_EQ(tree["XILEDATA"]->child, nullptr);
-  PruneTree(engine.itemRoot);
+  PruneTree(session.itemRoot);
   EXPECT_EQ(Tree().size(), 0u) << "empty deleted folders and Lost are pruned";
 }
 
@@ -418,7 +420,7 @@ TEST_P(FatScanTest, DirectoryCyclesAndSharedFoldersAreReadOnce) {
                                   .bytes());
   }
   ASSERT_EQ(Scan(), 1);
-  EXPECT_EQ(engine.totalCount, levels) << "each directory's files are counted once";
+  EXPECT_EQ(operation->totalCount, levels) << "each directory's files are counted once";
 }
 
 TEST_P(FatScanTest, DeepFoldersNeedNoCallStack) {
@@ -437,11 +439,11 @@ TEST_P(FatScanTest, DeepFoldersNeedNoCallStack) {
     volume.WriteCluster(self, dir.bytes());
   }
   ASSERT_EQ(Scan(), 1);
-  EXPECT_EQ(engine.totalCount, 1u);
-  EXPECT_EQ(engine.doneCount, 1u);
-  PruneTree(engine.itemRoot);
+  EXPECT_EQ(operation->totalCount, 1u);
+  EXPECT_EQ(operation->doneCount, 1u);
+  PruneTree(session.itemRoot);
   std::size_t levels = 0;
-  for (const NODE* n = engine.itemRoot->child; n != nullptr; n = n->child) ++levels;
+  for (const NODE* n = session.itemRoot->child; n != nullptr; n = n->child) ++levels;
   EXPECT_EQ(levels, depth + 1);
 }
 
@@ -465,25 +467,30 @@ TEST_P(FatScanTest, ProgressOncePerChildAndStopEndsTheWalk) {
   EXPECT_EQ(Tree().count("SUB/XILE3.TXT"), 0u) << "the folder polled at the stop is not read";
 }
 
-TEST_P(FatScanTest, ReadFailurePropagatesAndKeepsWhatWasFound) {
+// A directory that cannot be read is passed over: the walk goes on, what it
+// found stays, and the unread sector is left for the operation to report.
+TEST_P(FatScanTest, UnreadableDirectoryIsPassedOverAndTheWalkGoesOn) {
   volume.WriteRoot(Root()
                        .Add(ShortEntry("\xE5" "OUND   TXT", kFile, 20, 1))
                        .Add(ShortEntry("BAD", kDir, 10))
+                       .Add(ShortEntry("GOOD", kDir, 11))
                        .bytes());
   volume.Chain({10});
-  volume.WriteCluster(10, Cluster().Dots(10, 0).bytes());
-  volume.Mount();
-  const std::uint64_t badOffset = volume.ClusterSector(10) * engine.volumeInfo.bytesPerSector;
-  engine.hSource = std::make_unique<platform::FaultySource>(
-      std::move(engine.hSource), std::vector<platform::ByteRange>{{badOffset, 1}});
-  EXPECT_THROW(ScanMounted(), ReadFailure);
-  EXPECT_EQ(host.messages.size(), 1u);
+  volume.Chain({11});
+  volume.WriteCluster(10, Cluster().Dots(10, 0).Add(ShortEntry("\xE5" "OST    TXT", kFile, 30, 1)).bytes());
+  volume.WriteCluster(11, Cluster().Dots(11, 0).Add(ShortEntry("\xE5" "FTER   TXT", kFile, 31, 1)).bytes());
+  ASSERT_EQ(ScanWithUnreadableCluster(10), 1);
+  EXPECT_TRUE(host.messages.empty()) << "the scan itself tells nobody";
   EXPECT_TRUE(Tree().count("XOUND.TXT"));
-  EXPECT_TRUE(engine.clusterChain.empty());
+  EXPECT_TRUE(Tree().count("GOOD/XFTER.TXT")) << "the folder after the bad one is read";
+  EXPECT_FALSE(Tree().count("BAD/XOST.TXT"));
+  ASSERT_FALSE(operation->Unread().Clean());
+  EXPECT_EQ(operation->Unread().Ranges()[0].offset, volume.ClusterSector(10) * session.volume->SectorBytes());
 }
 
-// With 4096-byte sectors a FAT sector holds 2048 FAT16 entries; a bound that
-// counts 256 per sector (fatEntryCount) would turn away most of the volume.
+// With 4096-byte sectors a FAT sector holds 2048 FAT16 entries, and
+// fatEntryCount counts them so; a bound of 256 per sector would turn away
+// most of the volume.
 TEST(FatScanLargeSectors, ClustersBeyondFatEntryCountAreListed) {
   FatTestVolume volume(FS_FAT16, 4096, 1);
   volume.WriteRoot(DirectoryBytes(volume.RootBytes())
@@ -495,11 +502,14 @@ TEST(FatScanLargeSectors, ClustersBeyondFatEntryCountAreListed) {
                                 .Add(ShortEntry("\xE5" "NSIDE  TXT", 0x20, 281, 5))
                                 .bytes());
   volume.Mount();
-  ASSERT_EQ(engine.volumeInfo.fatEntryCount, 256u);
-  engine.itemRoot = CreateRootAndLost(engine.volumeInfo.fatKind);
-  engine.runFlag = 1;
-  ASSERT_EQ(ScanFatFolder(engine.itemRoot), 1);
-  auto tree = NodesByPath(engine.itemRoot);
+  ASSERT_EQ(session.volume->Geometry().fatEntryCount, 2048u);
+  session.itemRoot = CreateRootAndLost(session.volume->Geometry().fatKind);
+  session.runFlag = 1;
+  platform::SilentHost host;
+  OPERATION operation(session.runFlag, host);
+  SCANJOB job(*session.volume, operation, session.itemRoot);
+  ASSERT_EQ(ScanFatFolder(job, session.itemRoot), 1);
+  auto tree = NodesByPath(session.itemRoot);
   EXPECT_TRUE(tree.count("XARFILE.TXT"));
   EXPECT_TRUE(tree.count("XARDIR/XNSIDE.TXT"));
   ResetEngine();

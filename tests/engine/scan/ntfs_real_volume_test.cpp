@@ -19,10 +19,10 @@
 #include "engine/scan/ntfs_record.h"
 #include "engine/scan/ntfs_scan.h"
 #include "engine/scan/run_list.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "engine/volume/id_index.h"
 #include "engine/volume/item_tree.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/source_open.h"
 #include "engine/volume/volume_info.h"
 #include "engine/volume/wide_text.h"
 #include "tests/support/temp_dir.h"
@@ -161,18 +161,19 @@ class NtfsRealVolumeTest : public ::testing::Test {
 
   void Scan() {
     ASSERT_EQ(OpenSource(0, SOURCE_IMAGE_FILE, Utf8ToUtf16(image.string())), 1);
-    engine.runFlag = 1;
-    engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
-    CreateIndex(engine.itemRoot);
-    ASSERT_EQ(ScanNtfs(), 1);
-    AttachOrphans();
-    FreeIndex();
-    PruneTree(engine.itemRoot);
+    session.runFlag = 1;
+    OPERATION operation = SessionOperation();
+    session.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
+    SCANJOB job(*session.volume, operation, session.itemRoot);
+    StartIndex(job.index, session.itemRoot);
+    ASSERT_EQ(ScanNtfs(job), 1);
+    AttachOrphans(job.index);
+    PruneTree(session.itemRoot);
   }
 
   std::multiset<FoundFile> OurFiles() {
     std::multiset<FoundFile> files;
-    std::vector<std::pair<const NODE*, std::string>> pending{{engine.itemRoot, ""}};
+    std::vector<std::pair<const NODE*, std::string>> pending{{session.itemRoot, ""}};
     while (!pending.empty()) {
       auto [folder, prefix] = pending.back();
       pending.pop_back();
@@ -266,16 +267,16 @@ TEST_F(NtfsRealVolumeTest, ListsEveryDeletedFileThatFlsLists) {
 // The compressed file's record, found through its location, decodes to the
 // text that was written.
 TEST_F(NtfsRealVolumeTest, CompressedFileDecompressesToItsText) {
-  const NODE* packed = engine.itemRoot->child;
+  const NODE* packed = session.itemRoot->child;
   while (packed != nullptr && packed->name != u"packed") packed = packed->next;
   ASSERT_NE(packed, nullptr);
   const NODE* file = packed->child;
   ASSERT_NE(file, nullptr);
   ASSERT_EQ(file->name, u"compressed.txt");
   ASSERT_NE(file->locations, nullptr);
-  const VOLUMEINFO& v = engine.volumeInfo;
-  std::vector<std::uint8_t> record(FileRecordBytes());
-  ReadSectors(record.data(), static_cast<std::uint32_t>(record.size()), file->locations->firstSector);
+  const VOLUMEINFO v = SessionVolumeInfo();
+  std::vector<std::uint8_t> record(FileRecordBytes(session.volume->Geometry()));
+  ASSERT_TRUE(session.volume->ReadSectors(record, file->locations->firstSector).Clean());
   ASSERT_EQ(CheckFileRecord(record), 1);
   AttributeWalk walk(record, file->locations->attributeOffset);
   std::optional<ATTRIBUTEVIEW> data = walk.Next();
@@ -287,8 +288,7 @@ TEST_F(NtfsRealVolumeTest, CompressedFileDecompressesToItsText) {
   ASSERT_NE(runs->lcn, 0);
   const std::size_t clusterBytes = std::size_t{v.bytesPerSector} * v.sectorsPerCluster;
   std::vector<std::uint8_t> raw(std::size_t{runs->clusterCount} * clusterBytes);
-  ReadSectors(raw.data(), static_cast<std::uint32_t>(raw.size()),
-              static_cast<std::uint64_t>(runs->lcn) * v.sectorsPerCluster);
+  ASSERT_TRUE(session.volume->ReadSectors(raw, static_cast<std::uint64_t>(runs->lcn) * v.sectorsPerCluster).Clean());
   const std::size_t unitBytes = (std::size_t{1} << CompressionUnit(*data)) * clusterBytes;
   std::vector<std::uint8_t> plain(unitBytes);
   std::size_t produced = DecompressLznt1(raw, plain);

@@ -6,20 +6,16 @@
 #include <functional>
 
 #include "engine/scan/file_time.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "engine/volume/item_tree.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/source_open.h"
 #include "tests/engine/scan/record_builder.h"
 
 namespace {
 
 class NtfsRecordTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetEngine();
-    engine.volumeInfo.bytesPerSector = 512;
-    engine.volumeInfo.sectorsPerFileRecord = 2;
-  }
+  void SetUp() override { ResetEngine(); }
   void TearDown() override { ResetEngine(); }
 
   static RecordBuilder PlainFile() {

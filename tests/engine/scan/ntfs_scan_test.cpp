@@ -1,6 +1,7 @@
 // Whole scans of small NTFS volumes built in memory, for the cases real
 // formatting tools cannot produce: damaged tables, records met out of order,
 // hostile lengths, failing reads.
+#include "engine/scan/ntfs_file_system.h"
 #include "engine/scan/ntfs_scan.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +10,10 @@
 #include <vector>
 
 #include "engine/volume/boot_sector.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "engine/volume/id_index.h"
 #include "engine/volume/item_tree.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/source_open.h"
 #include "engine/volume/wide_text.h"
 #include "engine/volume/window_messages.h"
 #include "platform/faulty_source.h"
@@ -63,28 +64,30 @@ class NtfsScanTest : public ::testing::Test {
   }
 
   int Open(std::vector<platform::ByteRange> bad = {}) {
-    std::unique_ptr<platform::SourceDevice> source = std::make_unique<platform::MemorySource>(volume.Build());
-    if (!bad.empty()) source = std::make_unique<platform::FaultySource>(std::move(source), bad);
-    engine.hSource = std::move(source);
-    if (!RecogniseVolume()) return 0;
-    return LoadMftLayout();
+    std::shared_ptr<platform::SourceDevice> source = std::make_shared<platform::MemorySource>(volume.Build());
+    if (!bad.empty()) source = std::make_shared<platform::FaultySource>(source, bad);
+    session.device = SourceView(source);
+    session.volume = OpenVolumeAt(session.device, 0);
+    return session.volume != nullptr ? 1 : 0;
   }
+  std::uint32_t RecordCount() const { return NtfsState(*session.volume)->mftRecordCount; }
 
   // Runs the scan the way the scan driver does.
   int Scan(bool prune = true) {
-    engine.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
-    CreateIndex(engine.itemRoot);
-    int result = ScanNtfs();
-    AttachOrphans();
-    FreeIndex();
-    if (prune) PruneTree(engine.itemRoot);
+    session.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
+    operation = std::make_unique<OPERATION>(session.runFlag, host);
+    SCANJOB job(*session.volume, *operation, session.itemRoot);
+    StartIndex(job.index, session.itemRoot);
+    int result = ScanNtfs(job);
+    AttachOrphans(job.index);
+    if (prune) PruneTree(session.itemRoot);
     return result;
   }
 
   // Every node as "path flags size", in pre-order.
   std::vector<std::string> Listing() {
     std::vector<std::string> lines;
-    Collect(engine.itemRoot, "", lines, 0);
+    Collect(session.itemRoot, "", lines, 0);
     return lines;
   }
   void Collect(const NODE* folder, const std::string& prefix, std::vector<std::string>& lines, int depth) {
@@ -96,7 +99,7 @@ class NtfsScanTest : public ::testing::Test {
     }
   }
   const NODE* Find(const std::u16string& path) {
-    const NODE* node = engine.itemRoot;
+    const NODE* node = session.itemRoot;
     std::size_t start = 0;
     while (node != nullptr && start <= path.size()) {
       std::size_t end = path.find(u'/', start);
@@ -112,7 +115,8 @@ class NtfsScanTest : public ::testing::Test {
 
   VolumeBuilder volume;
   RecordingHost host;
-  EngineSession session{host, EngineSession::RunFlag::Set};  // last: released before the members above
+  std::unique_ptr<OPERATION> operation;  // of the last scan
+  EngineSession bound{host, EngineSession::RunFlag::Set};  // last: released before the members above
 };
 
 using Lines = std::vector<std::string>;
@@ -127,7 +131,7 @@ TEST_F(NtfsScanTest, KeepsDeletedItemsUnderTheirFolders) {
   volume.records[25] = File(20, u"empty.txt", 0);
   volume.records[26] = RecordBuilder().Flags(0).Base(Reference(22)).FileName(Reference(20), u"ext").ResidentData({1}).Build();
   ASSERT_EQ(Open(), 1);
-  EXPECT_EQ(engine.mftRecordCount, 160u);
+  EXPECT_EQ(RecordCount(), 160u);
   EXPECT_EQ(Scan(), 1);
   EXPECT_EQ(Listing(), (Lines{"gone 2 0", "gone/inner.bin 0 70", "docs 3 0", "docs/old.txt 0 50"}));
   const NODE* old = Find(u"docs/old.txt");
@@ -137,7 +141,6 @@ TEST_F(NtfsScanTest, KeepsDeletedItemsUnderTheirFolders) {
   ASSERT_EQ(LocationCount(*old), 1u);
   EXPECT_EQ(old->locations->firstSector, kRecordSector0 + 21 * 2);
   EXPECT_EQ(old->locations->attributeOffset, 0x38 + 0x60 + 0x68);
-  EXPECT_EQ(engine.mftRunList, nullptr);
 }
 
 TEST_F(NtfsScanTest, FolderMetAfterItsChildTakesOverThePlaceholder) {
@@ -190,7 +193,7 @@ TEST_F(NtfsScanTest, DamagedRecordZeroFallsBackToTheMirror) {
   ResetEngine();
   volume.mirror[0][4] = 0x28;  // update sequence at an offset no record uses
   EXPECT_EQ(Open(), 0);
-  EXPECT_EQ(engine.mftRunList, nullptr);
+  EXPECT_EQ(session.volume, nullptr);
 }
 
 TEST_F(NtfsScanTest, StreamsListedInAnAttributeList) {
@@ -245,9 +248,9 @@ TEST_F(NtfsScanTest, TableSpreadThroughItsAttributeList) {
   const std::uint32_t far = 40 + 13;  // the 14th record of the second run
   volume.placed[20 * 4096 + 13 * 1024] = File(5, u"second-run.txt", 6);
   ASSERT_EQ(Open(), 1);
-  EXPECT_EQ(engine.mftRecordCount, 120u);
-  EXPECT_EQ(LocateRecord(far), std::optional<std::uint64_t>(20 * 8 + 13 * 2));
-  EXPECT_EQ(LocateRecord(120), std::nullopt);
+  EXPECT_EQ(RecordCount(), 120u);
+  EXPECT_EQ(LocateRecord(*session.volume, far), std::optional<std::uint64_t>(20 * 8 + 13 * 2));
+  EXPECT_EQ(LocateRecord(*session.volume, 120), std::nullopt);
   Scan();
   EXPECT_EQ(Listing(), (Lines{"second-run.txt 0 6", "first-run.txt 0 5"}));
   EXPECT_EQ(Find(u"second-run.txt")->id, far);
@@ -259,24 +262,26 @@ TEST_F(NtfsScanTest, ReportsProgressPerBatchOf128) {
   EXPECT_EQ(host.progress, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 160}, {128, 160}}));
 }
 
-TEST_F(NtfsScanTest, ReadFailureKeepsWhatWasFound) {
+// An unreadable record is passed over: the records after it in the same
+// read are read one sector at a time, and the scan goes on.
+TEST_F(NtfsScanTest, UnreadableRecordIsPassedOverAndTheScanGoesOn) {
   volume.records[20] = File(5, u"early.txt", 5);
+  volume.records[128] = File(5, u"lost.txt", 5);
   volume.records[140] = File(5, u"late.txt", 5);
   const std::uint64_t secondBatch = VolumeBuilder::kMftCluster * 4096 + 128 * 1024;
   ASSERT_EQ(Open({{secondBatch, 1024}}), 1);
   EXPECT_EQ(Scan(), 1);
-  EXPECT_EQ(Listing(), (Lines{"early.txt 0 5"}));
-  EXPECT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(engine.mftRunList, nullptr);
+  EXPECT_EQ(Listing(), (Lines{"late.txt 0 5", "early.txt 0 5"}));
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(operation->Unread().UnreadBytes(), 1024u);
 }
 
 TEST_F(NtfsScanTest, StoppedScanReturnsAtOnce) {
   volume.records[20] = File(5, u"early.txt", 5);
   ASSERT_EQ(Open(), 1);
-  engine.runFlag = 0;
+  session.runFlag = 0;
   EXPECT_EQ(Scan(), 0);
   EXPECT_TRUE(host.progress.empty());
-  EXPECT_EQ(engine.mftRunList, nullptr);
 }
 
 TEST_F(NtfsScanTest, TableRunPastTheSourceEndsWithTheSource) {
@@ -288,7 +293,7 @@ TEST_F(NtfsScanTest, TableRunPastTheSourceEndsWithTheSource) {
   volume.mirror[0] = volume.records[0];
   volume.records[20] = File(5, u"kept.txt", 5);
   ASSERT_EQ(Open(), 1);
-  EXPECT_EQ(engine.mftRecordCount, 0xFFFFFFFFu);
+  EXPECT_EQ(RecordCount(), 0xFFFFFFFFu);
   EXPECT_EQ(Scan(), 1);
   EXPECT_EQ(Listing(), (Lines{"kept.txt 0 5"}));
   EXPECT_LE(host.progress.size(), 2u);

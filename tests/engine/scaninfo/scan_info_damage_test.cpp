@@ -5,9 +5,9 @@
 #include "engine/scaninfo/scan_info_file.h"
 #include "engine/scaninfo/scan_info_format.h"
 #include "engine/volume/byte_reader.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "engine/volume/item_tree.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/source_open.h"
 #include "tests/engine/scaninfo/scan_info_fixtures.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_dir.h"
@@ -20,7 +20,7 @@ class ScanInfoDamageTest : public ::testing::Test {
   void SetUp() override {
     current = FatFixture();
     Install(current);
-    currentDump = DumpTree(engine.itemRoot);
+    currentDump = DumpTree(session.itemRoot);
     valid = NtfsFixture();
     FreeTree(valid.root);  // only its bytes are used
     valid.root = nullptr;
@@ -32,15 +32,15 @@ class ScanInfoDamageTest : public ::testing::Test {
     auto path = (dir / "damaged.qvs").string();
     std::filesystem::remove(path);
     WriteWholeFile(path, bytes);
-    NODE* rootBefore = engine.itemRoot;
+    NODE* rootBefore = session.itemRoot;
     std::string failure;
     EXPECT_EQ(LoadScanInfo(path, &failure), 0);
     EXPECT_FALSE(failure.empty());
-    EXPECT_EQ(engine.itemRoot, rootBefore);
-    EXPECT_EQ(DumpTree(engine.itemRoot), currentDump);
-    EXPECT_EQ(engine.sourceName, current.sourceName);
-    EXPECT_EQ(engine.volumeInfo.fileSystemKind, current.volume.fileSystemKind);
-    EXPECT_EQ(engine.volumeInfo.totalSectors, current.volume.totalSectors);
+    EXPECT_EQ(session.itemRoot, rootBefore);
+    EXPECT_EQ(DumpTree(session.itemRoot), currentDump);
+    EXPECT_EQ(session.sourceName, current.sourceName);
+    EXPECT_EQ(SessionVolumeInfo().fileSystemKind, current.volume.fileSystemKind);
+    EXPECT_EQ(SessionVolumeInfo().totalSectors, current.volume.totalSectors);
   }
 
   std::vector<std::uint8_t> Patched(std::size_t offset, std::vector<std::uint8_t> bytes) const {
@@ -54,7 +54,7 @@ class ScanInfoDamageTest : public ::testing::Test {
   std::string currentDump;
   ScanFixture valid;
   RecordingHost host;
-  EngineSession session{host};  // last: released before the members above
+  EngineSession bound{host};  // last: released before the members above
 };
 
 TEST_F(ScanInfoDamageTest, EveryCutIsRefused) {
@@ -93,7 +93,7 @@ TEST_F(ScanInfoDamageTest, MissingFileIsRefused) {
   std::string failure;
   EXPECT_EQ(LoadScanInfo((dir / "none.qvs").string(), &failure), 0);
   EXPECT_NE(failure.find("No such file or directory"), std::string::npos) << failure;
-  EXPECT_EQ(DumpTree(engine.itemRoot), currentDump);
+  EXPECT_EQ(DumpTree(session.itemRoot), currentDump);
 }
 
 // Files written elsewhere hold pointer values in their markers; any non-zero
@@ -132,7 +132,7 @@ TEST_F(ScanInfoDamageTest, TreeDeeperThanAnyRealOneIsRefused) {
   ExpectRefused(ReadWholeFile(tooDeep), "one level too deep");
   ASSERT_EQ(LoadScanInfo(deepest, &failure), 1) << failure;
   std::size_t depth = 0;
-  for (const NODE* n = engine.itemRoot->child; n != nullptr; n = n->child) ++depth;
+  for (const NODE* n = session.itemRoot->child; n != nullptr; n = n->child) ++depth;
   EXPECT_EQ(depth, SCANINFO_MAX_DEPTH);
 }
 

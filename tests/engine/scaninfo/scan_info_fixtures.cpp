@@ -3,7 +3,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
+#include "engine/volume/volume.h"
 #include "engine/volume/item_tree.h"
 #include "engine/volume/wide_text.h"
 
@@ -59,10 +60,11 @@ NODE* AppendChild(NODE* parent, const std::u16string& name, std::uint8_t flags, 
 }
 
 void Install(ScanFixture& fixture) {
-  FreeTree(engine.itemRoot);
-  engine.itemRoot = fixture.root;
-  engine.sourceName = fixture.sourceName;
-  engine.volumeInfo = fixture.volume;
+  FreeTree(session.itemRoot);
+  session.itemRoot = fixture.root;
+  session.sourceName = fixture.sourceName;
+  session.device = SourceView();
+  session.volume = std::make_shared<Volume>(SourceView(), GeometryFromVolumeInfo(fixture.volume));
 }
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "engine/scaninfo/scan_info_file.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "engine/volume/item_tree.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/source_open.h"
 #include "engine/volume/wide_text.h"
 #include "tests/engine/scaninfo/scan_info_fixtures.h"
 #include "tests/support/file_size_limit.h"
@@ -21,7 +21,7 @@ class ScanInfoFormatTest : public ::testing::TestWithParam<ScanFixture (*)()> {
  protected:
   TempDir dir;
   RecordingHost host;
-  EngineSession session{host};  // last: released before the members above
+  EngineSession bound{host};  // last: released before the members above
 };
 
 TEST_P(ScanInfoFormatTest, WritesTheLayoutAndReadsItBackUnchanged) {
@@ -34,17 +34,17 @@ TEST_P(ScanInfoFormatTest, WritesTheLayoutAndReadsItBackUnchanged) {
   EXPECT_EQ(written, fixture.expected);
   EXPECT_FALSE(std::filesystem::exists(first + ".partial"));
 
-  bool withLocations = engine.volumeInfo.fileSystemKind != FS_FAT16;  // FAT files are found by their first cluster
-  std::string before = DumpTree(engine.itemRoot, withLocations);
-  VOLUMEINFO volume = engine.volumeInfo;
+  bool withLocations = SessionVolumeInfo().fileSystemKind != FS_FAT16;  // FAT files are found by their first cluster
+  std::string before = DumpTree(session.itemRoot, withLocations);
+  VOLUMEINFO volume = SessionVolumeInfo();
   ResetEngine();
   ASSERT_EQ(LoadScanInfo(first, &failure), 1) << failure;
-  ASSERT_NE(engine.itemRoot, nullptr);
+  ASSERT_NE(session.itemRoot, nullptr);
   // The sources named here do not exist, so the loaded record stays as it was saved.
-  EXPECT_EQ(engine.hSource, nullptr);
-  EXPECT_EQ(engine.sourceName, fixture.sourceName);
-  EXPECT_EQ(std::memcmp(&engine.volumeInfo, &volume, sizeof volume), 0);
-  EXPECT_EQ(DumpTree(engine.itemRoot), before);
+  EXPECT_FALSE(session.device.IsOpen());
+  EXPECT_EQ(session.sourceName, fixture.sourceName);
+  EXPECT_EQ(CompareWithSessionVolumeInfo(volume), 0);
+  EXPECT_EQ(DumpTree(session.itemRoot), before);
 
   auto second = (dir / "second.qvs").string();
   ASSERT_EQ(SaveScanInfo(second, &failure), 1) << failure;
@@ -63,12 +63,12 @@ TEST_F(ScanInfoSaveTest, FatTreeKeepsEverythingButLocations) {
   ASSERT_EQ(SaveScanInfo(path), 1);
   ResetEngine();
   ASSERT_EQ(LoadScanInfo(path), 1);
-  NODE* photo = engine.itemRoot->child->child;
+  NODE* photo = session.itemRoot->child->child;
   ASSERT_NE(photo, nullptr);
   EXPECT_EQ(photo->name, u"IMG_0001.JPG");
   EXPECT_EQ(photo->locations, nullptr);
-  EXPECT_EQ(photo->parent, engine.itemRoot->child);
-  EXPECT_EQ(engine.itemRoot->child->next->checked, 1);
+  EXPECT_EQ(photo->parent, session.itemRoot->child);
+  EXPECT_EQ(session.itemRoot->child->next->checked, 1);
 }
 
 TEST_F(ScanInfoSaveTest, FailedWriteKeepsTheEarlierFileAndLeavesNothingElse) {
@@ -100,7 +100,7 @@ TEST_F(ScanInfoSaveTest, OverlongNameIsCutSoTheFileStaysLoadable) {
   ASSERT_EQ(SaveScanInfo(path), 1);
   std::string failure;
   ASSERT_EQ(LoadScanInfo(path, &failure), 1) << failure;
-  EXPECT_EQ(engine.itemRoot->child->name, std::u16string(MAX_NAME_LENGTH, u'n'));
+  EXPECT_EQ(session.itemRoot->child->name, std::u16string(MAX_NAME_LENGTH, u'n'));
 }
 
 TEST_F(ScanInfoSaveTest, NeverReplacesTheSource) {

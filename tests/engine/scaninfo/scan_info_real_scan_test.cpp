@@ -7,8 +7,9 @@
 
 #include "engine/scan/scan_driver.h"
 #include "engine/scaninfo/scan_info_file.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/session/session_operations.h"
+#include "engine/session/source_open.h"
 #include "engine/volume/wide_text.h"
 #include "tests/engine/scaninfo/scan_info_fixtures.h"
 #include "tests/support/deleted_files_volume.h"
@@ -23,28 +24,28 @@ class ScanInfoRealScanTest : public ::testing::Test {
 
   void ScanSaveLoad(const std::filesystem::path& volume) {
     ASSERT_EQ(EngineSession::OpenImage(volume), 1);
-    engine.runFlag.store(1);
+    session.runFlag.store(1);
     ScanVolume(SCAN_FILE_SYSTEM);
-    engine.runFlag.store(0);
-    ASSERT_NE(engine.itemRoot, nullptr);
-    ASSERT_GT(CountFiles(engine.itemRoot), 0u) << "the scan found none of the deleted files";
-    engine.itemRoot->child->checked = 1;
-    std::string scanned = DumpTree(engine.itemRoot);
-    VOLUMEINFO volumeInfo = engine.volumeInfo;
+    session.runFlag.store(0);
+    ASSERT_NE(session.itemRoot, nullptr);
+    ASSERT_GT(CountFiles(session.itemRoot), 0u) << "the scan found none of the deleted files";
+    session.itemRoot->child->checked = 1;
+    std::string scanned = DumpTree(session.itemRoot);
+    VOLUMEINFO volumeInfo = SessionVolumeInfo();
     auto path = (dir / "scan.qvs").string();
     std::string failure;
     ASSERT_EQ(SaveScanInfo(path, &failure), 1) << failure;
     ResetEngine();
     ASSERT_EQ(LoadScanInfo(path, &failure), 1) << failure;
-    EXPECT_NE(engine.hSource, nullptr);
-    EXPECT_EQ(engine.sourceName, Utf8ToUtf16(volume.string()));
-    EXPECT_EQ(std::memcmp(&engine.volumeInfo, &volumeInfo, sizeof volumeInfo), 0);
-    EXPECT_EQ(DumpTree(engine.itemRoot), scanned);
+    EXPECT_TRUE(session.device.IsOpen());
+    EXPECT_EQ(session.sourceName, Utf8ToUtf16(volume.string()));
+    EXPECT_EQ(CompareWithSessionVolumeInfo(volumeInfo), 0);
+    EXPECT_EQ(DumpTree(session.itemRoot), scanned);
   }
 
   TempDir dir;
   RecordingHost host;
-  EngineSession session{host};  // last: released before the members above
+  EngineSession bound{host};  // last: released before the members above
 };
 
 TEST_F(ScanInfoRealScanTest, FatScanSurvivesTheRoundTrip) {

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "engine/scaninfo/scan_info_file.h"
 #include "engine/volume/boot_sector.h"
 #include "engine/volume/drive_discovery.h"
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "engine/volume/item_tree.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/source_open.h"
 #include "engine/volume/wide_text.h"
 #include "tests/engine/scaninfo/scan_info_fixtures.h"
 #include "tests/support/recording_host.h"
@@ -23,21 +24,21 @@ class ScanInfoReopenTest : public ::testing::Test {
   // Saves the engine's source name and volume record with a small tree, then
   // loads the file into a reset engine.
   void SaveResetLoad() {
-    FreeTree(engine.itemRoot);
-    engine.itemRoot = CreateRootAndLost(5);
+    FreeTree(session.itemRoot);
+    session.itemRoot = CreateRootAndLost(5);
     auto path = (dir / "scan.qvs").string();
     std::filesystem::remove(path);
     std::string failure;
     ASSERT_EQ(SaveScanInfo(path, &failure), 1) << failure;
     ResetEngine();
-    engine.sourceName = u"stale";
+    session.sourceName = u"stale";
     ASSERT_EQ(LoadScanInfo(path, &failure), 1) << failure;
-    ASSERT_NE(engine.itemRoot, nullptr);
-    EXPECT_EQ(engine.itemRoot->child->name, u"Lost");
+    ASSERT_NE(session.itemRoot, nullptr);
+    EXPECT_EQ(session.itemRoot->child->name, u"Lost");
   }
   TempDir dir;
   RecordingHost host;
-  EngineSession session{host};  // last: released before the members above
+  EngineSession bound{host};  // last: released before the members above
 };
 
 TEST_F(ScanInfoReopenTest, WindowsNamesFailCleanlyWithTheTreeLoaded) {
@@ -48,12 +49,14 @@ TEST_F(ScanInfoReopenTest, WindowsNamesFailCleanlyWithTheTreeLoaded) {
   if (PhysicalDiskPath(9).has_value()) GTEST_SKIP() << "this machine has a tenth disk";
   for (const Case& c : {Case{u"C:", "drive C:"}, Case{u"9", "physical disk 9, which is not attached"}}) {
     host.messages.clear();
-    engine.sourceName = c.name;
-    engine.volumeInfo.fileSystemKind = FS_NTFS;
+    session.sourceName = c.name;
+    VOLUMEGEOMETRY ntfs;
+    ntfs.fileSystemKind = FS_NTFS;
+    EngineSession::UseGeometry(ntfs);
     SaveResetLoad();
-    EXPECT_EQ(engine.hSource, nullptr);
-    EXPECT_EQ(engine.sourceName, c.name);
-    EXPECT_EQ(engine.volumeInfo.fileSystemKind, FS_NTFS);
+    EXPECT_FALSE(session.device.IsOpen());
+    EXPECT_EQ(session.sourceName, c.name);
+    EXPECT_EQ(SessionVolumeInfo().fileSystemKind, FS_NTFS);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].find(c.message), std::string::npos) << host.messages[0];
   }
@@ -62,15 +65,17 @@ TEST_F(ScanInfoReopenTest, WindowsNamesFailCleanlyWithTheTreeLoaded) {
 TEST_F(ScanInfoReopenTest, DigitNamesTheDiskDriveDiscoveryListsAtThatPlace) {
   std::optional<std::string> disk = PhysicalDiskPath(0);
   if (!disk.has_value()) GTEST_SKIP() << "drive discovery finds no disk on this machine";
-  engine.sourceName = u"0";
-  engine.volumeInfo.fileSystemKind = FS_NONE;
+  session.sourceName = u"0";
+  if (OpenSource(0, SOURCE_PHYSICAL_DRIVE, Utf8ToUtf16(*disk)) == 0) EngineSession::UseGeometry(VOLUMEGEOMETRY{});
+  host.messages.clear();
+  session.sourceName = u"0";
   SaveResetLoad();
-  EXPECT_EQ(engine.sourceName, Utf8ToUtf16(*disk));
-  if (engine.hSource == nullptr) {  // without the rights to read disks: told so, with the advice
+  EXPECT_EQ(session.sourceName, Utf8ToUtf16(*disk));
+  if (!session.device.IsOpen()) {  // without the rights to read disks: told so, with the advice
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].find(kPermissionAdvice), std::string::npos) << host.messages[0];
   } else {
-    EXPECT_EQ(engine.volumeInfo.totalSectors * engine.volumeInfo.bytesPerSector, engine.hSource->SizeInBytes());
+    EXPECT_EQ(SessionVolumeInfo().totalSectors * SessionVolumeInfo().bytesPerSector, session.device.Size());
   }
 }
 
@@ -80,52 +85,94 @@ TEST_F(ScanInfoReopenTest, VolumeImageReopensAndIsRecognisedWhereTheScanFoundIt)
   auto diskPath = dir / "disk with space.img";
   MakeSparseFile(diskPath, 63 * 512 + (32 << 20));
   MustRun({"mkfs.vfat", "-F", "16", "--offset", "63", diskPath.string()});
-  engine.hSource = platform::OpenSourceDevice(diskPath.string()).device;
-  engine.volumeInfo.volumeStartSector = 63;
-  engine.volumeInfo.bytesPerSector = 512;
-  ASSERT_EQ(RecogniseVolume(), 1);
-  VOLUMEINFO scanned = engine.volumeInfo;
-  engine.sourceName = Utf8ToUtf16(diskPath.string());
+  ASSERT_EQ(OpenSource(0, SOURCE_IMAGE_FILE, Utf8ToUtf16(diskPath.string()), 63), 1);
+  VOLUMEINFO scanned = SessionVolumeInfo();
+  ASSERT_EQ(scanned.volumeStartSector, 63u);
 
   SaveResetLoad();
-  ASSERT_NE(engine.hSource, nullptr) << (host.messages.empty() ? "" : host.messages[0]);
-  EXPECT_EQ(engine.sourceName, Utf8ToUtf16(diskPath.string()));
-  EXPECT_EQ(std::memcmp(&engine.volumeInfo, &scanned, sizeof scanned), 0);
-  EXPECT_EQ(engine.volumeInfo.fat1Sector, 63u + 4u);
+  ASSERT_TRUE(session.device.IsOpen()) << (host.messages.empty() ? "" : host.messages[0]);
+  EXPECT_EQ(session.sourceName, Utf8ToUtf16(diskPath.string()));
+  EXPECT_EQ(CompareWithSessionVolumeInfo(scanned), 0);
+  EXPECT_EQ(SessionVolumeInfo().fat1Sector, 63u + 4u);
 }
 
 TEST_F(ScanInfoReopenTest, RawScanReopensAsAWholeDisk) {
   auto diskPath = dir / "whole-disk.img";
   WriteWholeFile(diskPath, std::vector<std::uint8_t>(300 * 512, 0x5A));
-  engine.sourceName = Utf8ToUtf16(diskPath.string());
-  engine.volumeInfo.fileSystemKind = FS_NONE;
-  engine.volumeInfo.totalSectors = 1;  // recomputed from the device
-  engine.volumeInfo.volumeSerialNumber = 99;  // kept: only the geometry is recomputed
+  session.sourceName = Utf8ToUtf16(diskPath.string());
+  VOLUMEGEOMETRY disk;
+  disk.bytesPerSector = 512;
+  disk.totalSectors = 300;
+  disk.volumeSerialNumber = 99;  // kept as recorded
+  EngineSession::UseGeometry(disk);
   SaveResetLoad();
-  ASSERT_NE(engine.hSource, nullptr);
-  EXPECT_EQ(engine.volumeInfo.totalSectors, 300u);
-  EXPECT_EQ(+engine.volumeInfo.bytesPerSector, 512u);
-  EXPECT_EQ(engine.volumeInfo.volumeSerialNumber, 99u);
+  ASSERT_TRUE(session.device.IsOpen());
+  EXPECT_EQ(SessionVolumeInfo().totalSectors, 300u);
+  EXPECT_EQ(+SessionVolumeInfo().bytesPerSector, 512u);
+  EXPECT_EQ(SessionVolumeInfo().volumeSerialNumber, 99u);
   EXPECT_TRUE(host.messages.empty());
+}
+
+// A source replaced since the scan (another file, an emptied file, a
+// reformatted volume) is refused: the scan's items would be read from data
+// that is not theirs. The tree still loads, and nothing can be read.
+TEST_F(ScanInfoReopenTest, ReplacedSourceIsRefused) {
+  if (!HaveTool("mkfs.vfat")) GTEST_SKIP() << "needs dosfstools";
+  auto image = dir / "card.img";
+  auto disk = dir / "disk.img";
+  struct Case {
+    std::filesystem::path source;
+    std::function<void()> replace;
+  } cases[] = {
+      {image, [&] { MustRun({"mkfs.vfat", "-F", "16", "-S", "2048", image.string()}); }},
+      {image, [&] { WriteWholeFile(image, {}); }},
+      {disk, [&] { WriteWholeFile(disk, std::vector<std::uint8_t>(200 * 512, 0x5A)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source.string());
+    std::filesystem::remove(image);
+    MakeSparseFile(image, 128 << 20);
+    MustRun({"mkfs.vfat", "-F", "16", image.string()});
+    WriteWholeFile(disk, std::vector<std::uint8_t>(300 * 512, 0x5A));
+    host.messages.clear();
+    ASSERT_EQ(OpenSource(0, c.source == disk ? SOURCE_PHYSICAL_DRIVE : SOURCE_IMAGE_FILE,
+                         Utf8ToUtf16(c.source.string())), 1);
+    const VOLUMEINFO scanned = SessionVolumeInfo();
+    session.itemRoot = CreateRootAndLost(5);
+    auto file = (dir / "scan.qvs").string();
+    std::filesystem::remove(file);
+    std::string failure;
+    ASSERT_EQ(SaveScanInfo(file, &failure), 1) << failure;
+    ResetEngine();
+    c.replace();
+    ASSERT_EQ(LoadScanInfo(file, &failure), 1) << failure;
+    EXPECT_FALSE(session.device.IsOpen());
+    EXPECT_EQ(CompareWithSessionVolumeInfo(scanned), 0) << "the tree keeps the recorded volume";
+    ASSERT_FALSE(host.messages.empty());
+    EXPECT_NE(host.messages.back().find("no longer holds the volume"), std::string::npos) << host.messages.back();
+    ResetEngine();
+  }
 }
 
 TEST_F(ScanInfoReopenTest, NameWithANulOpensNothing) {
   auto real = dir / "real.img";
   WriteWholeFile(real, std::vector<std::uint8_t>(300 * 512, 1));
-  engine.sourceName = Utf8ToUtf16(real.string()) + u'\0' + u"junk";  // cut at the NUL, it would name real.img
-  engine.volumeInfo.fileSystemKind = FS_NONE;
+  session.sourceName = Utf8ToUtf16(real.string()) + u'\0' + u"junk";  // cut at the NUL, it would name real.img
+  EngineSession::UseGeometry(VOLUMEGEOMETRY{});
   SaveResetLoad();
-  EXPECT_EQ(engine.hSource, nullptr);
+  EXPECT_FALSE(session.device.IsOpen());
   EXPECT_EQ(host.messages.size(), 1u);
 }
 
 TEST_F(ScanInfoReopenTest, MissingSourceStillLoadsTheTree) {
-  engine.sourceName = Utf8ToUtf16((dir / "gone.img").string());
-  engine.volumeInfo.fileSystemKind = FS_FAT32;
-  engine.volumeInfo.totalSectors = 4242;
+  session.sourceName = Utf8ToUtf16((dir / "gone.img").string());
+  VOLUMEGEOMETRY fat32;
+  fat32.fileSystemKind = FS_FAT32;
+  fat32.totalSectors = 4242;
+  EngineSession::UseGeometry(fat32);
   SaveResetLoad();
-  EXPECT_EQ(engine.hSource, nullptr);
-  EXPECT_EQ(engine.volumeInfo.totalSectors, 4242u);
+  EXPECT_FALSE(session.device.IsOpen());
+  EXPECT_EQ(SessionVolumeInfo().totalSectors, 4242u);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_NE(host.messages[0].find("No such file or directory"), std::string::npos);
 }

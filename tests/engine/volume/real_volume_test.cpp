@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "engine/volume/boot_sector.h"
-#include "engine/volume/engine_state.h"
-#include "engine/volume/sector_source.h"
+#include "engine/session/session.h"
+#include "engine/volume/volume.h"
+#include "engine/session/source_open.h"
 #include "engine/volume/wide_text.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tools.h"
@@ -36,14 +37,20 @@ class RealVolumeTest : public ::testing::Test {
   }
   void TearDown() override { ResetEngine(); }
 
-  // Opens without recognition, then recognises, so the boot sector alone decides.
+  // Recognises the image's first sector, so the boot sector alone decides.
   int Recognise(const std::filesystem::path& image) {
     platform::OpenResult opened = platform::OpenSourceDevice(image.string());
     EXPECT_NE(opened.device, nullptr);
-    engine.hSource = std::move(opened.device);
-    return RecogniseVolume();
+    if (opened.device == nullptr) return 0;
+    std::vector<std::uint8_t> boot(512);
+    opened.device->ReadAt(0, boot.data(), boot.size());
+    std::optional<VOLUMEGEOMETRY> geometry = RecogniseBootSector(boot, 0);
+    if (!geometry) return 0;
+    info = ToVolumeInfo(*geometry);
+    return 1;
   }
   TempDir dir;
+  VOLUMEINFO info{};  // what the last recognition found
 };
 
 TEST_F(RealVolumeTest, Fat16FromMkfsVfat) {
@@ -52,7 +59,7 @@ TEST_F(RealVolumeTest, Fat16FromMkfsVfat) {
   MustRun({"mkfs.vfat", "-F", "16", image.string()});
   std::string stat = MustRun({"fsstat", image.string()});
   ASSERT_EQ(Recognise(image), 1);
-  const VOLUMEINFO& v = engine.volumeInfo;
+  const VOLUMEINFO& v = info;
   EXPECT_EQ(v.fileSystemKind, FS_FAT16);
   EXPECT_EQ(+v.bytesPerSector, Field(stat, "Sector Size: "));
   EXPECT_EQ(v.sectorsPerCluster * v.bytesPerSector, Field(stat, "Cluster Size: "));
@@ -69,7 +76,7 @@ TEST_F(RealVolumeTest, Fat32FromMkfsVfat) {
   MustRun({"mkfs.vfat", "-F", "32", image.string()});
   std::string stat = MustRun({"fsstat", image.string()});
   ASSERT_EQ(Recognise(image), 1);
-  const VOLUMEINFO& v = engine.volumeInfo;
+  const VOLUMEINFO& v = info;
   EXPECT_EQ(v.fileSystemKind, FS_FAT32);
   EXPECT_EQ(+v.bytesPerSector, Field(stat, "Sector Size: "));
   EXPECT_EQ(v.sectorsPerCluster * v.bytesPerSector, Field(stat, "Cluster Size: "));
@@ -96,7 +103,7 @@ TEST_F(RealVolumeTest, NtfsFromMkntfs) {
     MustRun(argv);
     std::string stat = MustRun({"fsstat", image.string()});
     ASSERT_EQ(Recognise(image), 1);
-    const VOLUMEINFO& v = engine.volumeInfo;
+    const VOLUMEINFO& v = info;
     EXPECT_EQ(v.fileSystemKind, FS_NTFS);
     EXPECT_EQ(+v.bytesPerSector, Field(stat, "Sector Size: "));
     EXPECT_EQ(v.sectorsPerCluster * v.bytesPerSector, Field(stat, "Cluster Size: "));
@@ -145,9 +152,9 @@ TEST_F(RealVolumeTest, DiskSizeAndSectorSizeComeFromTheDevice) {
     if (loop.path().empty()) GTEST_SKIP() << "no loop device can be set up here (needs root)";
     ResetEngine();
     ASSERT_EQ(OpenSource(0, SOURCE_PHYSICAL_DRIVE, std::u16string(loop.path().begin(), loop.path().end())), 1);
-    EXPECT_EQ(+engine.volumeInfo.bytesPerSector, sectorSize);
-    EXPECT_EQ(engine.volumeInfo.totalSectors, (8u << 20) / static_cast<unsigned>(sectorSize));
-    EXPECT_EQ(engine.volumeInfo.fileSystemKind, FS_NONE);
+    EXPECT_EQ(+SessionVolumeInfo().bytesPerSector, sectorSize);
+    EXPECT_EQ(SessionVolumeInfo().totalSectors, (8u << 20) / static_cast<unsigned>(sectorSize));
+    EXPECT_EQ(SessionVolumeInfo().fileSystemKind, FS_NONE);
     ResetEngine();
   }
 }
@@ -159,8 +166,8 @@ TEST_F(RealVolumeTest, AVolumeOnABlockDeviceIsRecognised) {
   LoopDevice loop(image, 512);
   if (loop.path().empty()) GTEST_SKIP() << "no loop device can be set up here (needs root)";
   ASSERT_EQ(OpenSource(0, SOURCE_LOGICAL_DRIVE, std::u16string(loop.path().begin(), loop.path().end())), 1);
-  EXPECT_EQ(engine.volumeInfo.fileSystemKind, FS_FAT32);
-  EXPECT_EQ(engine.sourceName, std::u16string(loop.path().begin(), loop.path().end()));
+  EXPECT_EQ(SessionVolumeInfo().fileSystemKind, FS_FAT32);
+  EXPECT_EQ(session.sourceName, std::u16string(loop.path().begin(), loop.path().end()));
 }
 
 }  // namespace

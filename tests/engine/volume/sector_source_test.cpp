@@ -1,4 +1,4 @@
-#include "engine/volume/sector_source.h"
+#include "engine/session/source_open.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "engine/volume/source_names.h"
 #include "engine/volume/wide_text.h"
 #include "platform/faulty_source.h"
@@ -21,34 +21,50 @@ namespace {
 class SectorSourceTest : public ::testing::Test {
  protected:
   RecordingHost host;
-  EngineSession session{host};  // last: released before the members above
+  EngineSession bound{host};  // last: released before the members above
 };
+
+VOLUMEGEOMETRY WholeDiskOf512ByteSectors() {
+  VOLUMEGEOMETRY geometry;
+  geometry.bytesPerSector = 512;
+  return geometry;
+}
 
 TEST_F(SectorSourceTest, ShortReadAtTheEndLeavesZeros) {
   std::vector<std::uint8_t> bytes(1536, 0xAB);
-  engine.hSource = std::make_unique<platform::MemorySource>(bytes);
-  engine.volumeInfo.bytesPerSector = 512;
+  EngineSession::UseDevice(std::make_unique<platform::MemorySource>(bytes));
+  const Volume& volume = EngineSession::UseGeometry(WholeDiskOf512ByteSectors());
   std::vector<std::uint8_t> buffer(2048, 0xFF);
-  ReadSectors(buffer.data(), 2048, 2);
+  EXPECT_TRUE(volume.ReadSectors(buffer, 2).Clean());
   EXPECT_EQ(buffer[0], 0xAB);
   EXPECT_EQ(buffer[511], 0xAB);
   EXPECT_EQ(buffer[512], 0x00);
   EXPECT_EQ(buffer[2047], 0x00);
   std::fill(buffer.begin(), buffer.end(), 0xFF);
-  ReadSectors(buffer.data(), 512, ~0ULL / 2);  // far past the end, where the offset would overflow
+  // Far past the end, where the offset would overflow.
+  EXPECT_TRUE(volume.ReadSectors(std::span(buffer).first(512), ~0ULL / 2).Clean());
   EXPECT_EQ(buffer[0], 0x00);
   EXPECT_TRUE(host.messages.empty());
 }
 
-TEST_F(SectorSourceTest, ReadErrorTellsTheHostOnceAndThrows) {
+// A read error reaches the caller with its range and errno; nobody else is
+// told, and the sectors around the bad one are read.
+TEST_F(SectorSourceTest, ReadErrorIsReportedToTheCallerWithItsRange) {
   auto inner = std::make_unique<platform::MemorySource>(std::vector<std::uint8_t>(8192, 1));
-  engine.hSource = std::make_unique<platform::FaultySource>(std::move(inner), std::vector<platform::ByteRange>{{4096, 512}});
-  engine.volumeInfo.bytesPerSector = 512;
-  std::vector<std::uint8_t> buffer(1024);
-  EXPECT_NO_THROW(ReadSectors(buffer.data(), 1024, 0));
-  EXPECT_THROW(ReadSectors(buffer.data(), 1024, 7), ReadFailure);
-  ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0], "Error: Input/output error");
+  EngineSession::UseDevice(
+      std::make_unique<platform::FaultySource>(std::move(inner), std::vector<platform::ByteRange>{{4096, 512}}));
+  const Volume& volume = EngineSession::UseGeometry(WholeDiskOf512ByteSectors());
+  std::vector<std::uint8_t> buffer(1536, 0xFF);
+  EXPECT_TRUE(volume.ReadSectors(buffer, 0).Clean());
+  const READREPORT report = volume.ReadSectors(buffer, 7);
+  ASSERT_EQ(report.Ranges().size(), 1u);
+  EXPECT_EQ(report.Ranges()[0].offset, 4096u);
+  EXPECT_EQ(report.Ranges()[0].length, 512u);
+  EXPECT_EQ(report.Ranges()[0].error, EIO);
+  EXPECT_EQ(buffer[0], 1);
+  EXPECT_EQ(buffer[512], 0) << "the bad sector reads as zeros";
+  EXPECT_EQ(buffer[1024], 1);
+  EXPECT_TRUE(host.messages.empty());
 }
 
 TEST_F(SectorSourceTest, ADirectoryOrMissingFileCannotBeOpened) {
@@ -89,11 +105,11 @@ TEST_F(SectorSourceTest, SourceIsOpenedReadOnlyAndLeftUnchanged) {
   ASSERT_NE(flags, -1);
   EXPECT_EQ(flags & O_ACCMODE, O_RDONLY);
   EXPECT_NE(flags & O_CLOEXEC, 0);
-  EXPECT_EQ(engine.volumeInfo.totalSectors, 128u);
-  EXPECT_EQ(+engine.volumeInfo.bytesPerSector, 512);
-  EXPECT_EQ(engine.volumeInfo.fileSystemKind, FS_NONE);
+  EXPECT_EQ(SessionVolumeInfo().totalSectors, 128u);
+  EXPECT_EQ(+SessionVolumeInfo().bytesPerSector, 512);
+  EXPECT_EQ(SessionVolumeInfo().fileSystemKind, FS_NONE);
   std::vector<std::uint8_t> buffer(4096);
-  ReadSectors(buffer.data(), 4096, 3);
+  EXPECT_TRUE(session.volume->ReadSectors(buffer, 3).Clean());
   EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), before.begin() + 3 * 512));
   ResetEngine();
   EXPECT_EQ(ReadWholeFile(image), before);
@@ -101,13 +117,17 @@ TEST_F(SectorSourceTest, SourceIsOpenedReadOnlyAndLeftUnchanged) {
 }
 
 TEST_F(SectorSourceTest, ResetZeroesEveryByteOfTheVolumeRecord) {
-  std::memset(&engine.volumeInfo, 0xCD, sizeof engine.volumeInfo);
-  engine.sourceName = u"kept";
+  EngineSession::UseDevice(std::make_unique<platform::MemorySource>(std::vector<std::uint8_t>(4096, 1)));
+  VOLUMEGEOMETRY geometry = WholeDiskOf512ByteSectors();
+  geometry.totalSectors = 8;
+  EngineSession::UseGeometry(geometry);
+  session.sourceName = u"kept";
   ResetEngine();
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&engine.volumeInfo);
+  const VOLUMEINFO info = SessionVolumeInfo();
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&info);
   EXPECT_TRUE(std::all_of(bytes, bytes + sizeof(VOLUMEINFO), [](std::uint8_t b) { return b == 0; }));
-  EXPECT_EQ(engine.sourceName, u"kept");
-  EXPECT_EQ(engine.hSource, nullptr);
+  EXPECT_EQ(session.sourceName, u"kept");
+  EXPECT_FALSE(session.device.IsOpen());
 }
 
 TEST(SourceNamesTest, WindowsFormsAndReopening) {
@@ -131,7 +151,7 @@ TEST(SourceNamesTest, WindowsFormsAndReopening) {
 
 TEST_F(SectorSourceTest, WindowsDriveLetterFailsCleanly) {
   EXPECT_EQ(OpenSource(u'C', SOURCE_LOGICAL_DRIVE, u""), 0);
-  EXPECT_EQ(engine.sourceName, u"C:");
+  EXPECT_EQ(session.sourceName, u"C:");
   EXPECT_EQ(host.messages.size(), 1u);
 }
 

@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "tests/ui/browser/browser_tree_builder.h"
 #include "ui/mainframe/browser/browser_delegate.h"
 #include "ui/mainframe/browser/browser_totals.h"
@@ -26,7 +26,7 @@ class BrowserViewsTest : public testing::Test {
     a = tree.File(docs, "a.txt", 300);
     b = tree.File(docs, "b.txt", 20);
     top = tree.File(tree.Root(), "top.bin", 4000);
-    engine.itemRoot = tree.Root();
+    session.itemRoot = tree.Root();
     window.resize(900, 500);
     auto* layout = new QHBoxLayout(&window);
     layout->addWidget(treeView);
@@ -37,7 +37,7 @@ class BrowserViewsTest : public testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     treeView->treeCtrl().Rebuild();
   }
-  void TearDown() override { engine.itemRoot = nullptr; }
+  void TearDown() override { session.itemRoot = nullptr; }
 
   CTXtndTreeCtrl& Tree() { return treeView->treeCtrl(); }
   ContentsListModel& List() { return listView->listModel(); }
@@ -92,7 +92,7 @@ TEST_F(BrowserViewsTest, RebuildShowsRootExpandedAndItsChildrenInTheList) {
   EXPECT_EQ(treeView->captionBar().text(), "Folder List");
   EXPECT_EQ(listView->captionBar().text(), "Contents List");
 
-  engine.itemRoot = nullptr;
+  session.itemRoot = nullptr;
   Tree().Rebuild();
   EXPECT_FALSE(Tree().HasItems());
   EXPECT_EQ(List().rowCount(), 0);
@@ -322,7 +322,7 @@ TEST(BrowserDeepTreeTest, SelectingAVeryDeepFolderUnfoldsOnlyTheTopLevels) {
   TreeOwner tree;
   NODE* folder = tree.Root();
   for (int depth = 0; depth < 100000; ++depth) folder = tree.Folder(folder, "d");
-  engine.itemRoot = tree.Root();
+  session.itemRoot = tree.Root();
   CTXtndTreeView view;
   view.resize(300, 300);
   view.show();
@@ -336,7 +336,7 @@ TEST(BrowserDeepTreeTest, SelectingAVeryDeepFolderUnfoldsOnlyTheTopLevels) {
   EXPECT_TRUE(ctrl.isExpanded(ctrl.folderModel().IndexOf(ctrl.table().Child(ROOT_ITEM, 0))));
   EXPECT_FALSE(ctrl.isExpanded(ctrl.folderModel().IndexOf(ctrl.table().Parent(deepest))));
   view.grab();
-  engine.itemRoot = nullptr;
+  session.itemRoot = nullptr;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <QThread>
 
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "engine/volume/window_messages.h"
 
 int FakeOperation::Run() {
@@ -19,7 +19,7 @@ int FakeOperation::Run() {
     ++handledReports;
     QThread::msleep(1);
   }
-  return engine.runFlag.load();
+  return session.runFlag.load();
 }
 
 EngineEntryPoints FakeEntryPoints(FakeOperation& op) {

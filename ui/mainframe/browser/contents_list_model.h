@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/scan/data_intact.h"
+#include "engine/session/session.h"
 #include "engine/volume/node.h"
 
 enum ContentsColumn : int {

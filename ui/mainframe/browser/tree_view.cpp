@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include "engine/volume/engine_state.h"
+#include "engine/session/session.h"
 #include "ui/mainframe/browser/browser_delegate.h"
 #include "ui/mainframe/browser/browser_totals.h"
 #include "ui/mainframe/browser/caption_bar.h"
@@ -43,20 +43,20 @@ bool CTXtndTreeCtrl::HitsCheckImage(const QModelIndex& index, QPoint point) cons
 void CTXtndTreeCtrl::Rebuild() {
   // The rows may still point into a tree that has just been freed.
   if (list_ != nullptr) list_->ShowChildren(nullptr);
-  model_->Rebuild(engine.itemRoot);
+  model_->Rebuild(session.itemRoot);
   currentFolderItem_ = NO_FOLDER_ITEM;
   boldItem_ = NO_FOLDER_ITEM;
-  if (engine.itemRoot == nullptr) {
+  if (session.itemRoot == nullptr) {
     emit updateTotals(1);
     return;
   }
   expand(model_->IndexOf(ROOT_ITEM));
   currentFolderItem_ = ROOT_ITEM;
-  if (list_ != nullptr) list_->ShowChildren(engine.itemRoot->child);
+  if (list_ != nullptr) list_->ShowChildren(session.itemRoot->child);
   SelectItem(ROOT_ITEM);
   emit updateTotals(1);
   // A loaded scan may already carry checks; the save dialog needs their size.
-  RecomputeSelectionTotals(engine.itemRoot);
+  RecomputeSelectionTotals(session.itemRoot);
   if (selectionTotals.selectedFolderCount != 0) emit updateTotals(2);
 }
 

@@ -24,7 +24,7 @@ class CTXtndTreeCtrl : public QTreeView {
   // Whether a point of the viewport lies on index's check image.
   bool HitsCheckImage(const QModelIndex& index, QPoint point) const;
 
-  // WM_TREE_REBUILD: shows the item tree of engine.itemRoot.
+  // WM_TREE_REBUILD: shows the item tree of session.itemRoot.
   void Rebuild();
   // Empties both panes (a scan is about to replace the tree).
   void Clear();

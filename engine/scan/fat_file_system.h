@@ -1,0 +1,31 @@
+#pragma once
+// FAT12, FAT16 and FAT32 behind the file-system interface: one class, three
+// entries. FAT12 differs from FAT16 only in the width of its FAT entries.
+#include <memory>
+
+#include "engine/scan/item_stream.h"
+#include "engine/volume/file_system.h"
+
+class FatFileSystem final : public FileSystem {
+ public:
+  explicit FatFileSystem(std::uint8_t kind) : kind_(kind) {}
+  std::uint8_t Kind() const override { return kind_; }
+  const char* Name() const override;
+  std::optional<VOLUMEGEOMETRY> Recognise(ByteSpan bootSector, std::uint64_t startSector) const override;
+  bool Load(Volume&) const override { return true; }
+  std::uint32_t RootId(const VOLUMEGEOMETRY& geometry) const override { return geometry.fatKind; }
+  void Scan(SCANJOB& job) const override;
+  std::unique_ptr<ItemStream> OpenStream(const Volume& volume, const NODE& item) const override;
+  DataIntactness JudgeIntact(IntactJudge& judge, const NODE& item) const override;
+  bool StoresLocations() const override { return false; }
+  std::uint64_t BackupBootSector(ByteSpan bootSector, const VOLUMEGEOMETRY& geometry) const override;
+  // Defined with the label, in fat_volume_facts.cpp.
+  bool StructureFollows(const SourceView& device, std::uint64_t volumeOffset, ByteSpan bootSector) const override;
+  std::string Label(const SourceView& device, std::uint64_t volumeOffset, ByteSpan bootSector) const override;
+
+ private:
+  std::uint8_t kind_;  // FS_FAT12, FS_FAT16 or FS_FAT32
+};
+
+// The data of a FAT item; defined beside the chain walk.
+std::unique_ptr<ItemStream> OpenFatStream(const Volume& volume, const NODE& item);

@@ -1,0 +1,95 @@
+#include "engine/scan/item_copy.h"
+
+#include <algorithm>
+
+#include "engine/scan/item_stream.h"
+
+namespace {
+
+class Copier {
+ public:
+  Copier(const Volume& volume, ItemSink& sink, std::uint64_t size) : volume_(volume), sink_(sink), size_(size) {}
+
+  std::uint64_t Left() const { return size_ - copy_.bytes; }
+
+  void Take(DATAPIECE& piece) {
+    const std::uint64_t count = std::min(piece.length, Left());
+    switch (piece.kind) {
+      case DATAPIECE::Kind::Disk: CopySectors(piece.firstSector, count); break;
+      case DATAPIECE::Kind::Zeros: sink_.PutZeros(count); break;
+      case DATAPIECE::Kind::Bytes:
+        sink_.Put(ByteSpan(piece.bytes).first(static_cast<std::size_t>(std::min<std::uint64_t>(count, piece.bytes.size()))));
+        if (count > piece.bytes.size()) sink_.PutZeros(count - piece.bytes.size());
+        if (piece.unreadBytes != 0) copy_.unread.Add({copy_.bytes, std::min(piece.unreadBytes, count), EIO});
+        break;
+    }
+    copy_.bytes += count;
+  }
+
+  // The rest up to the size: zeros, unread when the stream lost its way to them.
+  void Pad(bool lost) {
+    const std::uint64_t rest = Left();
+    if (rest == 0) return;
+    sink_.PutZeros(rest);
+    if (lost) copy_.unread.Add({copy_.bytes, rest, EIO});
+    copy_.bytes += rest;
+  }
+
+  ITEMCOPY Result() { return std::move(copy_); }
+
+ private:
+  void CopySectors(std::uint64_t firstSector, std::uint64_t count) {
+    const std::uint32_t sectorBytes = volume_.SectorBytes();
+    const std::uint32_t step = std::max(kCopyStep / sectorBytes, 1u) * sectorBytes;
+    if (buffer_.size() < step) buffer_.resize(step);
+    std::uint64_t done = 0;
+    while (done < count) {
+      const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, step));
+      const std::span<std::uint8_t> bytes(buffer_.data(), length);
+      const READREPORT report = volume_.ReadSectors(bytes, firstSector + done / sectorBytes);
+      const std::uint64_t readStart = (firstSector + done / sectorBytes) * std::uint64_t{sectorBytes};
+      for (const UNREADRANGE& range : report.Ranges()) {
+        copy_.unread.Add({copy_.bytes + done + (range.offset - readStart), range.length, range.error});
+      }
+      sink_.Put(bytes);
+      done += length;
+    }
+  }
+
+  const Volume& volume_;
+  ItemSink& sink_;
+  std::uint64_t size_;
+  ITEMCOPY copy_;
+  std::vector<std::uint8_t> buffer_;
+};
+
+}  // namespace
+
+ITEMCOPY CopyItemData(const Volume& volume, const NODE& item, ItemSink& sink, std::uint64_t limit) {
+  const std::uint64_t size = std::min(item.size, limit);
+  Copier copier(volume, sink, size);
+  std::unique_ptr<ItemStream> stream = OpenItemStream(volume, item);
+  while (copier.Left() > 0) {
+    std::optional<DATAPIECE> piece = stream->Next();
+    if (!piece) break;
+    copier.Take(*piece);
+  }
+  copier.Pad(stream->LostItsWay());
+  return copier.Result();
+}
+
+std::uint64_t UnreadBytesOf(const Volume& volume, const NODE& item) {
+  std::unique_ptr<ItemStream> stream = OpenItemStream(volume, item);
+  std::uint64_t position = 0;
+  std::uint64_t unread = 0;
+  while (position < item.size) {
+    std::optional<DATAPIECE> piece = stream->Next();
+    if (!piece) break;
+    const std::uint64_t count = std::min(piece->length, item.size - position);
+    if (piece->kind == DATAPIECE::Kind::Bytes) unread += std::min(piece->unreadBytes, count);
+    if (piece->kind == DATAPIECE::Kind::Disk) unread += volume.KnownUnreadBytes(piece->firstSector, count);
+    position += count;
+  }
+  if (position < item.size && stream->LostItsWay()) unread += item.size - position;
+  return unread;
+}

@@ -1,0 +1,106 @@
+#include "engine/session/source_open.h"
+
+#include <cerrno>
+
+#include "engine/session/session.h"
+#include "engine/volume/item_tree.h"
+#include "engine/volume/volume_info.h"
+#include "engine/volume/wide_text.h"
+#include "platform/system_error.h"
+
+const char* const kPermissionAdvice =
+    "Reading a disk needs administrator rights: run the program as root, or add your user "
+    "to the \"disk\" group and log in again.";
+
+namespace {
+
+void ReportOpenFailure(const std::string& path, int error) {
+  std::string text = "Cannot open " + path + ": " + platform::SystemErrorText(error);
+  // The advice is about disks; an unreadable image file is the file's own matter.
+  if (platform::IsPermissionError(error) && platform::IsBlockDevicePath(path)) text += "\n" + std::string(kPermissionAdvice);
+  Host().ShowMessage(text, "Error", platform::MessageIcon::Error);
+}
+
+bool OpenDevice(const std::u16string& path) {
+  std::string utf8 = Utf16ToUtf8(path);
+  if (path.empty()) {
+    // A Windows drive letter or disk number has no device on this system.
+    ReportOpenFailure(Utf16ToUtf8(session.sourceName), ENOENT);
+    return false;
+  }
+  platform::OpenResult opened = platform::OpenSourceDevice(utf8);
+  if (opened.device == nullptr) {
+    ReportOpenFailure(utf8, opened.error);
+    return false;
+  }
+  session.device = SourceView(std::shared_ptr<platform::SourceDevice>(std::move(opened.device)));
+  return true;
+}
+
+// An image cut short (a copy that stopped early) still opens; what it lacks
+// reads as zeros, so the person is told once, here, and every read of the
+// missing part counts it as unread.
+void WarnIfTruncated(const Volume& volume) {
+  const std::uint64_t missing = volume.MissingSectors();
+  if (missing == 0) return;
+  Host().ShowMessage("The source ends " + std::to_string(missing) +
+                         " sectors before the end of its volume; those sectors read as zeros and are "
+                         "counted as unreadable.",
+                     "Warning", platform::MessageIcon::Warning);
+}
+
+// Where a volume lies on its device.
+struct VolumePlace {
+  std::uint64_t startSector;
+  std::uint64_t alternateSector;
+  std::uint32_t sectorBytes;
+};
+
+int OpenVolume(const std::u16string& path, const VolumePlace& place) {
+  if (!OpenDevice(path)) return 0;
+  std::unique_ptr<Volume> volume = OpenVolumeAt(session.device, place.startSector, place.alternateSector, place.sectorBytes);
+  if (volume == nullptr) return 0;
+  WarnIfTruncated(*volume);
+  session.volume = std::move(volume);
+  return 1;
+}
+
+int OpenPhysical(const std::u16string& path) {
+  if (!OpenDevice(path)) return 0;
+  session.volume = OpenWholeDevice(session.device);
+  return 1;
+}
+
+}  // namespace
+
+int OpenSource(char16_t driveChar, int kind, const std::u16string& path, std::uint64_t startSector,
+               std::uint32_t sectorBytes, std::uint64_t alternateSector) {
+  const VolumePlace place{startSector, alternateSector, sectorBytes};
+  session.device = SourceView();
+  session.volume.reset();
+  session.intactJudge.reset();
+  switch (kind) {
+    case SOURCE_LOGICAL_DRIVE:
+      session.sourceName = path.empty() ? std::u16string{driveChar, u':'} : path;
+      return OpenVolume(path, place);
+    case SOURCE_IMAGE_FILE:
+      session.sourceName = path;
+      return OpenVolume(path, place);
+    case SOURCE_PHYSICAL_DRIVE:
+      session.sourceName = path.empty() ? std::u16string{driveChar} : path;
+      return OpenPhysical(path);
+    default:
+      return 0;
+  }
+}
+
+int ResetEngine() {
+  session.intactJudge.reset();
+  session.volume.reset();
+  session.device = SourceView();
+  session.catalogue.reset();
+  session.signatureList.clear();
+  FreeTree(session.itemRoot);
+  session.itemRoot = nullptr;
+  return 1;
+}

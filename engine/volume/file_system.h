@@ -1,0 +1,79 @@
+#pragma once
+// The one interface every file system sits behind, and the table they are
+// registered in. Recognition, the scan, reading an item's data and judging
+// whether a deleted item's data is intact are asked of the volume's file
+// system; adding a file system is adding an entry to the table.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "engine/volume/byte_reader.h"
+#include "engine/volume/node.h"
+#include "engine/volume/source_view.h"
+#include "engine/volume/volume_geometry.h"
+
+class Volume;
+class ItemStream;
+class IntactJudge;
+struct SCANJOB;
+
+enum DataIntactness : int {
+  DATA_NOT_JUDGED = 0,   // live, a folder, carved, empty, no source, unreadable or damaged records
+  DATA_INTACT = 1,       // every cluster the extraction would read is free
+  DATA_OVERWRITTEN = 2,  // some of them (or the NTFS record itself) belong to another file now
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual std::uint8_t Kind() const = 0;
+  // The name the kind is shown under ("FAT32").
+  virtual const char* Name() const = 0;
+  // The geometry of a volume whose boot sector is bootSector at sector
+  // startSector of its device; nothing when this file system does not own it.
+  virtual std::optional<VOLUMEGEOMETRY> Recognise(ByteSpan bootSector, std::uint64_t startSector) const = 0;
+  // Reads what scans and reads need beyond the geometry; false when the
+  // volume cannot be used.
+  virtual bool Load(Volume& volume) const = 0;
+  // The id of the root folder's node.
+  virtual std::uint32_t RootId(const VOLUMEGEOMETRY& geometry) const = 0;
+  // Adds the volume's deleted items below job.root.
+  virtual void Scan(SCANJOB& job) const = 0;
+  // The data of an item this file system's scan found.
+  virtual std::unique_ptr<ItemStream> OpenStream(const Volume& volume, const NODE& item) const = 0;
+  // Whether a deleted item's data still lies unclaimed, from the allocation records.
+  virtual DataIntactness JudgeIntact(IntactJudge& judge, const NODE& item) const = 0;
+  // Whether scan-information files keep the items' locations.
+  virtual bool StoresLocations() const = 0;
+  // Where a volume keeps a copy of its boot sector (bootSector, which this
+  // file system recognised as geometry), in sectors from the volume's start;
+  // 0 when it keeps none.
+  virtual std::uint64_t BackupBootSector(ByteSpan /*bootSector*/, const VOLUMEGEOMETRY& /*geometry*/) const {
+    return 0;
+  }
+  // For the search for volumes, which found bootSector (recognised by this
+  // file system) at byte volumeOffset of device: whether the structure that
+  // follows the boot area (a FAT, the master file table) lies where it says.
+  // That tells a volume's own boot sector from a copy of it, whose volume
+  // starts elsewhere. False when it does not, or when nothing is known.
+  virtual bool StructureFollows(const SourceView& /*device*/, std::uint64_t /*volumeOffset*/,
+                                ByteSpan /*bootSector*/) const {
+    return false;
+  }
+  // The volume's label, read from device without opening the volume (so that
+  // a list of volumes costs a few small reads each); "" when it has none or
+  // it cannot be read.
+  virtual std::string Label(const SourceView& /*device*/, std::uint64_t /*volumeOffset*/,
+                            ByteSpan /*bootSector*/) const {
+    return "";
+  }
+};
+
+// The registered file systems, in the order recognition asks them.
+std::span<const FileSystem* const> FileSystems();
+// The file system of a kind; null for FS_NONE and unknown kinds.
+const FileSystem* FindFileSystem(std::uint8_t kind);
+// The registered file systems' names in words: "FAT12, FAT16, FAT32 or NTFS".
+std::string FileSystemNamesText();

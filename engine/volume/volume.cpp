@@ -1,0 +1,137 @@
+#include "engine/volume/volume.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+#include "engine/volume/file_system.h"
+
+namespace {
+
+constexpr std::size_t kBootSectorBytes = 512;
+
+}  // namespace
+
+Volume::Volume(SourceView device, const VOLUMEGEOMETRY& geometry)
+    : device_(std::move(device)), geometry_(geometry), fileSystem_(FindFileSystem(geometry.fileSystemKind)) {}
+
+std::uint32_t Volume::SectorBytes() const { return geometry_.bytesPerSector != 0 ? geometry_.bytesPerSector : 512; }
+
+std::uint64_t Volume::DeviceSectors() const { return (device_.Size() + SectorBytes() - 1) / SectorBytes(); }
+
+std::uint64_t Volume::MissingSectors() const {
+  const std::uint64_t end = geometry_.EndSector();
+  const std::uint64_t held = device_.Size() / SectorBytes();
+  return end > held ? end - std::max(held, geometry_.volumeStartSector) : 0;
+}
+
+namespace {
+
+// [from, to) of the bytes [offset, offset + count) that lie past the device's
+// end but inside the volume; empty (from >= to) when there are none.
+std::pair<std::uint64_t, std::uint64_t> MissingPart(const Volume& volume, std::uint64_t offset, std::uint64_t count) {
+  if (volume.Geometry().fileSystemKind == FS_NONE) return {0, 0};
+  std::uint64_t volumeEnd = 0;
+  if (__builtin_mul_overflow(volume.Geometry().EndSector(), std::uint64_t{volume.SectorBytes()}, &volumeEnd)) {
+    volumeEnd = ~0ULL;
+  }
+  const std::uint64_t readEnd = count > ~0ULL - offset ? ~0ULL : offset + count;
+  return {std::max(offset, volume.Device().Size()), std::min(readEnd, volumeEnd)};
+}
+
+}  // namespace
+
+std::uint64_t Volume::KnownUnreadBytes(std::uint64_t firstSector, std::uint64_t count) const {
+  std::uint64_t offset = 0;
+  if (__builtin_mul_overflow(firstSector, std::uint64_t{SectorBytes()}, &offset)) return 0;
+  const auto [from, to] = MissingPart(*this, offset, count);
+  return device_.MappedUnreadBytes(offset, count) + (from < to ? to - from : 0);
+}
+
+READREPORT Volume::ReadSectors(std::span<std::uint8_t> buffer, std::uint64_t firstSector, ReadEffort effort) const {
+  const std::uint64_t sectorBytes = SectorBytes();
+  std::uint64_t offset = 0;
+  // A damaged sector number far past any device reads as nothing at all.
+  if (__builtin_mul_overflow(firstSector, sectorBytes, &offset)) {
+    std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
+    return {};
+  }
+  READREPORT report = device_.Read(offset, buffer, effort);
+  const auto [from, to] = MissingPart(*this, offset, buffer.size());
+  if (from < to) report.Add({from, to - from, ENODATA});
+  return report;
+}
+
+std::optional<VOLUMEGEOMETRY> RecogniseBootSector(std::span<const std::uint8_t> bootSector, std::uint64_t startSector) {
+  for (const FileSystem* fileSystem : FileSystems()) {
+    if (std::optional<VOLUMEGEOMETRY> geometry = fileSystem->Recognise(bootSector, startSector)) return geometry;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+std::optional<VOLUMEGEOMETRY> RecogniseAt(const SourceView& device, std::uint64_t sector, std::uint64_t sectorBytes,
+                                          std::uint64_t startSector) {
+  std::array<std::uint8_t, kBootSectorBytes> boot{};
+  std::uint64_t offset = 0;
+  if (__builtin_mul_overflow(sector, sectorBytes, &offset)) return std::nullopt;
+  if (!device.Read(offset, boot).Clean()) return std::nullopt;
+  return RecogniseBootSector(boot, startSector);
+}
+
+std::unique_ptr<Volume> Loaded(std::unique_ptr<Volume> volume) {
+  if (volume->Driver() == nullptr || !volume->Driver()->Load(*volume)) return nullptr;
+  return volume;
+}
+
+}  // namespace
+
+namespace {
+
+// The geometry found at startSector (else at alternateSector), both counted
+// in sectors of unit bytes.
+std::optional<VOLUMEGEOMETRY> RecogniseEither(const SourceView& device, std::uint64_t startSector,
+                                              std::uint64_t alternateSector, std::uint64_t unit) {
+  std::optional<VOLUMEGEOMETRY> geometry = RecogniseAt(device, startSector, unit, startSector);
+  if (!geometry && alternateSector != 0) geometry = RecogniseAt(device, alternateSector, unit, startSector);
+  if (geometry) geometry->alternateBootSector = alternateSector;
+  return geometry;
+}
+
+// sector, counted in sectors of from bytes, counted in sectors of to bytes;
+// nothing when it does not fall on the start of one.
+std::optional<std::uint64_t> Recounted(std::uint64_t sector, std::uint64_t from, std::uint64_t to) {
+  std::uint64_t byte = 0;
+  if (__builtin_mul_overflow(sector, from, &byte) || byte % to != 0) return std::nullopt;
+  return byte / to;
+}
+
+}  // namespace
+
+std::unique_ptr<Volume> OpenVolumeAt(const SourceView& device, std::uint64_t startSector,
+                                     std::uint64_t alternateSector, std::uint32_t sectorBytes) {
+  const std::uint64_t unit = sectorBytes != 0 ? sectorBytes : device.SectorSize();
+  std::optional<VOLUMEGEOMETRY> geometry = RecogniseEither(device, startSector, alternateSector, unit);
+  if (!geometry) return nullptr;
+  // A table may count in other sectors than its volume's own (a disk of
+  // 512-byte sectors holding a volume of 4096-byte ones): the geometry counts
+  // in the volume's, so the places are counted again in those.
+  const std::uint64_t own = geometry->bytesPerSector;
+  if (own != unit) {
+    const std::optional<std::uint64_t> start = Recounted(startSector, unit, own);
+    const std::optional<std::uint64_t> alternate = Recounted(alternateSector, unit, own);
+    if (!start || !alternate) return nullptr;
+    geometry = RecogniseEither(device, *start, *alternate, own);
+    if (!geometry || geometry->bytesPerSector != own) return nullptr;
+  }
+  return Loaded(std::make_unique<Volume>(device, *geometry));
+}
+
+std::unique_ptr<Volume> OpenWholeDevice(const SourceView& device) {
+  VOLUMEGEOMETRY geometry;
+  geometry.bytesPerSector = static_cast<std::uint16_t>(device.SectorSize());
+  geometry.totalSectors = device.Size() / device.SectorSize();
+  geometry.fileSystemKind = FS_NONE;
+  return std::make_unique<Volume>(device, geometry);
+}

@@ -1,0 +1,64 @@
+#include "engine/volume/volume_geometry.h"
+
+#include <algorithm>
+
+VOLUMEINFO ToVolumeInfo(const VOLUMEGEOMETRY& g) {
+  VOLUMEINFO v{};
+  v.alternateBootSector = g.alternateBootSector;
+  v.volumeStartSector = g.volumeStartSector;
+  v.totalSectors = g.totalSectors;
+  v.volumeSerialNumber = g.volumeSerialNumber;
+  v.bytesPerSector = g.bytesPerSector;
+  v.sectorsPerCluster = g.sectorsPerCluster;
+  v.fileSystemKind = g.fileSystemKind;
+  if (g.fileSystemKind == FS_NTFS) {
+    v.mftCluster = g.mftCluster;
+    v.mftMirrorCluster = g.mftMirrorCluster;
+    v.dataSectorLow = 0;
+    v.sectorsPerFileRecord = g.sectorsPerFileRecord;
+    v.sectorsPerIndexRecord = g.sectorsPerIndexRecord;
+    v.dataSectorTop = 0;
+    return v;
+  }
+  v.fat1Sector = g.fat1Sector;
+  v.fat2Sector = g.fat2Sector;
+  v.dataSector = g.dataSector;
+  v.fatEntryCount = g.fatEntryCount;
+  // The record keeps the low 16 bits; the FATs' real size follows from their sectors.
+  v.sectorsPerFat = static_cast<std::uint16_t>(g.sectorsPerFat);
+  v.fatKind = g.fatKind;
+  // 512 entries, the size nearly every FAT16 volume has, is stored as 0: the
+  // record every earlier scan-information file holds.
+  v.rootEntries = g.rootEntries == FAT_DEFAULT_ROOT_ENTRIES ? 0 : g.rootEntries;
+  return v;
+}
+
+VOLUMEGEOMETRY GeometryFromVolumeInfo(const VOLUMEINFO& v) {
+  VOLUMEGEOMETRY g;
+  g.fileSystemKind = v.fileSystemKind;
+  g.bytesPerSector = v.bytesPerSector;
+  g.sectorsPerCluster = v.sectorsPerCluster;
+  g.volumeStartSector = v.volumeStartSector;
+  g.alternateBootSector = v.alternateBootSector;
+  g.totalSectors = v.totalSectors;
+  g.volumeSerialNumber = v.volumeSerialNumber;
+  if (v.fileSystemKind == FS_NTFS) {
+    g.mftCluster = v.mftCluster;
+    g.mftMirrorCluster = v.mftMirrorCluster;
+    g.sectorsPerFileRecord = v.sectorsPerFileRecord;
+    g.sectorsPerIndexRecord = v.sectorsPerIndexRecord;
+    return g;
+  }
+  g.fat1Sector = v.fat1Sector;
+  g.fat2Sector = v.fat2Sector;
+  g.dataSector = v.dataSector;
+  g.fatEntryCount = v.fatEntryCount;
+  g.fatKind = v.fatKind;
+  if (v.fileSystemKind != FS_FAT32) g.rootEntries = v.rootEntries != 0 ? v.rootEntries : FAT_DEFAULT_ROOT_ENTRIES;
+  // A FAT32 record holds only the low 16 bits of the FAT's size; the two FATs
+  // lie back to back, so their distance is the whole size.
+  g.sectorsPerFat = g.fat2Sector > g.fat1Sector ? static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                                                      g.fat2Sector - g.fat1Sector, 0xFFFFFFFFu))
+                                                : v.sectorsPerFat;
+  return g;
+}
