@@ -96,7 +96,10 @@ VOLUMEGEOMETRY Fat32Geometry(BootSector s, std::uint64_t startSector) {
       std::uint64_t{v.sectorsPerFat} * v.bytesPerSector / 4, 0xFFFFFFFFu));
   v.fatKind = 2;
   v.fileSystemKind = FS_FAT32;
-  v.totalSectors = Le32(s, 0x20);
+  // mkfs.fat puts the size of a small FAT32 volume (under 65536 sectors) in
+  // the 16-bit field, as FAT12 and FAT16 do; the 32-bit one is then 0.
+  const std::uint16_t small = Le16(s, 0x13);
+  v.totalSectors = small != 0 ? small : Le32(s, 0x20);
   v.fat1Sector = v.volumeStartSector + Le16(s, 0x0E);
   v.fat2Sector = v.fat1Sector + v.sectorsPerFat;
   v.dataSector = v.fat2Sector + v.sectorsPerFat;

@@ -175,6 +175,18 @@ TEST_F(RecogniseTest, Fat32KeepsLow16BitsOfALargeFatButUsesItWhole) {
   EXPECT_EQ(v.totalSectors, 1048576u);
 }
 
+// mkfs.fat writes the size of a FAT32 volume under 65536 sectors into the
+// 16-bit field and leaves the 32-bit one 0.
+TEST_F(RecogniseTest, SmallFat32TakesItsSizeFromThe16BitField) {
+  Load(Changed(Fat32BootSector(), [](auto& s) {
+    Put<std::uint16_t>(s, 0x13, 40960);
+    Put<std::uint32_t>(s, 0x20, 0);
+  }));
+  ASSERT_EQ(RecogniseVolume(), 1);
+  EXPECT_EQ(info.fileSystemKind, FS_FAT32);
+  EXPECT_EQ(info.totalSectors, 40960u);
+}
+
 TEST_F(RecogniseTest, NtfsRecordSizesFollowTheSignedByteRule) {
   Load(NtfsBootSector());
   ASSERT_EQ(RecogniseVolume(), 1);
