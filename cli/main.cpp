@@ -44,7 +44,12 @@ const Command kCommands[] = {
      "                 [--save-scan FILE.qvs] [--json] [--quiet]\n",
      kScanOptions},
     {"list", RunList, "retrova-cli list FILE.qvs [--json]\n", "  --json                 one JSON document on stdout\n"},
-    {"image", RunImage, "retrova-cli image SOURCE OUT.qvi [--physical | --partition N | --offset SECTOR] [--quiet]\n",
+    {"image", RunImage,
+     "retrova-cli image SOURCE OUT.qvi [--resume] [--retries N] [--sparse-ok]\n"
+     "                  [--physical | --partition N | --offset SECTOR] [--quiet]\n",
+     "  --resume               go on with an earlier image from the map beside it\n"
+     "  --retries N            passes over the bad sectors at the end (default 0)\n"
+     "  --sparse-ok            image even where only a sparse image would fit the destination\n"
      "  --physical             open SOURCE as a whole disk\n"
      "  --partition N          image the volume of partition N of a disk\n"
      "  --offset SECTOR        image the volume whose boot sector is at SECTOR\n"

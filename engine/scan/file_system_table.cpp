@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "engine/exfat/exfat_file_system.h"
 #include "engine/scan/fat_file_system.h"
 #include "engine/scan/ntfs_file_system.h"
 #include "engine/volume/file_system.h"
@@ -15,8 +16,9 @@ const FatFileSystem kFat12(FS_FAT12);
 const FatFileSystem kFat16(FS_FAT16);
 const FatFileSystem kFat32(FS_FAT32);
 const NtfsFileSystem kNtfs;
+const ExfatFileSystem kExfat;
 
-const std::array<const FileSystem*, 4> kFileSystems = {&kFat12, &kFat16, &kFat32, &kNtfs};
+const std::array<const FileSystem*, 5> kFileSystems = {&kFat12, &kFat16, &kFat32, &kNtfs, &kExfat};
 
 }  // namespace
 

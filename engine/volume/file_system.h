@@ -15,6 +15,7 @@
 #include "engine/volume/volume_geometry.h"
 
 class Volume;
+class SourceView;
 class ItemStream;
 class IntactJudge;
 struct SCANJOB;
@@ -34,6 +35,13 @@ class FileSystem {
   // The geometry of a volume whose boot sector is bootSector at sector
   // startSector of its device; nothing when this file system does not own it.
   virtual std::optional<VOLUMEGEOMETRY> Recognise(ByteSpan bootSector, std::uint64_t startSector) const = 0;
+  // The geometry from the copy of the boot record the file system keeps
+  // near its start, for a volume at startSector (in sectors of sectorBytes)
+  // whose boot sector is damaged; nothing when it keeps none there.
+  virtual std::optional<VOLUMEGEOMETRY> RecogniseBackup(const SourceView& /*device*/, std::uint64_t /*startSector*/,
+                                                        std::uint32_t /*sectorBytes*/) const {
+    return std::nullopt;
+  }
   // Reads what scans and reads need beyond the geometry; false when the
   // volume cannot be used.
   virtual bool Load(Volume& volume) const = 0;
@@ -69,11 +77,14 @@ class FileSystem {
                             ByteSpan /*bootSector*/) const {
     return "";
   }
+  // How the item's data is read, when the file system has more than one way
+  // and which one applies depends on what is left on the disk; "" otherwise.
+  virtual std::string DescribeRead(const Volume& /*volume*/, const NODE& /*item*/) const { return {}; }
 };
 
 // The registered file systems, in the order recognition asks them.
 std::span<const FileSystem* const> FileSystems();
 // The file system of a kind; null for FS_NONE and unknown kinds.
 const FileSystem* FindFileSystem(std::uint8_t kind);
-// The registered file systems' names in words: "FAT12, FAT16, FAT32 or NTFS".
+// The registered file systems' names in words: "FAT12, FAT16, FAT32, NTFS or exFAT".
 std::string FileSystemNamesText();

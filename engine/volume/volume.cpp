@@ -71,13 +71,23 @@ std::optional<VOLUMEGEOMETRY> RecogniseBootSector(std::span<const std::uint8_t> 
 
 namespace {
 
+// The geometry of the boot sector at sector (of sectorBytes) of device for a
+// volume that starts at startSector. A volume counts its start in its own
+// sectors, which may be larger than the device's (a 4096-byte exFAT volume
+// in an image file); one that does not begin on such a sector has no start.
 std::optional<VOLUMEGEOMETRY> RecogniseAt(const SourceView& device, std::uint64_t sector, std::uint64_t sectorBytes,
                                           std::uint64_t startSector) {
   std::array<std::uint8_t, kBootSectorBytes> boot{};
   std::uint64_t offset = 0;
+  std::uint64_t startBytes = 0;
   if (__builtin_mul_overflow(sector, sectorBytes, &offset)) return std::nullopt;
+  if (__builtin_mul_overflow(startSector, sectorBytes, &startBytes)) return std::nullopt;
   if (!device.Read(offset, boot).Clean()) return std::nullopt;
-  return RecogniseBootSector(boot, startSector);
+  std::optional<VOLUMEGEOMETRY> geometry = RecogniseBootSector(boot, startSector);
+  const std::uint64_t own = geometry ? geometry->bytesPerSector : sectorBytes;
+  if (own == 0 || own == sectorBytes) return geometry;
+  if (startBytes % own != 0) return std::nullopt;
+  return RecogniseBootSector(boot, startBytes / own);
 }
 
 std::unique_ptr<Volume> Loaded(std::unique_ptr<Volume> volume) {
@@ -113,11 +123,10 @@ std::unique_ptr<Volume> OpenVolumeAt(const SourceView& device, std::uint64_t sta
                                      std::uint64_t alternateSector, std::uint32_t sectorBytes) {
   const std::uint64_t unit = sectorBytes != 0 ? sectorBytes : device.SectorSize();
   std::optional<VOLUMEGEOMETRY> geometry = RecogniseEither(device, startSector, alternateSector, unit);
-  if (!geometry) return nullptr;
   // A table may count in other sectors than its volume's own (a disk of
   // 512-byte sectors holding a volume of 4096-byte ones): the geometry counts
   // in the volume's, so the places are counted again in those.
-  const std::uint64_t own = geometry->bytesPerSector;
+  const std::uint64_t own = geometry ? geometry->bytesPerSector : unit;
   if (own != unit) {
     const std::optional<std::uint64_t> start = Recounted(startSector, unit, own);
     const std::optional<std::uint64_t> alternate = Recounted(alternateSector, unit, own);
@@ -125,6 +134,12 @@ std::unique_ptr<Volume> OpenVolumeAt(const SourceView& device, std::uint64_t sta
     geometry = RecogniseEither(device, *start, *alternate, own);
     if (!geometry || geometry->bytesPerSector != own) return nullptr;
   }
+  // A file system that keeps a whole backup boot region (exFAT) is asked for
+  // it where the volume starts; its geometry counts in the volume's sectors.
+  for (const FileSystem* fileSystem : FileSystems()) {
+    if (!geometry) geometry = fileSystem->RecogniseBackup(device, startSector, static_cast<std::uint32_t>(unit));
+  }
+  if (!geometry) return nullptr;
   return Loaded(std::make_unique<Volume>(device, *geometry));
 }
 

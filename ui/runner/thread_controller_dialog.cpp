@@ -9,6 +9,9 @@
 #include <QVBoxLayout>
 #include <limits>
 
+#include "engine/imaging/image_space.h"
+#include "engine/imaging/map_format.h"
+#include "engine/imaging/rescue_progress.h"
 #include "engine/session/session.h"
 #include "ui/runner/busy_animation.h"
 #include "ui/mainframe/controls.h"
@@ -69,6 +72,10 @@ void CThreadControllerDialog::BuildLayout() {
   percentage_->setMinimumWidth(48);
   rate_ = new QLabel(this);
   rate_->setObjectName(QStringLiteral("rate"));
+  imaging_ = new QLabel(this);
+  imaging_->setObjectName(QStringLiteral("imaging"));
+  imaging_->setTextFormat(Qt::PlainText);
+  imaging_->hide();
   elapsed_ = new CTXtndStatic(this);
   elapsed_->setObjectName(QStringLiteral("elapsed"));
   animation_ = new CBusyAnimation(this);
@@ -88,8 +95,9 @@ void CThreadControllerDialog::BuildLayout() {
   grid->addWidget(bar_, 2, 1);
   grid->addWidget(percentage_, 2, 2);
   grid->addWidget(rate_, 3, 1, 1, 2);
-  grid->addWidget(BoldLabel(QStringLiteral("Elapsed Time"), this), 4, 0);
-  grid->addWidget(elapsed_, 4, 1, 1, 2);
+  grid->addWidget(imaging_, 4, 1, 1, 2);
+  grid->addWidget(BoldLabel(QStringLiteral("Elapsed Time"), this), 5, 0);
+  grid->addWidget(elapsed_, 5, 1, 1, 2);
   grid->setColumnStretch(1, 1);
 
   auto* body = new QHBoxLayout;
@@ -138,6 +146,9 @@ int CThreadControllerDialog::exec() {
   subject_->setText(subjectText_);
   phase_->clear();
   rate_->setText(QStringLiteral(" "));
+  imaging_->clear();
+  imaging_->hide();
+  imagingReports_ = false;
   bar_->setValue(0);
   percentage_->setText(QStringLiteral("0%"));
   seconds_ = minutes_ = hours_ = 0;
@@ -169,6 +180,25 @@ void CThreadControllerDialog::SetPhase(int phase, int phases) {
   rate_->setText(QStringLiteral(" "));
 }
 
+void CThreadControllerDialog::SetImagingStatus(const RESCUEPROGRESS& progress) {
+  if (!imagingReports_) {
+    imagingReports_ = true;
+    imaging_->show();
+    adjustSize();
+  }
+  imaging_->setText(QStringLiteral("Rescued: %1    Unreadable: %2 in %3 areas\n%4")
+                        .arg(QString::fromStdString(DescribeBytes(progress.rescued)),
+                             QString::fromStdString(DescribeBytes(progress.FailedBytes())))
+                        .arg(progress.failedAreas)
+                        .arg(QString::fromStdString(DescribePhase(progress.phase, progress.pass))));
+  QString left = QStringLiteral("--:--:--");
+  if (progress.secondsLeft && *progress.secondsLeft < 360000) {
+    left = Clock(static_cast<std::uint32_t>(*progress.secondsLeft + 0.5));
+  }
+  rate_->setText(QStringLiteral("Rate: %1/s    Time left: about %2")
+                     .arg(QString::fromStdString(DescribeBytes(static_cast<std::uint64_t>(progress.readRate))), left));
+}
+
 void CThreadControllerDialog::CloseProgress() {
   timer_.stop();
   animation_->Stop();
@@ -190,6 +220,7 @@ void CThreadControllerDialog::OnTimer() {
 
 void CThreadControllerDialog::UpdateRateLine() {
   const std::uint32_t seconds = ticks_ - phaseStartTick_;
+  if (imagingReports_) return;  // the imaging tells its own rate and time left
   if (seconds < 2 || total_ == 0 || done_ <= phaseStartDone_) return;
   const double perSecond = static_cast<double>(done_ - phaseStartDone_) / seconds;
   QString rate = unit_ == ProgressUnit::Sectors
@@ -233,5 +264,6 @@ QString CThreadControllerDialog::elapsedText() const { return elapsed_->text(); 
 QString CThreadControllerDialog::percentageText() const { return percentage_->text(); }
 QString CThreadControllerDialog::phaseText() const { return phase_->text(); }
 QString CThreadControllerDialog::rateText() const { return rate_->text(); }
+QString CThreadControllerDialog::imagingText() const { return imaging_->text(); }
 int CThreadControllerDialog::barValue() const { return bar_->value(); }
 bool CThreadControllerDialog::isAnimationPlaying() const { return animation_->isPlaying(); }

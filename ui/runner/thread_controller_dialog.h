@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+struct RESCUEPROGRESS;
 class CBusyAnimation;
 class CTXtndStatic;
 class QLabel;
@@ -32,6 +33,9 @@ class CThreadControllerDialog : public QDialog {
   int exec() override;
   void SetProgress(std::uint64_t done, std::uint64_t total);  // WM_SET_PROGRESS
   void SetPhase(int phase, int phases);                        // WM_SET_PHASE
+  // WM_IMAGING_STATUS: what the imaging rescued and could not read, its pass,
+  // and its own read rate and time left in place of the counted ones.
+  void SetImagingStatus(const RESCUEPROGRESS& progress);
   void CloseProgress();                                        // WM_CLOSE_PROGRESS
   void OnTimer();  // one second of elapsed time
   void OnStop();
@@ -43,6 +47,7 @@ class CThreadControllerDialog : public QDialog {
   QString percentageText() const;
   QString phaseText() const;
   QString rateText() const;
+  QString imagingText() const;
   int barValue() const;
   bool isTimerRunning() const { return timer_.isActive(); }
   bool isAnimationPlaying() const;
@@ -62,6 +67,7 @@ class CThreadControllerDialog : public QDialog {
   QProgressBar* bar_ = nullptr;
   QLabel* percentage_ = nullptr;
   QLabel* rate_ = nullptr;
+  QLabel* imaging_ = nullptr;  // shown only while an imaging reports
   CTXtndStatic* elapsed_ = nullptr;
   CBusyAnimation* animation_ = nullptr;
   QPushButton* stop_ = nullptr;
@@ -76,6 +82,7 @@ class CThreadControllerDialog : public QDialog {
   std::uint64_t phaseStartDone_ = 0;
   std::uint32_t phaseStartTick_ = 0;
   ProgressUnit unit_ = ProgressUnit::Items;
+  bool imagingReports_ = false;
   std::uint32_t bytesPerSector_ = 512;
 };
 

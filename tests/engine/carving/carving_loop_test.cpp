@@ -9,6 +9,8 @@
 #include <map>
 
 #include "engine/carving/carving_loop.h"
+#include "engine/scan/extraction.h"
+#include "engine/scan/item_copy.h"
 #include "engine/session/session.h"
 #include "engine/volume/item_tree.h"
 #include "engine/session/source_open.h"
@@ -256,6 +258,13 @@ class SparseMovie final : public platform::SourceDevice {
   bool IsBlockDevice() const override { return false; }
 };
 
+class CountingSink final : public ItemSink {
+ public:
+  void Put(ByteSpan bytes) override { this->bytes += bytes.size(); }
+  void PutZeros(std::uint64_t count) override { bytes += count; }
+  std::uint64_t bytes = 0;
+};
+
 TEST_F(CarvingLoopRunTest, MeasuredSizeAboveFourGibibytesIsKeptWhole) {
   RawImage image(1);
   image.Install();
@@ -267,6 +276,13 @@ TEST_F(CarvingLoopRunTest, MeasuredSizeAboveFourGibibytesIsKeptWhole) {
   session.host = &host;
   CarveSessionSignatures();
   EXPECT_EQ(CarvedFiles()["Test/mp4/0.mp4"], 24 + SparseMovie::kMediaBytes);
+  // and the save copies every byte of it, not the measure cut to 32 bits
+  const NODE* movie = RawDataFolder()->child->child->child;
+  CountingSink sink;
+  ITEMCOPY copy = CopyItemData(*session.volume, *movie, sink, SavableSize(*session.volume, *movie));
+  EXPECT_EQ(copy.bytes, 24 + SparseMovie::kMediaBytes);
+  EXPECT_EQ(sink.bytes, copy.bytes);
+  EXPECT_TRUE(copy.unread.Clean());
 }
 
 TEST_F(CarvingLoopRunTest, VolumeClaimingMoreSectorsThanTheSourceHoldsEndsAtTheSourceEnd) {
