@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "engine/disk/partition_table.h"
 #include "engine/volume/file_system.h"
 #include "engine/volume/volume.h"
@@ -161,6 +163,37 @@ TEST_F(VolumeSearchTest, PassesOverUnreadableSectors) {
   std::vector<std::uint64_t> starts;
   for (const FOUNDVOLUME& v : search.volumes) starts.push_back(v.startSector);
   EXPECT_EQ(starts, (std::vector<std::uint64_t>{volumes_[0].startSector, volumes_[1].startSector, volumes_[3].startSector}));
+}
+
+// An exFAT card keeps a copy of its boot region from sector 12 on: the copy is
+// not a second volume. The label comes from the root directory, and without
+// its boot sector and its table entry the volume is found by the copy and
+// opens from it.
+TEST_F(VolumeSearchTest, ExfatVolumeIsListedOnceAndFoundByItsBackupBootRegion) {
+  if (!HaveTool("mkfs.exfat")) GTEST_SKIP() << "needs exfatprogs";
+  constexpr std::uint64_t kStart = 2048;
+  constexpr std::uint64_t kSectors = 16384;
+  const std::filesystem::path disk = dir_ / "exfat.img";
+  const std::filesystem::path volume = dir_ / "exfat.part";
+  MakeSparseFile(disk, (kStart + kSectors) * 512);
+  std::ofstream(dir_ / "table") << "label: dos\nstart=2048, size=16384, type=7\n";
+  MustRun({"sh", "-c", "sfdisk --no-reread --no-tell-kernel '" + disk.string() + "' < '" + (dir_ / "table").string() + "'"});
+  MakeSparseFile(volume, kSectors * 512);
+  MustRun({"mkfs.exfat", "-L", "CARD", volume.string()});
+  MustRun({"dd", "if=" + volume.string(), "of=" + disk.string(), "bs=512", "seek=2048", "conv=notrunc", "status=none"});
+  const auto open = [&disk] { return SourceView(platform::OpenSourceDevice(disk.string()).device); };
+  EXPECT_EQ(SeenOf(Search(open())), (std::vector<Seen>{{kStart, "exFAT", "CARD", true, "table"}}));
+
+  ZeroSectors(disk, 0, 1);
+  ZeroSectors(disk, kStart, 1);
+  const SourceView wiped = open();
+  const VOLUMESEARCH search = Search(wiped);
+  EXPECT_EQ(SeenOf(search), (std::vector<Seen>{{kStart, "exFAT", "CARD", false, "backup boot sector"}}));
+  ASSERT_EQ(search.volumes.size(), 1u);
+  EXPECT_EQ(search.volumes[0].bootSector, kStart + 12);
+  std::unique_ptr<Volume> opened = OpenVolumeAt(wiped, kStart, search.volumes[0].bootSector, 512);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->Geometry().fileSystemKind, FS_EXFAT);
 }
 
 }  // namespace
