@@ -4,8 +4,10 @@
 #include "ui/commands/command_hooks.h"
 #include "ui/mainframe/frame_hooks.h"
 #include "ui/mainframe/icons.h"
+#include "ui/mainframe/main_frame.h"
 #include "ui/mainframe/retrova_app.h"
 #include "ui/runner/operations.h"
+#include "ui/runner/stop_signal_watch.h"
 #include "ui/wizard/wizard_hook.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +19,10 @@ int main(int argc, char** argv) {
   InstallWizardHook(InstalledFrameHooks());
   InstallCommandHooks(InstalledFrameHooks());
   CQuorvelUndeleteApp retrova(InstalledFrameHooks(), RealEngineEntryPoints());
+  // Watched from the start: the notice and the wizard run their own loops.
+  StopSignalWatch stopSignals([&retrova] { return retrova.frame() != nullptr && retrova.frame()->runner().IsRunning(); },
+                              [](int code) { QCoreApplication::exit(code); });
   if (!retrova.InitInstance()) return 1;
+  if (stopSignals.QuitCode() != 0) return stopSignals.QuitCode();  // asked to end before the main loop began
   return QApplication::exec();
 }

@@ -13,8 +13,6 @@
 
 namespace {
 
-std::string openedPath;
-
 // Text fields come from a file anyone can edit; each is made NUL-terminated
 // within its own bytes so no reader runs past it.
 void TerminateTextFields(FILESIGNATURE& record) {
@@ -30,7 +28,7 @@ int OpenSignatureCatalogueAt(const std::string& path) {
   platform::OpenResult opened = platform::OpenSourceDevice(path);
   if (opened.device == nullptr) return 0;
   session.catalogue = std::move(opened.device);
-  openedPath = path;
+  session.cataloguePath = path;
   return 1;
 }
 
@@ -44,11 +42,11 @@ int OpenSignatureCatalogue() {
       OpenSignatureCatalogueAt(relocated)) {
     return 1;
   }
-  openedPath = besideProgram + " or " + installed;
+  session.cataloguePath = besideProgram + " or " + installed;
   return 0;
 }
 
-const std::string& SignatureCataloguePath() { return openedPath; }
+const std::string& SignatureCataloguePath() { return session.cataloguePath; }
 
 int LoadSignatureCatalogue() {
   session.signatureList.clear();

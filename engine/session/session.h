@@ -27,6 +27,7 @@ struct SESSION {
   std::atomic<int> runFlag{0};
   NODE* itemRoot = nullptr;
   std::unique_ptr<platform::SourceDevice> catalogue;  // the catalogue file while it is read
+  std::string cataloguePath;                          // the catalogue opened, or where it was looked for
   std::vector<FILESIGNATURE> signatureList;           // catalogue or selected list, in list order
   char16_t destinationDrive = 0;             // Windows drive letter; unused on Linux
   std::string destinationRoot;               // folder the save folder is made in

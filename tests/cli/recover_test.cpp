@@ -339,6 +339,36 @@ TEST(CarvedRecoverTest, AFoundJpegComesBackWhole) {
   EXPECT_TRUE(Take(dir / "disk.img") == before) << "the source changed";
 }
 
+// The signature search on a failing disk: an unreadable sector inside the
+// first picture and another between the pictures cost their own bytes only;
+// the search goes on past them, finds the pictures after them, and says how
+// many sectors it could not read.
+TEST(CarvedRecoverTest, AFailingDiskCostsTheSearchOnlyItsUnreadableSectors) {
+  if (!HaveTool("convert")) GTEST_SKIP() << "convert is not installed (package imagemagick)";
+  TempDir dir;
+  const std::map<std::uint64_t, std::string> pictures = {{300, "a.jpg"}, {1000, "b.jpg"}, {2000, "c.jpg"}};
+  Bytes disk(2u << 20, 0);
+  std::map<std::uint64_t, Bytes> placed;
+  for (const auto& [sector, name] : pictures) {
+    MustRun({"convert", "-seed", std::to_string(sector), "-size", "300x200", "plasma:fractal", "-quality", "90",
+             (dir / name).string()});
+    placed[sector] = Slurp(dir / name);
+    std::copy(placed[sector].begin(), placed[sector].end(), disk.begin() + static_cast<std::ptrdiff_t>(sector * 512));
+  }
+  WriteWholeFile(dir / "disk.img", disk);
+  FailingDisk failing(dir / "disk.img", {{(300 + 10) * 512 + 7, 1}, {900 * 512, 512}});
+  if (!failing.Mounted()) GTEST_SKIP() << failing.Why();
+  fs::create_directory(dir / "out");
+  ToolResult result = Recover(failing.File(), dir / "out", {"--mode", "advanced", "--types", "jpg"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(result.output.find("2 sectors could not be read"), std::string::npos) << result.output;
+  Bytes first = placed[300];
+  std::fill_n(first.begin() + 10 * 512, 512, 0);
+  EXPECT_EQ(Slurp(dir / "out/#/Raw Data/Graphics/jpg/300.jpg"), first);
+  EXPECT_EQ(Slurp(dir / "out/#/Raw Data/Graphics/jpg/1000.jpg"), placed[1000]);
+  EXPECT_EQ(Slurp(dir / "out/#/Raw Data/Graphics/jpg/2000.jpg"), placed[2000]);
+}
+
 // A volume made by mkntfs and filled through ntfs-3g.
 class NtfsRecoverTest : public ::testing::Test {
  protected:

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 
 #include "engine/session/session.h"
 #include "platform/thread_priority.h"
@@ -16,6 +17,7 @@
 #include "ui/mainframe/commands.h"
 #include "ui/mainframe/main_frame.h"
 #include "ui/mainframe/process_list.h"
+#include "ui/runner/stop_signal_watch.h"
 #include "ui/runner/thread_controller_dialog.h"
 
 namespace {
@@ -101,6 +103,27 @@ class RunnerTest : public QObject {
     QCOMPARE(session.runFlag.load(), 0);
     QVERIFY(!frame->progressDialog().isVisible());
     QCOMPARE(frame->totalsText(1), QStringLiteral("Total 0 Byte(s) in 0 Folder(s) in 0 File(s)"));
+  }
+
+  // A logout's SIGTERM stops the scan without the question and ends the
+  // program only once the operation has ended; with nothing running, a
+  // SIGHUP ends it at once.
+  void stopSignalsEndTheOperationFirstAndThenTheProgram() {
+    op->untilStopped = true;
+    frame->runner().currentLogEntry = Entry(QStringLiteral("Selected sdc1"), QStringLiteral("Processing Mode: Deleted File Recovery"));
+    std::vector<std::pair<int, bool>> quits;  // exit code, and whether an operation was running then
+    StopSignalWatch watch([this] { return frame->runner().IsRunning(); },
+                          [&](int code) { quits.emplace_back(code, frame->runner().IsRunning()); });
+    QVERIFY(watch.Watching());
+    QTimer::singleShot(30, [] { std::raise(SIGTERM); });
+    QCOMPARE(frame->RunOperation(OP_FAST_FILE_SEARCH), 0);
+    QTRY_COMPARE(quits.size(), std::size_t{1});
+    QCOMPARE(quits[0], std::make_pair(128 + SIGTERM, false));
+    QVERIFY(boxes->shown.empty());
+    QCOMPARE(frame->runner().currentLogEntry->status, std::uint8_t{LOG_ABORTED});
+    std::raise(SIGHUP);
+    QTRY_COMPARE(quits.size(), std::size_t{2});
+    QCOMPARE(quits[1], std::make_pair(128 + SIGHUP, false));
   }
 
   void stopAnsweredYesEndsTheScanAsAborted() {

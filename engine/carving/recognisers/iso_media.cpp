@@ -1,8 +1,10 @@
 // QuickTime and ISO base media files (MP4, MOV, 3GP, M4A, M4V, HEIC, AVIF,
 // CR3): a chain of top-level boxes, each a 32-bit size (1 = a 64-bit size
 // follows the type) and a four-character type of lowercase letters, digits
-// or spaces. The chain ends at a size of 0 or too small, another type, or a
-// box reaching past the end of the source. The first box must be "ftyp"
+// or spaces. The chain ends at a size of 0 or too small, another type, a
+// box reaching past the end of the source, or a second "ftyp": that box only
+// opens a file, so it is the next file, directly behind this one when this
+// one ends on a sector boundary. The first box must be "ftyp"
 // (with a printable brand), or, for QuickTime files without one, "moov",
 // "mdat", "wide" or "free"; the extension follows the major brand.
 #include <array>
@@ -90,6 +92,7 @@ RecogniserResult RecogniseIsoMedia(CarvedContent& content) {
   std::uint64_t offset = 0;
   std::uint32_t boxes = 0;
   while (content.Running()) {
+    if (offset != 0 && content.Equals(offset + 4, "ftyp", 4)) break;
     std::uint64_t size = BoxSize(content, offset);
     if (size == 0) break;
     offset += size;

@@ -182,6 +182,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "a.mpg", "mpg"},
         RealFileCase{"mp4", {"ffmpeg"}, {Video({"-c:v", "mpeg4"}, "@/v.mp4")}, "v.mp4", "mp4"},
         RealFileCase{"mov", {"ffmpeg"}, {Video({"-c:v", "mpeg4"}, "@/v.mov")}, "v.mov", "mov"},
+        // mdat in the 64-bit form (in place of the 8-byte box ffmpeg reserves for it) and a free box that ends
+        // the file on a sector boundary, so the copy behind it starts right at its last byte
+        RealFileCase{"mp4 with a 64-bit mdat in whole sectors", {"ffmpeg", "python3"},
+                     {Video({"-c:v", "mpeg4"}, "@/v.mp4"),
+                      {"python3", "-c",
+                       "import struct; f = '@/v.mp4'; d = bytearray(open(f, 'rb').read()); a = d.find(b'mdat') - 4; "
+                       "d[a - 8:a + 8] = struct.pack('>I4sQ', 1, b'mdat', struct.unpack('>I', d[a:a + 4])[0] + 8); "
+                       "p = -len(d) % 512; p += 512 * (p < 8); d += struct.pack('>I4s', p, b'free') + bytes(p - 8); "
+                       "open(f, 'wb').write(d)"}},
+                     "v.mp4", "mp4"},
         RealFileCase{"m4a", {"ffmpeg"},
                      {{"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac", "@/a.m4a"}},
                      "a.m4a", "m4a"},

@@ -1,0 +1,17 @@
+#pragma once
+// The signals that ask a program to end (SIGTERM from a logout or a kill,
+// SIGHUP from a closed terminal, SIGINT from Ctrl-C) become a stop: the run
+// flag is cleared as the Stop button clears it, so an unfinished image is
+// removed and the file being saved is ended, and a byte on a pipe tells the
+// program, which ends once the operation has wound down.
+#include <atomic>
+
+namespace platform {
+
+// Installs the handlers for runFlag. Returns the descriptor, the same on every
+// call and never to be closed, that becomes readable when one of the signals
+// arrived (each arrival is one byte holding the signal's number), or -1 when
+// no pipe could be made.
+int WatchStopSignals(std::atomic<int>& runFlag);
+
+}  // namespace platform
