@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/output_checks.h"
+#include "cli/volume_choice.h"
 #include "engine/carving/drive_image.h"
 #include "engine/imaging/image_space.h"
 #include "engine/session/session.h"
@@ -53,7 +54,9 @@ void PrintOutcome(int completed, const IMAGERESULT& result, const std::string& d
 }  // namespace
 
 int RunImage(const Arguments& args) {
-  CommandLine line = ParseCommandLine(args, {"retries"}, {"physical", "quiet", "resume", "sparse-ok"});
+  std::vector<std::string> valueOptions = kVolumeChoiceOptions;
+  valueOptions.push_back("retries");
+  CommandLine line = ParseCommandLine(args, valueOptions, {"physical", "quiet", "resume", "sparse-ok"});
   if (line.words.size() != 2) throw UsageError("image takes SOURCE and OUT.qvi");
   const std::string& source = line.words[0];
   const std::string& destination = line.words[1];
@@ -65,11 +68,11 @@ int RunImage(const Arguments& args) {
   CliHost host(line.Has("quiet"));
   session.host = &host;
   ResetEngine();
-  int kind = line.Has("physical") ? SOURCE_PHYSICAL_DRIVE : SOURCE_IMAGE_FILE;
-  if (!OpenSource(0, kind, Utf8ToUtf16(source))) {
-    if (session.device.IsOpen()) std::fprintf(stderr, "Error: %s holds no FAT16, FAT32, NTFS or exFAT volume\n", source.c_str());
+  const int opened = line.Has("physical") ? (OpenSource(0, SOURCE_PHYSICAL_DRIVE, Utf8ToUtf16(source)) ? EXIT_DONE : EXIT_FAILED)
+                                            : OpenChosenVolume(line, source, DiskVolume::Refuse);
+  if (opened != EXIT_DONE) {
     ResetEngine();
-    return EXIT_FAILED;
+    return opened;
   }
   const VOLUMEGEOMETRY& geometry = session.volume->Geometry();
   std::uint64_t imageBytes = ImageSectorCount(geometry.totalSectors) * geometry.bytesPerSector;

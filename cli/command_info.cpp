@@ -1,39 +1,72 @@
+// retrova-cli info: what recognition finds on a source. A volume (at sector
+// 0, or the one --partition or --offset names) shows its record; a disk
+// shows its partitions, each with the file system at its start.
 #include <cstdio>
+#include <optional>
 
 #include "cli/cli_host.h"
 #include "cli/commands.h"
+#include "cli/disk_output.h"
 #include "cli/json_writer.h"
 #include "cli/options.h"
+#include "cli/volume_choice.h"
 #include "cli/volume_output.h"
+#include "engine/disk/partition_table.h"
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
 #include "engine/volume/wide_text.h"
 
-int RunInfo(const Arguments& args) {
-  CommandLine line = ParseCommandLine(args, {}, {"physical", "json", "quiet"});
-  if (line.words.size() != 1) throw UsageError("info takes one SOURCE");
-  CliHost host(line.Has("quiet"));
-  session.host = &host;
-  ResetEngine();
-  int kind = line.Has("physical") ? SOURCE_PHYSICAL_DRIVE : SOURCE_IMAGE_FILE;
-  std::u16string source = Utf8ToUtf16(line.words[0]);
-  if (!OpenSource(0, kind, source)) {
-    bool opened = session.device.IsOpen();
-    ResetEngine();
-    if (opened) std::fprintf(stderr, "Error: %s holds no FAT16, FAT32, NTFS or exFAT volume\n", line.words[0].c_str());
-    return EXIT_FAILED;
-  }
-  if (line.Has("json")) {
+namespace {
+
+void Print(const std::string& source, const VOLUMEINFO& info, const std::optional<PARTITIONTABLE>& table,
+           bool asJson) {
+  if (asJson) {
     JsonWriter json;
     json.BeginObject();
     json.Key("source");
-    json.String(line.words[0]);
-    WriteVolumeJson(json, SessionVolumeInfo());
+    json.String(source);
+    WriteVolumeJson(json, info);
+    if (table) WritePartitionsJson(json, session.device, *table);
     json.EndObject();
     std::printf("%s\n", json.Text().c_str());
-  } else {
-    std::printf("source: %s\n%s", line.words[0].c_str(), VolumeText(SessionVolumeInfo()).c_str());
+    return;
   }
+  std::printf("source: %s\n", source.c_str());
+  std::printf("%s", table ? PartitionsText(session.device, *table).c_str() : VolumeText(info).c_str());
+}
+
+// The source as a volume, or, when sector 0 holds none, as a disk with its
+// partition table. Returns an exit status; the table is set for a disk.
+int OpenVolumeOrDisk(const CommandLine& line, const std::string& source, std::optional<PARTITIONTABLE>& table) {
+  if (ChoosesVolume(line)) return OpenChosenVolume(line, source, DiskVolume::Refuse);
+  const int kind = line.Has("physical") ? SOURCE_PHYSICAL_DRIVE : SOURCE_IMAGE_FILE;
+  const bool recognised = OpenSource(0, kind, Utf8ToUtf16(source)) != 0;
+  if (!session.device.IsOpen()) return EXIT_FAILED;
+  if (recognised && session.volume->Driver() != nullptr) return EXIT_DONE;
+  table = ReadPartitionTable(session.device);
+  if (table) {
+    // A disk reads as its sectors, without a file system.
+    session.volume = OpenWholeDevice(session.device);
+    WarnAboutTable(*table);
+    return EXIT_DONE;
+  }
+  if (recognised) return EXIT_DONE;
+  SayNoVolume(source);
+  return EXIT_FAILED;
+}
+
+}  // namespace
+
+int RunInfo(const Arguments& args) {
+  CommandLine line = ParseCommandLine(args, kVolumeChoiceOptions, {"physical", "json", "quiet"});
+  if (line.words.size() != 1) throw UsageError("info takes one SOURCE");
+  const std::string& source = line.words[0];
+  CliHost host(line.Has("quiet"));
+  session.host = &host;
   ResetEngine();
-  return EXIT_DONE;
+  std::optional<PARTITIONTABLE> table;
+  const int status = OpenVolumeOrDisk(line, source, table);
+  if (status == EXIT_DONE) Print(source, SessionVolumeInfo(), table, line.Has("json"));
+  ResetEngine();
+  return status;
 }

@@ -14,6 +14,7 @@
 #include "cli/selection.h"
 #include "cli/terminal_text.h"
 #include "cli/tree_output.h"
+#include "cli/volume_choice.h"
 #include "cli/volume_output.h"
 #include "engine/scan/extraction.h"
 #include "engine/scaninfo/scan_info_file.h"
@@ -109,6 +110,7 @@ int RunRecover(const Arguments& args) {
   session.host = &host;
   const std::string& input = line.words[0];
   bool fromScanInfo = IsScanInfoFile(input);
+  if (fromScanInfo && ChoosesVolume(line)) throw UsageError("a scan-information file reopens the volume it records");
   // Bad values and unusable destinations end the command before anything is
   // opened or created; a source can be checked against the destination only
   // once a scan-information file has named it.
@@ -121,6 +123,7 @@ int RunRecover(const Arguments& args) {
   status = fromScanInfo ? LoadAndReopen(input) : OpenAndScan(line, input);
   host.FinishProgress();
   std::string source = fromScanInfo ? Utf16ToUtf8(session.sourceName) : input;
+  if (status == EXIT_USAGE) return status;
   if (status == EXIT_FAILED || (fromScanInfo && !DestinationIsSafe(*destination, source))) {
     ResetEngine();
     return EXIT_FAILED;

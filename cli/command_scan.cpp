@@ -26,7 +26,7 @@ int RunScan(const Arguments& args) {
   }
   status = OpenAndScan(line, line.words[0]);
   host.FinishProgress();
-  if (status == EXIT_FAILED) return status;
+  if (status == EXIT_FAILED || status == EXIT_USAGE) return status;
   // A stopped scan is saved too: what it found is worth keeping. A file that
   // appeared at that name during the scan is not written over either.
   if (saveTo) {

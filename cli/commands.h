@@ -20,3 +20,4 @@ int RunImage(const Arguments& args);
 int RunRecover(const Arguments& args);
 int RunTypes(const Arguments& args);
 int RunDrives(const Arguments& args);
+int RunVolumes(const Arguments& args);

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "cli/commands.h"
+#include "cli/volume_choice.h"
 #include "engine/carving/signature_selection.h"
 #include "engine/scan/scan_driver.h"
 #include "engine/session/session.h"
@@ -11,7 +12,8 @@
 #include "engine/session/source_open.h"
 #include "engine/volume/wide_text.h"
 
-const std::vector<std::string> kScanValueOptions = {"mode", "types", "file-size", "catalogue", "save-scan"};
+const std::vector<std::string> kScanValueOptions = {"mode",      "types",     "file-size", "catalogue",
+                                                    "save-scan", "partition", "offset"};
 const std::vector<std::string> kScanFlagOptions = {"all-types", "physical", "json", "quiet"};
 
 namespace {
@@ -26,14 +28,13 @@ Mode ParseMode(const CommandLine& line) {
   throw UsageError("--mode takes deleted, format or advanced, not '" + mode + "'");
 }
 
-bool OpenFor(Mode mode, const CommandLine& line, const std::string& source) {
-  bool physical = mode == Mode::Advanced || line.Has("physical");
-  int kind = physical ? SOURCE_PHYSICAL_DRIVE : SOURCE_IMAGE_FILE;
+// Opens the source as the mode says: the whole disk for the signature
+// search over it, else the chosen volume. Returns an exit status.
+int OpenFor(Mode mode, const CommandLine& line, const std::string& source) {
+  if (mode != Mode::Advanced && !line.Has("physical")) return OpenChosenVolume(line, source, DiskVolume::TakeOnly);
   // The absolute path is what a saved scan records, so it reopens from any folder.
   std::string path = std::filesystem::absolute(source).lexically_normal().string();
-  if (OpenSource(0, kind, Utf8ToUtf16(path))) return true;
-  if (session.device.IsOpen()) std::fprintf(stderr, "Error: %s holds no FAT16, FAT32, NTFS or exFAT volume\n", source.c_str());
-  return false;
+  return OpenSource(0, SOURCE_PHYSICAL_DRIVE, Utf8ToUtf16(path)) ? EXIT_DONE : EXIT_FAILED;
 }
 
 // Splits "--file-size 10MB" into the page's text and unit; the unit defaults to KB.
@@ -84,6 +85,7 @@ int PrepareSearch(const CommandLine& line) {
 
 int PrepareScan(const CommandLine& line) {
   Mode mode = ParseMode(line);
+  ChoosesVolume(line);
   ResetEngine();
   if (mode == Mode::Deleted) return EXIT_DONE;
   int prepared = PrepareSearch(line);
@@ -93,9 +95,9 @@ int PrepareScan(const CommandLine& line) {
 
 int OpenAndScan(const CommandLine& line, const std::string& source) {
   Mode mode = ParseMode(line);
-  if (!OpenFor(mode, line, source)) {
+  if (int opened = OpenFor(mode, line, source); opened != EXIT_DONE) {
     ResetEngine();
-    return EXIT_FAILED;
+    return opened;
   }
   session.runFlag.store(1);
   int completed = ScanVolume(mode == Mode::Deleted ? SCAN_FILE_SYSTEM : SCAN_WITH_SIGNATURES);

@@ -19,4 +19,8 @@ class ExfatFileSystem final : public FileSystem {
   DataIntactness JudgeIntact(IntactJudge& judge, const NODE& item) const override;
   bool StoresLocations() const override { return true; }
   std::string DescribeRead(const Volume& volume, const NODE& item) const override;
+  // Defined in exfat_volume_facts.cpp.
+  std::uint64_t BackupBootSector(ByteSpan bootSector, const VOLUMEGEOMETRY& geometry) const override;
+  bool StructureFollows(const SourceView& device, std::uint64_t volumeOffset, ByteSpan bootSector) const override;
+  std::string Label(const SourceView& device, std::uint64_t volumeOffset, ByteSpan bootSector) const override;
 };

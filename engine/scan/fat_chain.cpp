@@ -4,18 +4,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/scan/fat_entry.h"
 #include "engine/volume/byte_reader.h"
 
 namespace {
-
-bool IsFat16(const VOLUMEGEOMETRY& v) { return v.fileSystemKind == FS_FAT16; }
-
-std::uint32_t FatEntrySize(const VOLUMEGEOMETRY& v) { return IsFat16(v) ? 2 : 4; }
-
-// The highest cluster numbers the formats allow; above them lie the bad and
-// end-of-chain marks.
-constexpr std::uint64_t kFat16MaxCluster = 0xFFF6;
-constexpr std::uint64_t kFat32MaxCluster = 0x0FFFFFF6;
 
 bool IsValidCluster(std::uint32_t cluster, std::uint32_t limit) {
   return cluster >= FAT_FIRST_CLUSTER && cluster < limit;
@@ -23,10 +15,16 @@ bool IsValidCluster(std::uint32_t cluster, std::uint32_t limit) {
 
 }  // namespace
 
+std::uint8_t FatEntryBits(const VOLUMEGEOMETRY& v) {
+  if (v.fileSystemKind == FS_FAT12) return 12;
+  return v.fileSystemKind == FS_FAT16 ? 16 : 32;
+}
+
 std::uint32_t FatRootDirectorySectors(const VOLUMEGEOMETRY& v) {
   const std::uint32_t bytesPerSector = v.bytesPerSector;
-  if (!IsFat16(v) || bytesPerSector == 0) return 0;
-  return (FAT16_ROOT_ENTRIES * FAT_ENTRY_BYTES + bytesPerSector - 1) / bytesPerSector;
+  if (FatEntryBits(v) == 32 || bytesPerSector == 0) return 0;
+  const std::uint32_t entries = v.rootEntries != 0 ? v.rootEntries : FAT_DEFAULT_ROOT_ENTRIES;
+  return (entries * FAT_ENTRY_BYTES + bytesPerSector - 1) / bytesPerSector;
 }
 
 std::uint64_t FatClusterToSector(const VOLUMEGEOMETRY& v, std::uint32_t cluster) {
@@ -43,31 +41,33 @@ std::uint32_t FatClusterLimit(const VOLUMEGEOMETRY& v) {
   // The two FATs lie back to back, so one FAT's full size is half the gap;
   // a stored record holds only the low 16 bits of sectorsPerFat on FAT32.
   const std::uint64_t fatSectors = (v.dataSector - v.fat1Sector) / 2;
-  const std::uint64_t fatEntries = fatSectors * v.bytesPerSector / FatEntrySize(v);
+  const std::uint8_t bits = FatEntryBits(v);
+  const std::uint64_t fatEntries = fatSectors * v.bytesPerSector * 8 / bits;
   const std::uint64_t firstClusterSector = FatClusterToSector(v, FAT_FIRST_CLUSTER);
   const std::uint64_t volumeEnd = v.EndSector();
   const std::uint64_t dataClusters =
       volumeEnd > firstClusterSector ? (volumeEnd - firstClusterSector) / v.sectorsPerCluster : 0;
-  const std::uint64_t formatLimit = (IsFat16(v) ? kFat16MaxCluster : kFat32MaxCluster) + 1;
+  const std::uint64_t formatLimit = std::uint64_t{FatMaxClusterValue(bits)} + 1;
   return static_cast<std::uint32_t>(std::min({fatEntries, dataClusters + FAT_FIRST_CLUSTER, formatLimit}));
 }
 
 FatEntryReader::FatEntryReader(const Volume& volume, READREPORT* unread)
-    : volume_(volume), unread_(unread), sector_(volume.SectorBytes()) {}
+    : volume_(volume),
+      unread_(unread),
+      entryBits_(FatEntryBits(volume.Geometry())),
+      sector_(std::size_t{volume.SectorBytes()} * (entryBits_ == 12 ? 2 : 1)) {}
 
 std::uint32_t FatEntryReader::Entry(std::uint32_t cluster) {
-  const VOLUMEGEOMETRY& v = volume_.Geometry();
-  const std::uint32_t entrySize = FatEntrySize(v);
-  const std::uint32_t perSector = volume_.SectorBytes() / entrySize;
-  const std::uint64_t sector = v.fat1Sector + cluster / perSector;
+  const std::uint64_t sectorBytes = volume_.SectorBytes();
+  const std::uint64_t offset = FatEntryOffset(entryBits_, cluster);
+  const std::uint64_t sector = volume_.Geometry().fat1Sector + offset / sectorBytes;
   if (!loaded_ || sector != loadedSector_) {
     READREPORT report = volume_.ReadSectors(sector_, sector);
     if (unread_ != nullptr) unread_->Append(report);
     loaded_ = true;
     loadedSector_ = sector;
   }
-  const std::size_t offset = static_cast<std::size_t>(cluster % perSector) * entrySize;
-  return entrySize == 2 ? Le16(sector_, offset) : Le32(sector_, offset);
+  return ReadFatEntryAt(sector_, static_cast<std::size_t>(offset % sectorBytes), entryBits_, cluster).value_or(0);
 }
 
 std::vector<std::uint32_t> BuildClusterChain(const Volume& volume, std::uint32_t firstCluster, READREPORT* unread) {

@@ -1,6 +1,6 @@
 #pragma once
-// Cluster arithmetic of FAT16 and FAT32 volumes and the walk along a FAT
-// chain. The scan reads directories with it; the extraction reads files.
+// Cluster arithmetic of FAT12, FAT16 and FAT32 volumes and the walk along a
+// FAT chain. The scan reads directories with it; the extraction reads files.
 #include <cstdint>
 #include <vector>
 
@@ -9,11 +9,13 @@
 #include "engine/volume/volume_geometry.h"
 
 inline constexpr std::uint32_t FAT_FIRST_CLUSTER = 2;
-inline constexpr std::uint32_t FAT16_ROOT_ENTRIES = 512;  // the fixed root directory every FAT16 volume has here
-inline constexpr std::uint32_t FAT_ENTRY_BYTES = 32;       // one directory entry
+inline constexpr std::uint32_t FAT_ENTRY_BYTES = 32;  // one directory entry
 
-// Sectors of the fixed FAT16 root directory (512 entries of 32 bytes in
-// sectors of the volume's size, rounded up); 0 on FAT32, whose root is a chain.
+// The width of the volume's FAT entries: 12, 16 or 32 bits.
+std::uint8_t FatEntryBits(const VOLUMEGEOMETRY& volume);
+// Sectors of the fixed root directory of FAT12 and FAT16 (its entries of 32
+// bytes in sectors of the volume's size, rounded up); 0 on FAT32, whose root
+// is a chain.
 std::uint32_t FatRootDirectorySectors(const VOLUMEGEOMETRY& volume);
 // Absolute sector where cluster (>= 2) begins.
 std::uint64_t FatClusterToSector(const VOLUMEGEOMETRY& volume, std::uint32_t cluster);
@@ -38,6 +40,9 @@ class FatEntryReader {
  private:
   const Volume& volume_;
   READREPORT* unread_;
+  std::uint8_t entryBits_;
+  // The sectors read last: two on FAT12, whose entries may straddle a
+  // sector's end, else one.
   std::vector<std::uint8_t> sector_;
   bool loaded_ = false;
   std::uint64_t loadedSector_ = 0;

@@ -5,6 +5,7 @@
 
 #include "engine/scan/data_intact.h"
 #include "engine/scan/fat_chain.h"
+#include "engine/scan/fat_entry.h"
 #include "engine/scan/fat_scan.h"
 #include "engine/volume/boot_sector.h"
 
@@ -16,33 +17,47 @@ constexpr std::uint32_t kFatChunkSectors = 64;
 // too much of the FAT (a FAT32 entry takes 32 bits).
 constexpr std::uint64_t kMaxJudgedFatClusters = std::uint64_t{1} << 18;
 
-// The FAT entry of cluster, without the four reserved top bits of FAT32.
+// The FAT entry of cluster, without the four reserved top bits of FAT32. A
+// 12-bit entry never straddles two chunks: a FAT12 volume's entries all lie
+// in its FAT's first 6 KiB.
 std::uint32_t KeptFatEntry(IntactJudge& judge, std::uint32_t cluster) {
   const VOLUMEGEOMETRY& v = judge.JudgedVolume().Geometry();
-  const bool fat16 = v.fileSystemKind == FS_FAT16;
-  const std::uint64_t byteOffset = std::uint64_t{cluster} * (fat16 ? 2 : 4);
+  const std::uint8_t bits = FatEntryBits(v);
+  const std::uint64_t byteOffset = FatEntryOffset(bits, cluster);
   const std::uint64_t chunkBytes = std::uint64_t{kFatChunkSectors} * v.bytesPerSector;
   const std::uint64_t chunk = byteOffset / chunkBytes;
   const ByteSpan bytes = judge.KeptSectors(v.fat1Sector + chunk * kFatChunkSectors, kFatChunkSectors);
   const std::size_t offset = static_cast<std::size_t>(byteOffset - chunk * chunkBytes);
-  return fat16 ? Le16(bytes, offset) : Le32(bytes, offset) & 0x0FFFFFFF;
+  return ReadFatEntryAt(bytes, offset, bits, cluster).value_or(0) & 0x0FFFFFFF;
 }
 
 }  // namespace
 
-const char* FatFileSystem::Name() const { return kind_ == FS_FAT16 ? "FAT16" : "FAT32"; }
+const char* FatFileSystem::Name() const {
+  if (kind_ == FS_FAT12) return "FAT12";
+  return kind_ == FS_FAT16 ? "FAT16" : "FAT32";
+}
 
 std::optional<VOLUMEGEOMETRY> FatFileSystem::Recognise(ByteSpan bootSector, std::uint64_t startSector) const {
   if (bootSector.size() < BOOT_SECTOR_SIZE) return std::nullopt;
   const BootSector sector = bootSector.first<BOOT_SECTOR_SIZE>();
   if (!HasUsableSectorSize(sector)) return std::nullopt;
-  if (kind_ == FS_FAT16) {
-    if (!IsFat16BootSector(sector)) return std::nullopt;
-    return Fat16Geometry(sector, startSector);
+  const bool fat12 = IsFat12BootSector(sector) != 0;
+  const bool fat16 = IsFat16BootSector(sector) != 0;
+  if (kind_ != FS_FAT32) {
+    if (kind_ == FS_FAT12 ? !fat12 : !fat16) return std::nullopt;
+    return SmallFatGeometry(sector, startSector);
   }
-  // A sector that passes as FAT16 is FAT16, whatever else it passes as.
-  if (IsFat16BootSector(sector) || !IsFat32BootSector(sector)) return std::nullopt;
+  // A sector that passes as FAT12 or FAT16 is that, whatever else it passes as.
+  if (fat12 || fat16 || !IsFat32BootSector(sector)) return std::nullopt;
   return Fat32Geometry(sector, startSector);
+}
+
+std::uint64_t FatFileSystem::BackupBootSector(ByteSpan bootSector, const VOLUMEGEOMETRY&) const {
+  // Only FAT32 keeps a copy; 0xFFFF in its field says it has none.
+  if (kind_ != FS_FAT32) return 0;
+  const std::uint16_t backup = Le16(bootSector, 0x32);
+  return backup == 0xFFFF ? 0 : backup;
 }
 
 void FatFileSystem::Scan(SCANJOB& job) const { ScanFatFolder(job, job.root); }

@@ -1,5 +1,6 @@
 #pragma once
-// FAT16 and FAT32 behind the file-system interface: one class, two entries.
+// FAT12, FAT16 and FAT32 behind the file-system interface: one class, three
+// entries. FAT12 differs from FAT16 only in the width of its FAT entries.
 #include <memory>
 
 #include "engine/scan/item_stream.h"
@@ -17,9 +18,13 @@ class FatFileSystem final : public FileSystem {
   std::unique_ptr<ItemStream> OpenStream(const Volume& volume, const NODE& item) const override;
   DataIntactness JudgeIntact(IntactJudge& judge, const NODE& item) const override;
   bool StoresLocations() const override { return false; }
+  std::uint64_t BackupBootSector(ByteSpan bootSector, const VOLUMEGEOMETRY& geometry) const override;
+  // Defined with the label, in fat_volume_facts.cpp.
+  bool StructureFollows(const SourceView& device, std::uint64_t volumeOffset, ByteSpan bootSector) const override;
+  std::string Label(const SourceView& device, std::uint64_t volumeOffset, ByteSpan bootSector) const override;
 
  private:
-  std::uint8_t kind_;  // FS_FAT16 or FS_FAT32
+  std::uint8_t kind_;  // FS_FAT12, FS_FAT16 or FS_FAT32
 };
 
 // The data of a FAT item; defined beside the chain walk.

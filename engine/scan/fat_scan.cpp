@@ -38,7 +38,7 @@ struct DirectoryRead {
 };
 
 bool IsFixedRoot(const VOLUMEGEOMETRY& v, const NODE* folder) {
-  return v.fileSystemKind == FS_FAT16 && folder->id == v.fatKind;
+  return FatRootDirectorySectors(v) != 0 && folder->id == v.fatKind;
 }
 
 bool IsRoot(const VOLUMEGEOMETRY& v, const NODE* folder) { return folder->id == v.fatKind; }

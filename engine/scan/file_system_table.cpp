@@ -1,6 +1,9 @@
 // The one registration of every file system the engine reads. Recognition
-// asks them in this order: a boot sector that passes as FAT16 is FAT16.
+// asks them in this order: a boot sector that passes as one of the FATs is
+// that FAT (FAT12 and FAT16 exclude each other by their cluster count), even
+// where the looser NTFS test would take it too.
 #include <array>
+#include <string>
 
 #include "engine/exfat/exfat_file_system.h"
 #include "engine/scan/fat_file_system.h"
@@ -9,12 +12,13 @@
 
 namespace {
 
+const FatFileSystem kFat12(FS_FAT12);
 const FatFileSystem kFat16(FS_FAT16);
 const FatFileSystem kFat32(FS_FAT32);
 const NtfsFileSystem kNtfs;
 const ExfatFileSystem kExfat;
 
-const std::array<const FileSystem*, 4> kFileSystems = {&kFat16, &kFat32, &kNtfs, &kExfat};
+const std::array<const FileSystem*, 5> kFileSystems = {&kFat12, &kFat16, &kFat32, &kNtfs, &kExfat};
 
 }  // namespace
 
@@ -25,6 +29,15 @@ const FileSystem* FindFileSystem(std::uint8_t kind) {
     if (fileSystem->Kind() == kind) return fileSystem;
   }
   return nullptr;
+}
+
+std::string FileSystemNamesText() {
+  std::string text;
+  for (std::size_t i = 0; i < kFileSystems.size(); ++i) {
+    if (i > 0) text += i + 1 == kFileSystems.size() ? " or " : ", ";
+    text += kFileSystems[i]->Name();
+  }
+  return text;
 }
 
 const char* FileSystemName(std::uint8_t fileSystemKind) {

@@ -39,6 +39,13 @@ class NtfsFileSystem final : public FileSystem {
   bool StoresLocations() const override { return true; }
   // A deleted file's attribute list may have lost pieces nothing holds any more.
   bool MayMissData(const NODE& item) const override { return !item.IsLive(); }
+  // The volume's last sector, just past the sectors its boot sector counts.
+  std::uint64_t BackupBootSector(ByteSpan, const VOLUMEGEOMETRY& geometry) const override {
+    return geometry.totalSectors;
+  }
+  // Defined with the label, in ntfs_volume_facts.cpp.
+  bool StructureFollows(const SourceView& device, std::uint64_t volumeOffset, ByteSpan bootSector) const override;
+  std::string Label(const SourceView& device, std::uint64_t volumeOffset, ByteSpan bootSector) const override;
 };
 
 // The data of an NTFS item, and the judgement of its clusters; each in its own file.

@@ -40,7 +40,11 @@ bool SameVolume(const VOLUMEGEOMETRY& recorded, const VOLUMEGEOMETRY& found) {
            found.bytesPerSector == recorded.bytesPerSector;
   }
   const VOLUMEINFO a = ToVolumeInfo(recorded);
-  const VOLUMEINFO b = ToVolumeInfo(found);
+  VOLUMEINFO b = ToVolumeInfo(found);
+  // The FAT's entry count follows from its sectors and the sector size, both
+  // compared; files written before it was counted in the volume's own sector
+  // size hold it counted in 512-byte ones.
+  b.fatEntryCount = a.fatEntryCount;
   return std::memcmp(&a, &b, sizeof(VOLUMEINFO)) == 0;
 }
 
@@ -71,7 +75,7 @@ void ReopenSource(const std::u16string& sourceName, const VOLUMEGEOMETRY& record
     ReportUnopenable(target);
   } else {
     opened = OpenSource(target.driveChar, target.kind, target.path, recorded.volumeStartSector,
-                        recorded.bytesPerSector) == 1;
+                        recorded.bytesPerSector, recorded.alternateBootSector) == 1;
     // A device that opened but no longer holds the volume (or holds another)
     // was replaced; one that did not open has been reported already.
     const bool replaced = opened ? !SameVolume(recorded, session.volume->Geometry()) : session.device.IsOpen();

@@ -64,9 +64,16 @@ void WarnIfTruncated(const Volume& volume) {
                      "Warning", platform::MessageIcon::Warning);
 }
 
-int OpenVolume(const std::u16string& path, std::uint64_t startSector, std::uint32_t sectorBytes) {
+// Where a volume lies on its device.
+struct VolumePlace {
+  std::uint64_t startSector;
+  std::uint64_t alternateSector;
+  std::uint32_t sectorBytes;
+};
+
+int OpenVolume(const std::u16string& path, const VolumePlace& place) {
   if (!OpenDevice(path)) return 0;
-  std::unique_ptr<Volume> volume = OpenVolumeAt(session.device, startSector, 0, sectorBytes);
+  std::unique_ptr<Volume> volume = OpenVolumeAt(session.device, place.startSector, place.alternateSector, place.sectorBytes);
   if (volume == nullptr) return 0;
   WarnIfTruncated(*volume);
   session.volume = std::move(volume);
@@ -82,17 +89,18 @@ int OpenPhysical(const std::u16string& path) {
 }  // namespace
 
 int OpenSource(char16_t driveChar, int kind, const std::u16string& path, std::uint64_t startSector,
-               std::uint32_t sectorBytes) {
+               std::uint32_t sectorBytes, std::uint64_t alternateSector) {
+  const VolumePlace place{startSector, alternateSector, sectorBytes};
   session.device = SourceView();
   session.volume.reset();
   session.intactJudge.reset();
   switch (kind) {
     case SOURCE_LOGICAL_DRIVE:
       session.sourceName = path.empty() ? std::u16string{driveChar, u':'} : path;
-      return OpenVolume(path, startSector, sectorBytes);
+      return OpenVolume(path, place);
     case SOURCE_IMAGE_FILE:
       session.sourceName = path;
-      return OpenVolume(path, startSector, sectorBytes);
+      return OpenVolume(path, place);
     case SOURCE_PHYSICAL_DRIVE:
       session.sourceName = path.empty() ? std::u16string{driveChar} : path;
       return OpenPhysical(path);

@@ -6,15 +6,15 @@
 #include <string>
 
 // Opens a source read-only and, for logical drives and image files, recognises
-// the volume whose boot sector lies at startSector (in sectors of
-// sectorBytes, the device's own size when 0), and loads what its file system
-// needs. On Linux every kind is opened by path; driveChar is used only
+// the volume whose boot sector lies at startSector, or, when that is gone, at
+// alternateSector (both in sectors of sectorBytes, the device's own size
+// when 0), and loads what its file system needs. On Linux every kind is opened by path; driveChar is used only
 // for the Windows name forms. The device stays open in the session even when
 // no volume is recognised on it. Returns 1 when the source is open and
 // usable, 0 otherwise (after telling the host why the device could not be
 // opened, if it could not).
 int OpenSource(char16_t driveChar, int kind, const std::u16string& path, std::uint64_t startSector = 0,
-               std::uint32_t sectorBytes = 0);
+               std::uint32_t sectorBytes = 0, std::uint64_t alternateSector = 0);
 
 // Closes the source and catalogue, frees the tree and the signature list and
 // forgets the volume. Returns 1.

@@ -1,6 +1,9 @@
 #include "engine/volume/boot_sector.h"
 
+#include <algorithm>
+
 #include "engine/volume/byte_reader.h"
+#include "engine/volume/fat_bpb.h"
 
 namespace {
 
@@ -32,12 +35,26 @@ std::uint8_t SectorsPerRecord(std::uint8_t raw, std::uint8_t sectorsPerCluster, 
   return blocks <= 0xFF ? static_cast<std::uint8_t>(blocks) : 0;
 }
 
+// The FAT12/16 layout: a fixed root directory and two FATs, the size in
+// either total-sectors field. Returns the width of its FAT entries (12 or
+// 16), or 0 when the sector is not of that layout.
+int SmallFatEntryBits(BootSector s) {
+  if (!HasShortJump(s) || Le32(s, 0x39) == 0 || s[0x10] != 2 || !IsAllowedClusterValue(s[0x0D])) return 0;
+  const std::optional<FATBPB> bpb = ReadFatBpb(s);
+  return bpb && bpb->entryBits != 32 ? bpb->entryBits : 0;
+}
+
+// NTFS keeps the FAT fields of the parameter block at 0: without that test a
+// small FAT volume (its 32-bit total 0, drive number 0x80 at 0x24) would pass.
+bool HasNoFatFields(BootSector s) {
+  return Le16(s, 0x0E) == 0 && s[0x10] == 0 && Le16(s, 0x11) == 0 && Le16(s, 0x13) == 0 && Le16(s, 0x16) == 0;
+}
+
 }  // namespace
 
-int IsFat16BootSector(BootSector s) {
-  return HasShortJump(s) && (s[0x22] != 0 || s[0x23] != 0) && Le32(s, 0x39) != 0 && IsSectorSizeMultiple(s) &&
-         s[0x10] == 2 && Le16(s, 0x11) == 512 && IsAllowedClusterValue(s[0x0D]) && Le16(s, 0x0E) != 0;
-}
+int IsFat12BootSector(BootSector s) { return SmallFatEntryBits(s) == 12; }
+
+int IsFat16BootSector(BootSector s) { return SmallFatEntryBits(s) == 16; }
 
 int IsFat32BootSector(BootSector s) {
   return HasShortJump(s) && IsSectorSizeMultiple(s) && s[0x10] == 2 && IsAllowedClusterValue(s[0x0D]) &&
@@ -46,22 +63,23 @@ int IsFat32BootSector(BootSector s) {
 
 int IsNtfsBootSector(BootSector s) {
   return HasShortJump(s) && Le32(s, 0x20) == 0 && s[0x24] == 0x80 && s[0x25] == 0 && IsSectorSizeMultiple(s) &&
-         IsAllowedClusterValue(s[0x0D]) && IsAllowedClusterValue(s[0x40]) && IsAllowedClusterValue(s[0x44]) &&
+         HasNoFatFields(s) && IsAllowedClusterValue(s[0x0D]) && IsAllowedClusterValue(s[0x40]) && IsAllowedClusterValue(s[0x44]) &&
          IsPlausible64(Le64(s, 0x30)) && IsPlausible64(Le64(s, 0x38)) && IsPlausible64(Le64(s, 0x28));
 }
 
-VOLUMEGEOMETRY Fat16Geometry(BootSector s, std::uint64_t startSector) {
+VOLUMEGEOMETRY SmallFatGeometry(BootSector s, std::uint64_t startSector) {
+  const FATBPB bpb = ReadFatBpb(s).value_or(FATBPB{});
   VOLUMEGEOMETRY v;
   v.volumeStartSector = startSector;
-  v.bytesPerSector = Le16(s, 0x0B);
-  v.sectorsPerCluster = s[0x0D];
-  v.sectorsPerFat = Le16(s, 0x16);
-  v.fatEntryCount = v.sectorsPerFat * 256;
+  v.bytesPerSector = bpb.bytesPerSector;
+  v.sectorsPerCluster = bpb.sectorsPerCluster;
+  v.sectorsPerFat = bpb.sectorsPerFat;
+  v.fatEntryCount = bpb.fatEntryCount;
+  v.rootEntries = bpb.rootEntries;
   v.fatKind = 1;
-  v.fileSystemKind = FS_FAT16;
-  std::uint16_t small = Le16(s, 0x13);
-  v.totalSectors = small != 0 ? small : Le32(s, 0x20);
-  v.fat1Sector = v.volumeStartSector + Le16(s, 0x0E);
+  v.fileSystemKind = bpb.entryBits == 12 ? FS_FAT12 : FS_FAT16;
+  v.totalSectors = bpb.totalSectors;
+  v.fat1Sector = v.volumeStartSector + bpb.reservedSectors;
   v.fat2Sector = v.fat1Sector + v.sectorsPerFat;
   v.dataSector = v.fat2Sector + v.sectorsPerFat;
   return v;
@@ -73,10 +91,15 @@ VOLUMEGEOMETRY Fat32Geometry(BootSector s, std::uint64_t startSector) {
   v.bytesPerSector = Le16(s, 0x0B);
   v.sectorsPerCluster = s[0x0D];
   v.sectorsPerFat = Le32(s, 0x24);
-  v.fatEntryCount = v.sectorsPerFat * 128;
+  // Four-byte entries in sectors of the volume's own size.
+  v.fatEntryCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+      std::uint64_t{v.sectorsPerFat} * v.bytesPerSector / 4, 0xFFFFFFFFu));
   v.fatKind = 2;
   v.fileSystemKind = FS_FAT32;
-  v.totalSectors = Le32(s, 0x20);
+  // mkfs.fat puts the size of a small FAT32 volume (under 65536 sectors) in
+  // the 16-bit field, as FAT12 and FAT16 do; the 32-bit one is then 0.
+  const std::uint16_t small = Le16(s, 0x13);
+  v.totalSectors = small != 0 ? small : Le32(s, 0x20);
   v.fat1Sector = v.volumeStartSector + Le16(s, 0x0E);
   v.fat2Sector = v.fat1Sector + v.sectorsPerFat;
   v.dataSector = v.fat2Sector + v.sectorsPerFat;

@@ -11,6 +11,7 @@
 
 #include "engine/volume/byte_reader.h"
 #include "engine/volume/node.h"
+#include "engine/volume/source_view.h"
 #include "engine/volume/volume_geometry.h"
 
 class Volume;
@@ -57,6 +58,28 @@ class FileSystem {
   // Whether an item's stream may locate less than its size on a sound
   // source, so that counting its missing bytes needs the stream opened.
   virtual bool MayMissData(const NODE&) const { return false; }
+  // Where a volume keeps a copy of its boot sector (bootSector, which this
+  // file system recognised as geometry), in sectors from the volume's start;
+  // 0 when it keeps none.
+  virtual std::uint64_t BackupBootSector(ByteSpan /*bootSector*/, const VOLUMEGEOMETRY& /*geometry*/) const {
+    return 0;
+  }
+  // For the search for volumes, which found bootSector (recognised by this
+  // file system) at byte volumeOffset of device: whether the structure that
+  // follows the boot area (a FAT, the master file table) lies where it says.
+  // That tells a volume's own boot sector from a copy of it, whose volume
+  // starts elsewhere. False when it does not, or when nothing is known.
+  virtual bool StructureFollows(const SourceView& /*device*/, std::uint64_t /*volumeOffset*/,
+                                ByteSpan /*bootSector*/) const {
+    return false;
+  }
+  // The volume's label, read from device without opening the volume (so that
+  // a list of volumes costs a few small reads each); "" when it has none or
+  // it cannot be read.
+  virtual std::string Label(const SourceView& /*device*/, std::uint64_t /*volumeOffset*/,
+                            ByteSpan /*bootSector*/) const {
+    return "";
+  }
   // How the item's data is read, when the file system has more than one way
   // and which one applies depends on what is left on the disk; "" otherwise.
   virtual std::string DescribeRead(const Volume& /*volume*/, const NODE& /*item*/) const { return {}; }
@@ -66,3 +89,5 @@ class FileSystem {
 std::span<const FileSystem* const> FileSystems();
 // The file system of a kind; null for FS_NONE and unknown kinds.
 const FileSystem* FindFileSystem(std::uint8_t kind);
+// The registered file systems' names in words: "FAT12, FAT16, FAT32, NTFS or exFAT".
+std::string FileSystemNamesText();

@@ -105,3 +105,10 @@ void SourceView::ReportMapped(std::uint64_t offset, std::uint64_t count, READREP
     if (from < to) report.Add({from - start_, to - from, EIO});
   }
 }
+
+std::vector<std::uint8_t> ReadBytesWithin(const SourceView& view, std::uint64_t offset, std::uint64_t count) {
+  if (offset >= view.Size()) return {};
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(count, view.Size() - offset)));
+  if (!view.Read(offset, bytes, ReadEffort::Once).Clean()) bytes.clear();
+  return bytes;
+}

@@ -89,3 +89,8 @@ class SourceView {
   std::uint64_t start_ = 0;   // start_ + length_ <= device_->SizeInBytes()
   std::uint64_t length_ = 0;
 };
+
+// At most count bytes of view from offset on, cut at the view's end and read
+// in one go; empty when any of them cannot be read. For the small structures
+// looked at before a volume is opened.
+std::vector<std::uint8_t> ReadBytesWithin(const SourceView& view, std::uint64_t offset, std::uint64_t count);

@@ -97,16 +97,49 @@ std::unique_ptr<Volume> Loaded(std::unique_ptr<Volume> volume) {
 
 }  // namespace
 
+namespace {
+
+// The geometry found at startSector (else at alternateSector), both counted
+// in sectors of unit bytes.
+std::optional<VOLUMEGEOMETRY> RecogniseEither(const SourceView& device, std::uint64_t startSector,
+                                              std::uint64_t alternateSector, std::uint64_t unit) {
+  std::optional<VOLUMEGEOMETRY> geometry = RecogniseAt(device, startSector, unit, startSector);
+  if (!geometry && alternateSector != 0) geometry = RecogniseAt(device, alternateSector, unit, startSector);
+  if (geometry) geometry->alternateBootSector = alternateSector;
+  return geometry;
+}
+
+// sector, counted in sectors of from bytes, counted in sectors of to bytes;
+// nothing when it does not fall on the start of one.
+std::optional<std::uint64_t> Recounted(std::uint64_t sector, std::uint64_t from, std::uint64_t to) {
+  std::uint64_t byte = 0;
+  if (__builtin_mul_overflow(sector, from, &byte) || byte % to != 0) return std::nullopt;
+  return byte / to;
+}
+
+}  // namespace
+
 std::unique_ptr<Volume> OpenVolumeAt(const SourceView& device, std::uint64_t startSector,
                                      std::uint64_t alternateSector, std::uint32_t sectorBytes) {
   const std::uint64_t unit = sectorBytes != 0 ? sectorBytes : device.SectorSize();
-  std::optional<VOLUMEGEOMETRY> geometry = RecogniseAt(device, startSector, unit, startSector);
-  if (!geometry && alternateSector != 0) geometry = RecogniseAt(device, alternateSector, unit, startSector);
+  std::optional<VOLUMEGEOMETRY> geometry = RecogniseEither(device, startSector, alternateSector, unit);
+  // A table may count in other sectors than its volume's own (a disk of
+  // 512-byte sectors holding a volume of 4096-byte ones): the geometry counts
+  // in the volume's, so the places are counted again in those.
+  const std::uint64_t own = geometry ? geometry->bytesPerSector : unit;
+  if (own != unit) {
+    const std::optional<std::uint64_t> start = Recounted(startSector, unit, own);
+    const std::optional<std::uint64_t> alternate = Recounted(alternateSector, unit, own);
+    if (!start || !alternate) return nullptr;
+    geometry = RecogniseEither(device, *start, *alternate, own);
+    if (!geometry || geometry->bytesPerSector != own) return nullptr;
+  }
+  // A file system that keeps a whole backup boot region (exFAT) is asked for
+  // it where the volume starts; its geometry counts in the volume's sectors.
   for (const FileSystem* fileSystem : FileSystems()) {
     if (!geometry) geometry = fileSystem->RecogniseBackup(device, startSector, static_cast<std::uint32_t>(unit));
   }
   if (!geometry) return nullptr;
-  geometry->alternateBootSector = alternateSector;
   return Loaded(std::make_unique<Volume>(device, *geometry));
 }
 

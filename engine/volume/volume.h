@@ -66,9 +66,11 @@ std::optional<VOLUMEGEOMETRY> RecogniseBootSector(std::span<const std::uint8_t> 
 
 // Recognises the volume whose boot sector lies at startSector of device (or,
 // when that is not one, at alternateSector; the start stays startSector) and
-// loads what its file system needs. Sectors are of sectorBytes bytes, the
-// device's own size when 0. Nothing when no file system recognises it or it
-// cannot be loaded.
+// loads what its file system needs. Both are counted in sectors of
+// sectorBytes bytes, the device's own size when 0; the volume's geometry
+// counts in its own sector size, into which they are converted. Nothing when
+// no file system recognises it, it cannot be loaded, or its start does not
+// fall on one of its own sectors.
 std::unique_ptr<Volume> OpenVolumeAt(const SourceView& device, std::uint64_t startSector,
                                      std::uint64_t alternateSector = 0, std::uint32_t sectorBytes = 0);
 // The whole device as a volume without a file system.

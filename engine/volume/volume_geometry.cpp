@@ -72,6 +72,9 @@ VOLUMEINFO ToVolumeInfo(const VOLUMEGEOMETRY& g) {
   // The record keeps the low 16 bits; the FATs' real size follows from their sectors.
   v.sectorsPerFat = static_cast<std::uint16_t>(g.sectorsPerFat);
   v.fatKind = g.fatKind;
+  // 512 entries, the size nearly every FAT16 volume has, is stored as 0: the
+  // record every earlier scan-information file holds.
+  v.rootEntries = g.rootEntries == FAT_DEFAULT_ROOT_ENTRIES ? 0 : g.rootEntries;
   return v;
 }
 
@@ -100,6 +103,7 @@ VOLUMEGEOMETRY GeometryFromVolumeInfo(const VOLUMEINFO& v) {
   g.dataSector = v.dataSector;
   g.fatEntryCount = v.fatEntryCount;
   g.fatKind = v.fatKind;
+  if (v.fileSystemKind != FS_FAT32) g.rootEntries = v.rootEntries != 0 ? v.rootEntries : FAT_DEFAULT_ROOT_ENTRIES;
   // A FAT32 record holds only the low 16 bits of the FAT's size; the two FATs
   // lie back to back, so their distance is the whole size.
   g.sectorsPerFat = g.fat2Sector > g.fat1Sector ? static_cast<std::uint32_t>(std::min<std::uint64_t>(

@@ -21,7 +21,8 @@ struct VOLUMEGEOMETRY {
   std::uint64_t dataSector = 0;            // first sector after the FATs
   std::uint32_t fatEntryCount = 0;         // entries one FAT holds
   std::uint32_t sectorsPerFat = 0;         // all of it, also on FAT32
-  std::uint8_t fatKind = 0;                // 1 FAT16, 2 FAT32; also the FAT root's id
+  std::uint8_t fatKind = 0;                // 1 FAT12/FAT16, 2 FAT32; also the FAT root's id
+  std::uint16_t rootEntries = 0;           // FAT12/FAT16: entries of the fixed root directory (0 reads as 512)
   // exFAT
   std::uint32_t rootCluster = 0;           // first cluster of the root directory; also the root's id
   // NTFS

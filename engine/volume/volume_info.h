@@ -19,8 +19,12 @@ enum FileSystemKind : std::uint8_t {
   FS_FAT16 = 1,
   FS_FAT32 = 2,
   FS_NTFS = 3,
+  FS_FAT12 = 4,
   FS_EXFAT = 5,
 };
+
+// The fixed root directory's size that a record of 0 entries stands for.
+inline constexpr std::uint16_t FAT_DEFAULT_ROOT_ENTRIES = 512;
 
 // An exFAT volume keeps its layout in the FAT fields: fat1Sector and
 // fat2Sector (0 with one FAT) are its FATs, dataSector its cluster heap,
@@ -53,11 +57,12 @@ struct VOLUMEINFO {
   std::uint32_t fatEntryCount;        // @56 FAT: number of FAT entries, bound for a cluster number
   std::uint16_t sectorsPerFat;        // @60 FAT: sectors per FAT (FAT32: low 16 bits)
   union {
-    std::uint8_t fatKind;             // @62 1 FAT16, 2 FAT32, 0 otherwise; also the FAT root's id
+    std::uint8_t fatKind;             // @62 1 FAT12/FAT16, 2 FAT32, 0 otherwise; also the FAT root's id
     std::uint8_t clusterShift;        // @62 exFAT: sectors per cluster as a power of two
   };
   union {
-    std::uint32_t reserved;           // @63 always 0 but on exFAT
+    std::uint32_t reserved;           // @63 0 on every kind but FAT12/FAT16 and exFAT
+    std::uint16_t rootEntries;        // @63 FAT12/FAT16: entries of the fixed root directory; 0 = 512
     std::uint32_t rootCluster;        // @63 exFAT: first cluster of the root directory
   };
   std::uint16_t bytesPerSector;       // @67
@@ -83,10 +88,11 @@ static_assert(offsetof(VOLUMEINFO, sectorsPerFat) == 60);
 static_assert(offsetof(VOLUMEINFO, fatKind) == 62);
 static_assert(offsetof(VOLUMEINFO, clusterShift) == 62);
 static_assert(offsetof(VOLUMEINFO, reserved) == 63);
+static_assert(offsetof(VOLUMEINFO, rootEntries) == 63);
 static_assert(offsetof(VOLUMEINFO, rootCluster) == 63);
 static_assert(offsetof(VOLUMEINFO, bytesPerSector) == 67);
 static_assert(offsetof(VOLUMEINFO, sectorsPerCluster) == 69);
 static_assert(offsetof(VOLUMEINFO, fileSystemKind) == 70);
 
-// The name a file-system kind is shown under ("FAT16", "FAT32", "NTFS", "exFAT", "none").
+// The name a file-system kind is shown under ("FAT12", "FAT16", "FAT32", "NTFS", "exFAT", "none").
 const char* FileSystemName(std::uint8_t fileSystemKind);

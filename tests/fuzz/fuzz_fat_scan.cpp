@@ -1,9 +1,10 @@
 // The FAT scan over any FAT and directory bytes. The input fills a tiny
 // volume of fixed geometry (one reserved sector, FATs of one sector):
-//   byte 0        bit 0: 0 FAT32, 1 FAT16; bits 1-2: 1, 2, 4 or 8 sectors per cluster
+//   byte 0        bit 0: 0 FAT32, 1 FAT16 (FAT12 with bit 3 set too);
+//                 bits 1-2: 1, 2, 4 or 8 sectors per cluster
 //   bytes 1-512   the FAT (copied to both FATs)
 //   the rest      FAT32: the data area from cluster 2 (the root) on;
-//                 FAT16: 1 KiB of the fixed root directory, then cluster 2 on.
+//                 FAT12/16: 1 KiB of the fixed root directory, then cluster 2 on.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -24,7 +25,8 @@ constexpr std::size_t kSector = 512;
 constexpr std::size_t kFat16RootBytes = 512 * 32;
 constexpr std::size_t kFat16RootPart = 1024;
 
-std::vector<std::uint8_t> BootSector(bool fat16, std::uint8_t sectorsPerCluster) {
+// fat16 with fat12: a volume of 4000 sectors, too few clusters for FAT16.
+std::vector<std::uint8_t> BootSector(bool fat16, bool fat12, std::uint8_t sectorsPerCluster) {
   std::vector<std::uint8_t> s(kSector, 0);
   s[0] = 0xEB;
   s[1] = 0x58;
@@ -36,7 +38,11 @@ std::vector<std::uint8_t> BootSector(bool fat16, std::uint8_t sectorsPerCluster)
   if (fat16) {
     WriteLe<std::uint16_t>(s, 0x11, 512);
     WriteLe<std::uint16_t>(s, 0x16, 1);
-    WriteLe<std::uint32_t>(s, 0x20, 0x10000);
+    if (fat12) {
+      WriteLe<std::uint16_t>(s, 0x13, 4000);
+    } else {
+      WriteLe<std::uint32_t>(s, 0x20, 0x10000);
+    }
     WriteLe<std::uint32_t>(s, 0x39, 0x12345678);
   } else {
     WriteLe<std::uint32_t>(s, 0x20, 4096);
@@ -52,8 +58,9 @@ std::vector<std::uint8_t> BootSector(bool fat16, std::uint8_t sectorsPerCluster)
 
 std::vector<std::uint8_t> Image(const std::uint8_t* data, std::size_t size) {
   const bool fat16 = (data[0] & 1) != 0;
+  const bool fat12 = fat16 && (data[0] & 8) != 0;
   const std::uint8_t sectorsPerCluster = static_cast<std::uint8_t>(1u << ((data[0] >> 1) & 3));
-  std::vector<std::uint8_t> image = BootSector(fat16, sectorsPerCluster);
+  std::vector<std::uint8_t> image = BootSector(fat16, fat12, sectorsPerCluster);
   std::vector<std::uint8_t> fat(kSector, 0);
   std::copy(data + 1, data + std::min(size, kSector + 1), fat.begin());
   image.insert(image.end(), fat.begin(), fat.end());

@@ -29,6 +29,18 @@ SectorBytes Fat16BootSector() {
   return s;
 }
 
+SectorBytes Fat12BootSector() {
+  SectorBytes s = Fat16BootSector();
+  s[0x0D] = 1;
+  Put<std::uint16_t>(s, 0x11, 224);
+  Put<std::uint16_t>(s, 0x13, 2880);
+  s[0x15] = 0xF0;
+  Put<std::uint16_t>(s, 0x16, 9);
+  Put<std::uint32_t>(s, 0x20, 0);
+  s[0x3A] = '2';  // "FAT12   "
+  return s;
+}
+
 SectorBytes Fat32BootSector() {
   SectorBytes s = WithJump();
   s[1] = 0x58;

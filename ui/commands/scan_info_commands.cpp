@@ -8,6 +8,7 @@
 #include "ui/commands/command_hooks.h"
 #include "ui/mainframe/main_frame.h"
 #include "ui/mainframe/message_box_service.h"
+#include "ui/commands/volume_choice_dlg.h"
 #include "ui/wizard/earlier_source.h"
 
 namespace {
@@ -22,6 +23,20 @@ class WaitCursor {
   WaitCursor(const WaitCursor&) = delete;
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
+
+// The image's volume opened as the session's source: the one at its start,
+// or, for an image that holds a disk, the one the person picks.
+enum class ImageOpening { Opened, OpenedInDisk, Failed, Cancelled };
+
+ImageOpening OpenImageVolume(CMainFrame& frame, const QString& path) {
+  if (OpenSource(0, SOURCE_IMAGE_FILE, path.toStdU16String()) == 1) return ImageOpening::Opened;
+  if (!session.device.IsOpen()) return ImageOpening::Failed;
+  const std::optional<IMAGEDISK> disk = ReadImageDisk(path);
+  if (!disk) return ImageOpening::Failed;
+  const std::optional<DISKVOLUMESOURCE> chosen = AskImageVolume(&frame, path, disk);
+  if (!chosen) return ImageOpening::Cancelled;
+  return OpenDiskVolume(*chosen) == 1 ? ImageOpening::OpenedInDisk : ImageOpening::Failed;
+}
 
 }  // namespace
 
@@ -80,7 +95,8 @@ void ImageFileProcessingCommand(CMainFrame& frame) {
   // The image is opened while the results on screen keep their source aside:
   // a file that is not an image leaves them as they were.
   std::shared_ptr<EarlierSource> earlier = TakeEarlierSource();
-  if (OpenSource(0, SOURCE_IMAGE_FILE, path.toStdU16String()) != 1) {
+  const ImageOpening opening = OpenImageVolume(frame, path);
+  if (opening == ImageOpening::Failed || opening == ImageOpening::Cancelled) {
     // A file that did not open at all was explained by the engine already.
     const bool fileOpened = session.device.IsOpen();
     if (earlier) {
@@ -88,7 +104,7 @@ void ImageFileProcessingCommand(CMainFrame& frame) {
     } else {
       ResetEngine();
     }
-    if (fileOpened) {
+    if (fileOpened && opening == ImageOpening::Failed) {
       ShowBox(&frame, QStringLiteral("Failed to open image file or image file is not valid"), QString(),
               platform::MessageIcon::Information);
     }
@@ -99,7 +115,8 @@ void ImageFileProcessingCommand(CMainFrame& frame) {
   earlier.reset();
   frame.findCursor = -1;
   frame.ClearResultViews();
-  frame.sessionImages().Remember(path, SessionVolumeInfo().fileSystemKind);
+  // An image of a disk is remembered as one, so the wizard lists its partitions.
+  frame.sessionImages().Remember(path, opening == ImageOpening::Opened ? SessionVolumeInfo().fileSystemKind : std::uint8_t{FS_NONE});
   frame.runner().imageFileFlag.store(true);
   auto entry = std::make_unique<LOGENTRY>();
   entry->processName = QStringLiteral("Processing Image file :") + path;

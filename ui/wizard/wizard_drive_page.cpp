@@ -32,9 +32,15 @@ CWizardDriveSelectionPage::CWizardDriveSelectionPage(CWizardSheet& sheet) : CWiz
   row->addWidget(tree_, 1);
   row->addWidget(information_, 1);
   body().addLayout(row);
-  connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { OnSelectItem(item->text(0)); });
+  connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    if (searchItems_.count(item) != 0) {
+      SearchForLostVolumes(item);
+    } else {
+      OnSelectItem(item->text(0));
+    }
+  });
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-    if (item != nullptr) OnSelectItem(item->text(0));
+    if (item != nullptr && searchItems_.count(item) == 0) OnSelectItem(item->text(0));
   });
 }
 
@@ -53,14 +59,20 @@ void CWizardDriveSelectionPage::initializePage() {
   sheet().setWindowTitle(kWizardTitle);
   ShowStartUpSetting();
   const QSignalBlocker quiet(tree_);
+  searchItems_.clear();
+  diskVolumes_.clear();
   if (Physical()) {
     selectable_ = BuildPhysicalTree(*tree_, sheet().drives);
     volumeItemCount_ = 0;
+    imageItemCount_ = 0;
   } else {
     selectable_ = BuildLogicalTree(*tree_, sheet().drives);
     volumeItemCount_ = selectable_.size();
     const std::vector<QTreeWidgetItem*> images = AddImageFileItems(*tree_, sheet().imageSources);
     selectable_.insert(selectable_.end(), images.begin(), images.end());
+    imageItemCount_ = images.size();
+    AddDiskSearches();
+    AddImageDisks(images);
   }
   SetCaption(Physical() ? QStringLiteral("Please select physical drive to process")
                         : QStringLiteral("Please select logical drive to process"));
@@ -80,6 +92,8 @@ void CWizardDriveSelectionPage::OnSelectItem(const QString& text) {
   }
   if (const IMAGEFILESOURCE* image = ChosenImage()) {
     ShowImageFileInformation(*information_, *image);
+  } else if (const DISKVOLUMESOURCE* volume = ChosenDiskVolume()) {
+    ShowDiskVolumeInformation(*information_, *volume);
   } else if (Physical()) {
     ShowDiskInformation(*information_, sheet().drives.disks[chosen]);
   } else {
@@ -94,12 +108,20 @@ int CWizardDriveSelectionPage::nextId() const { return sheet().mode == 1 ? -1 : 
 const IMAGEFILESOURCE* CWizardDriveSelectionPage::ChosenImage() const {
   if (Physical() || selectedIndex_ < static_cast<int>(volumeItemCount_)) return nullptr;
   const std::size_t image = static_cast<std::size_t>(selectedIndex_) - volumeItemCount_;
-  return image < sheet().imageSources.size() ? &sheet().imageSources[image] : nullptr;
+  return image < imageItemCount_ ? &sheet().imageSources[image] : nullptr;
+}
+
+const DISKVOLUMESOURCE* CWizardDriveSelectionPage::ChosenDiskVolume() const {
+  const std::size_t first = volumeItemCount_ + imageItemCount_;
+  if (Physical() || selectedIndex_ < static_cast<int>(first)) return nullptr;
+  const std::size_t volume = static_cast<std::size_t>(selectedIndex_) - first;
+  return volume < diskVolumes_.size() ? &diskVolumes_[volume] : nullptr;
 }
 
 // The chosen item's name, which the log entry and the scan's log rows show.
 QString CWizardDriveSelectionPage::ChosenName() const {
   if (const IMAGEFILESOURCE* image = ChosenImage()) return image->name;
+  if (const DISKVOLUMESOURCE* volume = ChosenDiskVolume()) return volume->name;
   return Physical() ? Text(sheet().drives.disks[selectedIndex_].name) : Text(sheet().drives.volumes[selectedIndex_].name);
 }
 
@@ -116,6 +138,8 @@ bool CWizardDriveSelectionPage::OpenChosenSource(const QString& failureText, int
   int opened = 0;
   if (const IMAGEFILESOURCE* image = ChosenImage()) {
     opened = OpenSource(0, SOURCE_IMAGE_FILE, image->path.toStdU16String());
+  } else if (const DISKVOLUMESOURCE* volume = ChosenDiskVolume()) {
+    opened = OpenDiskVolume(*volume);
   } else if (Physical()) {
     const std::string& path = sheet().drives.disks[selectedIndex_].devicePath;
     const auto drive = static_cast<char16_t>(u'0' + selectedIndex_);
@@ -126,7 +150,9 @@ bool CWizardDriveSelectionPage::OpenChosenSource(const QString& failureText, int
     opened = OpenSource(letter, SOURCE_LOGICAL_DRIVE, QString::fromStdString(volume.devicePath).toStdU16String());
   }
   if (opened == 1) return true;
-  ReportOpenFailure(ChosenImage() != nullptr ? kImageOpenFailed : failureText, buttonsOnFailure);
+  const DISKVOLUMESOURCE* volume = ChosenDiskVolume();
+  const bool imageFile = ChosenImage() != nullptr || (volume != nullptr && volume->imageFile);
+  ReportOpenFailure(imageFile ? kImageOpenFailed : failureText, buttonsOnFailure);
   return false;
 }
 
@@ -147,7 +173,8 @@ bool CWizardDriveSelectionPage::LoadCatalogue() {
 // when that fails, when the user goes back to this page or cancels.
 bool CWizardDriveSelectionPage::validatePage() {
   const std::size_t count = Physical() ? sheet().drives.disks.size() : sheet().drives.volumes.size();
-  if (selectedIndex_ < 0 || (ChosenImage() == nullptr && selectedIndex_ >= static_cast<int>(count))) return false;
+  const bool inRecords = selectedIndex_ >= 0 && selectedIndex_ < static_cast<int>(count);
+  if (!inRecords && ChosenImage() == nullptr && ChosenDiskVolume() == nullptr) return false;
   if (!sheet().AskAboutUnsavedScan()) return false;
   LOGENTRY& entry = *sheet().logEntry;
   entry.status = LOG_STARTED;

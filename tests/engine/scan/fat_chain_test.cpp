@@ -21,7 +21,8 @@ TEST_F(FatChainTest, ClusterSectorsFollowTheRealRootSize) {
     std::uint16_t bytesPerSector;
     std::uint32_t rootSectors;
   };
-  for (Case c : {Case{FS_FAT16, 512, 32}, Case{FS_FAT16, 4096, 4}, Case{FS_FAT16, 2048, 8}, Case{FS_FAT32, 512, 0}}) {
+  for (Case c : {Case{FS_FAT16, 512, 32}, Case{FS_FAT16, 4096, 4}, Case{FS_FAT16, 2048, 8}, Case{FS_FAT32, 512, 0},
+                 Case{FS_FAT12, 512, 14}}) {
     FatTestVolume volume(c.kind, c.bytesPerSector);
     volume.Mount();
     const VOLUMEGEOMETRY& geometry = session.volume->Geometry();
@@ -88,6 +89,25 @@ TEST_F(FatChainTest, Fat16ChainsEndAtEveryMark) {
       {"bad-cluster mark", {{3, 0xFFF7}}, 3, {3}},
       {"loop", {{3, 4}, {4, 3}}, 3, {3, 4}},
   });
+}
+
+// FAT12 packs two entries into three bytes, so every other entry shares a
+// byte with its neighbour, and entry 341 straddles the FAT's first two
+// sectors (bytes 511 and 512).
+TEST_F(FatChainTest, Fat12ChainsReadPackedEntriesAcrossSectorsAndEndAtEveryMark) {
+  const std::uint32_t limit = 2847 + 2;  // the floppy's data clusters
+  ExpectChains(FS_FAT12, {
+      {"plain, odd and even entries", {{3, 4}, {4, 5}, {5, 0xFFF}}, 3, {3, 4, 5}},
+      {"across the sector boundary", {{340, 341}, {341, 342}, {342, 900}, {900, 0xFF8}}, 340, {340, 341, 342, 900}},
+      {"bad-cluster mark", {{3, 0xFF7}}, 3, {3}},
+      {"loop", {{7, 8}, {8, 7}}, 7, {7, 8}},
+      {"free entry", {{9, 0}}, 9, {9}},
+      {"last cluster of the volume", {{5, limit - 1}}, 5, {5, limit - 1}},
+      {"beyond the volume", {{5, limit}}, 5, {5}},
+  });
+  FatTestVolume volume(FS_FAT12);
+  volume.Mount();
+  EXPECT_EQ(FatClusterLimit(session.volume->Geometry()), limit);
 }
 
 TEST_F(FatChainTest, LongLoopIsCutAndChainNeverOutgrowsTheVolume) {

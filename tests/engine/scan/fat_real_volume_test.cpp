@@ -145,7 +145,12 @@ TEST_P(FatRealVolumeTest, DeletedItemsMatchTheSleuthKit) {
 INSTANTIATE_TEST_SUITE_P(
     Tools, FatRealVolumeTest,
     ::testing::Values(RealCase{"Fat16", {"-F", "16"}, 40ULL << 20}, RealCase{"Fat32", {"-F", "32"}, 100ULL << 20},
-                      RealCase{"Fat16Sector4096", {"-F", "16", "-S", "4096"}, 300ULL << 20}),
+                      RealCase{"Fat16Sector4096", {"-F", "16", "-S", "4096"}, 300ULL << 20},
+                      // Its size in the 16-bit total-sectors field.
+                      RealCase{"Fat16Small", {"-F", "16"}, 16ULL << 20},
+                      RealCase{"Fat12", {"-F", "12"}, 8ULL << 20},
+                      // 224 root entries, one sector per cluster.
+                      RealCase{"Fat12Floppy", {"-F", "12"}, 1440ULL * 1024}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -488,8 +488,9 @@ TEST_P(FatScanTest, UnreadableDirectoryIsPassedOverAndTheWalkGoesOn) {
   EXPECT_EQ(operation->Unread().Ranges()[0].offset, volume.ClusterSector(10) * session.volume->SectorBytes());
 }
 
-// With 4096-byte sectors a FAT sector holds 2048 FAT16 entries; a bound that
-// counts 256 per sector (fatEntryCount) would turn away most of the volume.
+// With 4096-byte sectors a FAT sector holds 2048 FAT16 entries, and
+// fatEntryCount counts them so; a bound of 256 per sector would turn away
+// most of the volume.
 TEST(FatScanLargeSectors, ClustersBeyondFatEntryCountAreListed) {
   FatTestVolume volume(FS_FAT16, 4096, 1);
   volume.WriteRoot(DirectoryBytes(volume.RootBytes())
@@ -501,7 +502,7 @@ TEST(FatScanLargeSectors, ClustersBeyondFatEntryCountAreListed) {
                                 .Add(ShortEntry("\xE5" "NSIDE  TXT", 0x20, 281, 5))
                                 .bytes());
   volume.Mount();
-  ASSERT_EQ(session.volume->Geometry().fatEntryCount, 256u);
+  ASSERT_EQ(session.volume->Geometry().fatEntryCount, 2048u);
   session.itemRoot = CreateRootAndLost(session.volume->Geometry().fatKind);
   session.runFlag = 1;
   platform::SilentHost host;

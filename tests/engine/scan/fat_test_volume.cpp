@@ -81,31 +81,41 @@ DirectoryBytes& DirectoryBytes::At(std::size_t index) {
 
 FatTestVolume::FatTestVolume(FileSystemKind kind, std::uint16_t bytesPerSector, std::uint32_t sectorsPerFat)
     : kind_(kind) {
-  SectorBytes boot = kind == FS_FAT16 ? Fat16BootSector() : Fat32BootSector();
+  SectorBytes boot = kind == FS_FAT12 ? Fat12BootSector() : kind == FS_FAT16 ? Fat16BootSector() : Fat32BootSector();
   Put<std::uint16_t>(boot, 0x0B, bytesPerSector);
-  if (sectorsPerFat != 0 && kind == FS_FAT16) Put<std::uint16_t>(boot, 0x16, static_cast<std::uint16_t>(sectorsPerFat));
+  if (sectorsPerFat != 0 && kind != FS_FAT32) Put<std::uint16_t>(boot, 0x16, static_cast<std::uint16_t>(sectorsPerFat));
   if (sectorsPerFat != 0 && kind == FS_FAT32) Put<std::uint32_t>(boot, 0x24, sectorsPerFat);
   bytesPerSector_ = bytesPerSector;
   sectorsPerCluster_ = boot[0x0D];
   reservedSectors_ = Le16(boot, 0x0E);
-  sectorsPerFat_ = kind == FS_FAT16 ? Le16(boot, 0x16) : Le32(boot, 0x24);
+  sectorsPerFat_ = kind != FS_FAT32 ? Le16(boot, 0x16) : Le32(boot, 0x24);
+  rootEntries_ = Le16(boot, 0x11);
   image_.assign(boot.begin(), boot.end());
   SetFatEntry(0, 0xFFFFFFF8);
   SetFatEntry(1, 0xFFFFFFFF);
   if (kind == FS_FAT32) SetFatEntry(2, 0x0FFFFFFF);
 }
 
-std::uint32_t FatTestVolume::RootBytes() const { return kind_ == FS_FAT16 ? 512 * 32 : ClusterBytes(); }
+std::uint32_t FatTestVolume::RootBytes() const { return kind_ != FS_FAT32 ? rootEntries_ * 32 : ClusterBytes(); }
 
 std::uint64_t FatTestVolume::ClusterSector(std::uint32_t cluster) const {
   std::uint64_t first = reservedSectors_ + 2ULL * sectorsPerFat_;
-  if (kind_ == FS_FAT16) first += (512 * 32 + bytesPerSector_ - 1) / bytesPerSector_;
+  if (kind_ != FS_FAT32) first += (rootEntries_ * 32 + bytesPerSector_ - 1) / bytesPerSector_;
   return first + static_cast<std::uint64_t>(cluster - 2) * sectorsPerCluster_;
 }
 
 void FatTestVolume::SetFatEntry(std::uint32_t cluster, std::uint32_t value) {
   const std::uint64_t fatStart = static_cast<std::uint64_t>(reservedSectors_) * bytesPerSector_;
-  if (kind_ == FS_FAT16) {
+  if (kind_ == FS_FAT12) {
+    // Two entries share three bytes: keep the neighbour's half of the shared byte.
+    const std::uint64_t at = fatStart + cluster + cluster / 2;
+    if (image_.size() < at + 2) image_.resize(at + 2, 0);
+    const std::uint16_t word = static_cast<std::uint16_t>(image_[at] | (image_[at + 1] << 8));
+    const std::uint16_t v = static_cast<std::uint16_t>(value & 0xFFF);
+    const std::uint16_t packed = cluster % 2 == 0 ? (word & 0xF000) | v : (word & 0x000F) | (v << 4);
+    image_[at] = static_cast<std::uint8_t>(packed);
+    image_[at + 1] = static_cast<std::uint8_t>(packed >> 8);
+  } else if (kind_ == FS_FAT16) {
     std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
     WriteAt(fatStart + 2ULL * cluster, bytes);
   } else {
@@ -117,7 +127,7 @@ void FatTestVolume::SetFatEntry(std::uint32_t cluster, std::uint32_t value) {
 
 void FatTestVolume::Chain(const std::vector<std::uint32_t>& clusters) {
   for (std::size_t i = 0; i < clusters.size(); ++i) {
-    const std::uint32_t end = kind_ == FS_FAT16 ? 0xFFFF : 0x0FFFFFFF;
+    const std::uint32_t end = kind_ == FS_FAT12 ? 0xFFF : kind_ == FS_FAT16 ? 0xFFFF : 0x0FFFFFFF;
     SetFatEntry(clusters[i], i + 1 < clusters.size() ? clusters[i + 1] : end);
   }
 }

@@ -45,7 +45,7 @@ class FatTestVolume {
   // sectorsPerFat 0 keeps the boot-sector builder's.
   explicit FatTestVolume(FileSystemKind kind, std::uint16_t bytesPerSector = 512, std::uint32_t sectorsPerFat = 0);
   std::uint32_t ClusterBytes() const { return bytesPerSector_ * sectorsPerCluster_; }
-  // The root directory's size in bytes: the fixed area on FAT16, one cluster on FAT32.
+  // The root directory's size in bytes: the fixed area on FAT12 and FAT16, one cluster on FAT32.
   std::uint32_t RootBytes() const;
   // Sector where cluster begins, by the test's own arithmetic.
   std::uint64_t ClusterSector(std::uint32_t cluster) const;
@@ -64,6 +64,7 @@ class FatTestVolume {
   std::uint32_t sectorsPerCluster_;
   std::uint32_t reservedSectors_;
   std::uint32_t sectorsPerFat_;
+  std::uint32_t rootEntries_;  // 0 on FAT32
   std::vector<std::uint8_t> image_;
 };
 

@@ -96,6 +96,35 @@ TEST_F(ScanInfoReopenTest, VolumeImageReopensAndIsRecognisedWhereTheScanFoundIt)
   EXPECT_EQ(SessionVolumeInfo().fat1Sector, 63u + 4u);
 }
 
+// A floppy (FAT12, a root of 224 entries, which the record keeps) and a
+// FAT32 volume whose boot sector is gone, opened from its copy at sector 6:
+// each reopens as it was recorded.
+TEST_F(ScanInfoReopenTest, Fat12AndAVolumeOpenedFromItsBackupReopen) {
+  if (!HaveTool("mkfs.vfat")) GTEST_SKIP() << "needs dosfstools";
+  auto floppy = dir / "floppy.img";
+  MakeSparseFile(floppy, 1440 * 1024);
+  MustRun({"mkfs.vfat", "-F", "12", floppy.string()});
+  auto fat32 = dir / "fat32.img";
+  MakeSparseFile(fat32, 40 << 20);
+  MustRun({"mkfs.vfat", "-F", "32", fat32.string()});
+  WriteWholeFile(dir / "zeros", std::vector<std::uint8_t>(512, 0));
+  MustRun({"dd", "if=" + (dir / "zeros").string(), "of=" + fat32.string(), "conv=notrunc", "status=none"});
+  struct Case {
+    std::filesystem::path image;
+    std::uint64_t alternate;
+  };
+  for (const Case& c : {Case{floppy, 0}, Case{fat32, 6}}) {
+    SCOPED_TRACE(c.image.string());
+    ASSERT_EQ(OpenSource(0, SOURCE_IMAGE_FILE, Utf8ToUtf16(c.image.string()), 0, 0, c.alternate), 1);
+    const VOLUMEINFO scanned = SessionVolumeInfo();
+    EXPECT_EQ(scanned.alternateBootSector, c.alternate);
+    SaveResetLoad();
+    ASSERT_TRUE(session.device.IsOpen()) << (host.messages.empty() ? "" : host.messages[0]);
+    EXPECT_EQ(CompareWithSessionVolumeInfo(scanned), 0);
+    EXPECT_EQ(session.volume->Geometry().rootEntries, c.image == floppy ? 224 : 0);
+  }
+}
+
 TEST_F(ScanInfoReopenTest, RawScanReopensAsAWholeDisk) {
   auto diskPath = dir / "whole-disk.img";
   WriteWholeFile(diskPath, std::vector<std::uint8_t>(300 * 512, 0x5A));

@@ -13,7 +13,7 @@ namespace {
 struct RecognitionCase {
   const char* name;
   std::function<SectorBytes()> make;
-  bool fat16, fat32, ntfs;
+  bool fat12, fat16, fat32, ntfs;
 };
 
 SectorBytes Changed(SectorBytes s, const std::function<void(SectorBytes&)>& change) {
@@ -21,42 +21,67 @@ SectorBytes Changed(SectorBytes s, const std::function<void(SectorBytes&)>& chan
   return s;
 }
 
+SectorBytes Floppy() { return Fat12BootSector(); }
+
+// A FAT16 volume under 65536 sectors: its size in the 16-bit total, the
+// 32-bit one 0, and drive number 0x80 at 0x24, where NTFS has its own 0x80.
+SectorBytes SmallFat16() {
+  return Changed(Fat16BootSector(), [](auto& s) {
+    Put<std::uint16_t>(s, 0x13, 40000);
+    Put<std::uint32_t>(s, 0x20, 0);
+    s[0x24] = 0x80;
+  });
+}
+
 const RecognitionCase kCases[] = {
-    {"fat16 as made", Fat16BootSector, true, false, false},
-    {"fat32 as made", Fat32BootSector, false, true, false},
-    {"ntfs as made", NtfsBootSector, false, false, true},
-    {"fat16 below 65536 sectors in the 16-bit total",
-     [] { return Changed(Fat16BootSector(), [](auto& s) { Put<std::uint16_t>(s, 0x13, 40000); Put<std::uint32_t>(s, 0x20, 40000); }); },
-     false, false, false},
-    {"fat12 floppy with 224 root entries",
-     [] { return Changed(Fat16BootSector(), [](auto& s) { Put<std::uint16_t>(s, 0x11, 224); }); }, false, false, false},
-    {"near jump E9", [] { return Changed(Fat16BootSector(), [](auto& s) { s[0] = 0xE9; s[2] = 0x00; }); }, false, false, false},
-    {"near jump on ntfs", [] { return Changed(NtfsBootSector(), [](auto& s) { s[0] = 0xE9; s[2] = 0x00; }); }, false, false, false},
-    {"zero second jump byte", [] { return Changed(Fat32BootSector(), [](auto& s) { s[1] = 0; }); }, false, false, false},
-    {"one FAT", [] { return Changed(Fat16BootSector(), [](auto& s) { s[0x10] = 1; }); }, false, false, false},
-    {"odd sectors per cluster", [] { return Changed(Fat32BootSector(), [](auto& s) { s[0x0D] = 3; }); }, false, false, false},
-    {"one sector per cluster", [] { return Changed(Fat32BootSector(), [](auto& s) { s[0x0D] = 1; }); }, false, true, false},
-    {"sector size 520", [] { return Changed(Fat16BootSector(), [](auto& s) { Put<std::uint16_t>(s, 0x0B, 520); }); }, false, false, false},
-    {"sector size 4096", [] { return Changed(Fat16BootSector(), [](auto& s) { Put<std::uint16_t>(s, 0x0B, 4096); }); }, true, false, false},
-    {"fat16 without reserved sectors", [] { return Changed(Fat16BootSector(), [](auto& s) { Put<std::uint16_t>(s, 0x0E, 0); }); }, false, false, false},
-    {"fat16 with blank type label", [] { return Changed(Fat16BootSector(), [](auto& s) { Put<std::uint32_t>(s, 0x39, 0); }); }, false, false, false},
-    {"fat32 root cluster 3", [] { return Changed(Fat32BootSector(), [](auto& s) { Put<std::uint32_t>(s, 0x2C, 3); }); }, false, false, false},
-    {"fat32 backup boot 0", [] { return Changed(Fat32BootSector(), [](auto& s) { Put<std::uint16_t>(s, 0x32, 0); }); }, false, false, false},
-    {"fat32 fsinfo 2", [] { return Changed(Fat32BootSector(), [](auto& s) { Put<std::uint16_t>(s, 0x30, 2); }); }, false, false, false},
-    {"ntfs with FAT total", [] { return Changed(NtfsBootSector(), [](auto& s) { Put<std::uint32_t>(s, 0x20, 1); }); }, false, false, false},
-    {"ntfs drive 0x00", [] { return Changed(NtfsBootSector(), [](auto& s) { s[0x24] = 0; }); }, false, false, false},
-    {"ntfs reserved byte set", [] { return Changed(NtfsBootSector(), [](auto& s) { s[0x25] = 1; }); }, false, false, false},
-    {"ntfs odd record size 0xF5", [] { return Changed(NtfsBootSector(), [](auto& s) { s[0x40] = 0xF5; }); }, false, false, false},
-    {"ntfs index size 0", [] { return Changed(NtfsBootSector(), [](auto& s) { s[0x44] = 0; }); }, false, false, false},
-    {"ntfs mft cluster 0", [] { return Changed(NtfsBootSector(), [](auto& s) { Put<std::uint64_t>(s, 0x30, 0); }); }, false, false, false},
-    {"ntfs mirror all ones", [] { return Changed(NtfsBootSector(), [](auto& s) { Put<std::uint64_t>(s, 0x38, ~0ULL); }); }, false, false, false},
-    {"ntfs total 0", [] { return Changed(NtfsBootSector(), [](auto& s) { Put<std::uint64_t>(s, 0x28, 0); }); }, false, false, false},
-    {"zero sector", [] { return SectorBytes{}; }, false, false, false},
+    {"fat16 as made", Fat16BootSector, false, true, false, false},
+    {"fat32 as made", Fat32BootSector, false, false, true, false},
+    {"ntfs as made", NtfsBootSector, false, false, false, true},
+    {"fat16 below 65536 sectors in the 16-bit total", SmallFat16, false, true, false, false},
+    {"fat16 with both totals set: the 16-bit one counts",
+     [] { return Changed(SmallFat16(), [](auto& s) { Put<std::uint32_t>(s, 0x20, 40000); }); }, false, true, false, false},
+    {"fat12 floppy with 224 root entries", Floppy, true, false, false, false},
+    {"fat12 of 65536 sectors with 512 root entries (large clusters)",
+     [] { return Changed(Fat16BootSector(), [](auto& s) { s[0x0D] = 64; Put<std::uint16_t>(s, 0x16, 8); }); },
+     true, false, false, false},
+    {"fat16 root entries 224", [] { return Changed(Fat16BootSector(), [](auto& s) { Put<std::uint16_t>(s, 0x11, 224); }); },
+     false, true, false, false},
+    {"fat16 without root entries",
+     [] { return Changed(Fat16BootSector(), [](auto& s) { Put<std::uint16_t>(s, 0x11, 0); }); }, false, false, false, false},
+    {"fat16 whose FATs and root fill the volume",
+     [] { return Changed(SmallFat16(), [](auto& s) { Put<std::uint16_t>(s, 0x13, 513 + 32); }); }, false, false, false, false},
+    {"near jump E9", [] { return Changed(Fat16BootSector(), [](auto& s) { s[0] = 0xE9; s[2] = 0x00; }); }, false, false, false, false},
+    {"near jump on a floppy", [] { return Changed(Floppy(), [](auto& s) { s[0] = 0xE9; s[2] = 0x00; }); }, false, false, false, false},
+    {"near jump on ntfs", [] { return Changed(NtfsBootSector(), [](auto& s) { s[0] = 0xE9; s[2] = 0x00; }); }, false, false, false, false},
+    {"zero second jump byte", [] { return Changed(Fat32BootSector(), [](auto& s) { s[1] = 0; }); }, false, false, false, false},
+    {"one FAT", [] { return Changed(Fat16BootSector(), [](auto& s) { s[0x10] = 1; }); }, false, false, false, false},
+    {"floppy with one FAT", [] { return Changed(Floppy(), [](auto& s) { s[0x10] = 1; }); }, false, false, false, false},
+    {"odd sectors per cluster", [] { return Changed(Fat32BootSector(), [](auto& s) { s[0x0D] = 3; }); }, false, false, false, false},
+    {"one sector per cluster", [] { return Changed(Fat32BootSector(), [](auto& s) { s[0x0D] = 1; }); }, false, false, true, false},
+    {"sector size 520", [] { return Changed(Fat16BootSector(), [](auto& s) { Put<std::uint16_t>(s, 0x0B, 520); }); }, false, false, false, false},
+    {"sector size 4096", [] { return Changed(Fat16BootSector(), [](auto& s) { Put<std::uint16_t>(s, 0x0B, 4096); }); }, false, true, false, false},
+    {"fat16 without reserved sectors", [] { return Changed(Fat16BootSector(), [](auto& s) { Put<std::uint16_t>(s, 0x0E, 0); }); }, false, false, false, false},
+    {"fat16 with blank type label", [] { return Changed(Fat16BootSector(), [](auto& s) { Put<std::uint32_t>(s, 0x39, 0); }); }, false, false, false, false},
+    {"fat32 root cluster 3", [] { return Changed(Fat32BootSector(), [](auto& s) { Put<std::uint32_t>(s, 0x2C, 3); }); }, false, false, false, false},
+    {"fat32 backup boot 0", [] { return Changed(Fat32BootSector(), [](auto& s) { Put<std::uint16_t>(s, 0x32, 0); }); }, false, false, false, false},
+    {"fat32 fsinfo 2", [] { return Changed(Fat32BootSector(), [](auto& s) { Put<std::uint16_t>(s, 0x30, 2); }); }, false, false, false, false},
+    {"ntfs with FAT total", [] { return Changed(NtfsBootSector(), [](auto& s) { Put<std::uint32_t>(s, 0x20, 1); }); }, false, false, false, false},
+    {"ntfs with root entries", [] { return Changed(NtfsBootSector(), [](auto& s) { Put<std::uint16_t>(s, 0x11, 512); }); }, false, false, false, false},
+    {"ntfs with sectors per FAT", [] { return Changed(NtfsBootSector(), [](auto& s) { Put<std::uint16_t>(s, 0x16, 1); }); }, false, false, false, false},
+    {"ntfs drive 0x00", [] { return Changed(NtfsBootSector(), [](auto& s) { s[0x24] = 0; }); }, false, false, false, false},
+    {"ntfs reserved byte set", [] { return Changed(NtfsBootSector(), [](auto& s) { s[0x25] = 1; }); }, false, false, false, false},
+    {"ntfs odd record size 0xF5", [] { return Changed(NtfsBootSector(), [](auto& s) { s[0x40] = 0xF5; }); }, false, false, false, false},
+    {"ntfs index size 0", [] { return Changed(NtfsBootSector(), [](auto& s) { s[0x44] = 0; }); }, false, false, false, false},
+    {"ntfs mft cluster 0", [] { return Changed(NtfsBootSector(), [](auto& s) { Put<std::uint64_t>(s, 0x30, 0); }); }, false, false, false, false},
+    {"ntfs mirror all ones", [] { return Changed(NtfsBootSector(), [](auto& s) { Put<std::uint64_t>(s, 0x38, ~0ULL); }); }, false, false, false, false},
+    {"ntfs total 0", [] { return Changed(NtfsBootSector(), [](auto& s) { Put<std::uint64_t>(s, 0x28, 0); }); }, false, false, false, false},
+    {"zero sector", [] { return SectorBytes{}; }, false, false, false, false},
 };
 
 TEST(BootSectorTest, EachTestAcceptsExactlyItsOwnLayout) {
   for (const RecognitionCase& c : kCases) {
     SectorBytes s = c.make();
+    EXPECT_EQ(IsFat12BootSector(s), c.fat12) << c.name;
     EXPECT_EQ(IsFat16BootSector(s), c.fat16) << c.name;
     EXPECT_EQ(IsFat32BootSector(s), c.fat32) << c.name;
     EXPECT_EQ(IsNtfsBootSector(s), c.ntfs) << c.name;
@@ -104,6 +129,38 @@ TEST_F(RecogniseTest, Fat16FieldsComeFromTheBootSector) {
   EXPECT_EQ(v.dataSector, 513u);
 }
 
+// FAT12 and small FAT16 take their size from whichever total is set and
+// count their FAT's entries in the volume's own sector size; a root other
+// than the usual 512 entries is kept in the record, 512 itself as 0, as
+// every earlier record holds it.
+TEST_F(RecogniseTest, SmallFatVolumesKeepTheirSizeEntryCountAndRoot) {
+  struct Case {
+    const char* name;
+    SectorBytes boot;
+    std::uint8_t kind;
+    std::uint64_t totalSectors;
+    std::uint32_t fatEntryCount;
+    std::uint16_t storedRootEntries;
+  };
+  const Case cases[] = {
+      {"floppy", Floppy(), FS_FAT12, 2880, 9 * 512 * 2 / 3, 224},
+      {"small fat16", SmallFat16(), FS_FAT16, 40000, 256 * 256, 0},
+      {"fat16 of 4096-byte sectors",
+       Changed(SmallFat16(), [](auto& s) { Put<std::uint16_t>(s, 0x0B, 4096); }), FS_FAT16, 40000, 256 * 2048, 0},
+  };
+  for (const Case& c : cases) {
+    Load(c.boot);
+    ASSERT_EQ(RecogniseVolume(), 1) << c.name;
+    EXPECT_EQ(info.fileSystemKind, c.kind) << c.name;
+    EXPECT_EQ(info.fatKind, 1) << c.name;
+    EXPECT_EQ(info.totalSectors, c.totalSectors) << c.name;
+    EXPECT_EQ(info.fatEntryCount, c.fatEntryCount) << c.name;
+    EXPECT_EQ(std::uint16_t{info.rootEntries}, c.storedRootEntries) << c.name;
+    const VOLUMEGEOMETRY back = GeometryFromVolumeInfo(info);
+    EXPECT_EQ(back.rootEntries, c.storedRootEntries != 0 ? c.storedRootEntries : 512) << c.name;
+  }
+}
+
 TEST_F(RecogniseTest, Fat32KeepsLow16BitsOfALargeFatButUsesItWhole) {
   Load(Changed(Fat32BootSector(), [](auto& s) { Put<std::uint32_t>(s, 0x24, 0x12345); }));
   ASSERT_EQ(RecogniseVolume(), 1);
@@ -116,6 +173,18 @@ TEST_F(RecogniseTest, Fat32KeepsLow16BitsOfALargeFatButUsesItWhole) {
   EXPECT_EQ(v.fat2Sector, 32u + 0x12345);
   EXPECT_EQ(v.dataSector, 32u + 2 * 0x12345);
   EXPECT_EQ(v.totalSectors, 1048576u);
+}
+
+// mkfs.fat writes the size of a FAT32 volume under 65536 sectors into the
+// 16-bit field and leaves the 32-bit one 0.
+TEST_F(RecogniseTest, SmallFat32TakesItsSizeFromThe16BitField) {
+  Load(Changed(Fat32BootSector(), [](auto& s) {
+    Put<std::uint16_t>(s, 0x13, 40960);
+    Put<std::uint32_t>(s, 0x20, 0);
+  }));
+  ASSERT_EQ(RecogniseVolume(), 1);
+  EXPECT_EQ(info.fileSystemKind, FS_FAT32);
+  EXPECT_EQ(info.totalSectors, 40960u);
 }
 
 TEST_F(RecogniseTest, NtfsRecordSizesFollowTheSignedByteRule) {

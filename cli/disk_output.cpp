@@ -1,0 +1,101 @@
+#include "cli/disk_output.h"
+
+#include <cstdio>
+
+#include "engine/disk/partition_volume.h"
+#include "engine/volume/volume_info.h"
+
+void WritePartitionsJson(JsonWriter& json, const SourceView& device, const PARTITIONTABLE& table) {
+  json.Key("scheme");
+  json.String(table.scheme);
+  json.Key("sectorSize");
+  json.Number(table.sectorSize);
+  json.Key("partitions");
+  json.BeginArray();
+  for (const PARTITION& p : table.partitions) {
+    PARTITIONVOLUME volume = ProbePartitionVolume(device, p, table.sectorSize);
+    json.BeginObject();
+    json.Key("index");
+    json.Number(p.index);
+    json.Key("scheme");
+    json.String(table.scheme);
+    json.Key("type");
+    json.String(p.type);
+    json.Key("name");
+    json.String(p.name);
+    json.Key("startSector");
+    json.Number(p.startSector);
+    json.Key("sectorCount");
+    json.Number(p.sectorCount);
+    json.Key("fileSystem");
+    json.String(FileSystemName(volume.fileSystemKind));
+    json.Key("label");
+    json.String(volume.label);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("problems");
+  json.BeginArray();
+  for (const std::string& problem : table.problems) json.String(problem);
+  json.EndArray();
+}
+
+std::string PartitionsText(const SourceView& device, const PARTITIONTABLE& table) {
+  std::string text = "scheme: " + table.scheme + "\nsectorSize: " + std::to_string(table.sectorSize) + "\n";
+  for (const PARTITION& p : table.partitions) {
+    PARTITIONVOLUME volume = ProbePartitionVolume(device, p, table.sectorSize);
+    text += "partition " + std::to_string(p.index) + ": start " + std::to_string(p.startSector) + ", " +
+            std::to_string(p.sectorCount) + " sectors, type " + p.type;
+    if (!p.name.empty()) text += ", name \"" + p.name + "\"";
+    text += std::string(", ") + FileSystemName(volume.fileSystemKind);
+    if (!volume.label.empty()) text += ", label \"" + volume.label + "\"";
+    text += "\n";
+  }
+  if (table.partitions.empty()) text += "no partitions\n";
+  return text;
+}
+
+void WriteFoundVolumesJson(JsonWriter& json, const VOLUMESEARCH& search) {
+  json.Key("volumes");
+  json.BeginArray();
+  for (const FOUNDVOLUME& v : search.volumes) {
+    json.BeginObject();
+    json.Key("startSector");
+    json.Number(v.startSector);
+    json.Key("sectorCount");
+    json.Number(v.sectorCount);
+    json.Key("fileSystem");
+    json.String(FileSystemName(v.fileSystemKind));
+    json.Key("label");
+    json.String(v.label);
+    json.Key("inTable");
+    json.Bool(v.inTable);
+    json.Key("foundBy");
+    json.String(VolumeFinderName(v.foundBy));
+    json.Key("bytesPerSector");
+    json.Number(v.bytesPerSector);
+    json.Key("bootSector");
+    json.Number(v.bootSector);
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
+std::string FoundVolumesText(const VOLUMESEARCH& search) {
+  std::string text;
+  for (const FOUNDVOLUME& v : search.volumes) {
+    text += "volume at sector " + std::to_string(v.startSector) + ": " + std::to_string(v.sectorCount) +
+            " sectors of " + std::to_string(v.bytesPerSector) + " bytes, " + FileSystemName(v.fileSystemKind);
+    if (!v.label.empty()) text += ", label \"" + v.label + "\"";
+    text += v.inTable ? ", in the partition table" : ", not in the partition table";
+    text += std::string(", found by ") + VolumeFinderName(v.foundBy);
+    if (v.foundBy == VOLUMEFINDER::BackupBootSector) text += " at sector " + std::to_string(v.bootSector);
+    text += "\n";
+  }
+  if (search.volumes.empty()) text += "no volumes found\n";
+  return text;
+}
+
+void WarnAboutTable(const PARTITIONTABLE& table) {
+  for (const std::string& problem : table.problems) std::fprintf(stderr, "Warning: %s\n", problem.c_str());
+}

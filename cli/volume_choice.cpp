@@ -1,0 +1,139 @@
+#include "cli/volume_choice.h"
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "cli/commands.h"
+#include "cli/terminal_text.h"
+#include "engine/disk/partition_table.h"
+#include "engine/disk/volume_search.h"
+#include "engine/session/session.h"
+#include "engine/session/source_open.h"
+#include "engine/volume/file_system.h"
+#include "engine/volume/wide_text.h"
+
+const std::vector<std::string> kVolumeChoiceOptions = {"partition", "offset"};
+
+namespace {
+
+std::uint64_t ParseCount(const std::string& option, const std::string& value, std::uint64_t least) {
+  std::uint64_t number = 0;
+  const char* end = value.data() + value.size();
+  auto [stop, error] = std::from_chars(value.data(), end, number);
+  if (value.empty() || error != std::errc{} || stop != end || number < least) {
+    throw UsageError("--" + option + " takes a number" + (least > 0 ? " from 1 on" : "") + ", not '" + value + "'");
+  }
+  return number;
+}
+
+std::u16string AbsolutePath(const std::string& source) {
+  // The absolute path is what a saved scan records, so it reopens from any folder.
+  return Utf8ToUtf16(std::filesystem::absolute(source).lexically_normal().string());
+}
+
+std::string Described(const FOUNDVOLUME& v) {
+  std::string text = std::string(FileSystemName(v.fileSystemKind)) + " volume at sector " +
+                     std::to_string(v.startSector) + ", " + std::to_string(v.sectorCount) + " sectors";
+  if (v.partition != 0) text = "partition " + std::to_string(v.partition) + ": " + text;
+  if (!v.label.empty()) text += ", label \"" + TerminalSafe(v.label) + "\"";
+  if (v.foundBy == VOLUMEFINDER::BackupBootSector) text += ", opened from its backup boot sector";
+  return text;
+}
+
+// Opens the found volume as the session's volume: at its start, or from its
+// backup boot sector when that is what found it.
+int OpenFound(const std::u16string& path, const FOUNDVOLUME& v) {
+  const std::uint64_t alternate = v.foundBy == VOLUMEFINDER::BackupBootSector ? v.bootSector : 0;
+  return OpenSource(0, SOURCE_IMAGE_FILE, path, v.startSector, v.bytesPerSector, alternate) ? EXIT_DONE : EXIT_FAILED;
+}
+
+int OpenAtOffset(const std::u16string& path, const std::string& source, std::uint64_t sector) {
+  if (OpenSource(0, SOURCE_IMAGE_FILE, path, sector)) return EXIT_DONE;
+  if (!session.device.IsOpen()) return EXIT_FAILED;
+  const SourceView device = session.device;
+  std::uint64_t startByte = 0;
+  std::optional<FOUNDVOLUME> found;
+  if (!__builtin_mul_overflow(sector, std::uint64_t{device.SectorSize()}, &startByte)) {
+    found = VolumeStartingAt(device, ReadPartitionTable(device), startByte);
+  }
+  if (found) {
+    std::fprintf(stderr, "Using the %s\n", Described(*found).c_str());
+    return OpenFound(path, *found);
+  }
+  SayNoVolume("sector " + std::to_string(sector) + " of " + source);
+  std::fprintf(stderr, "retrova-cli volumes %s searches it for volumes and their backup boot sectors\n",
+               TerminalSafe(source).c_str());
+  return EXIT_FAILED;
+}
+
+int OpenPartition(const std::u16string& path, const std::string& source, std::uint64_t index) {
+  const std::optional<PARTITIONTABLE> table = ReadPartitionTable(session.device);
+  if (!table) {
+    std::fprintf(stderr, "Error: %s holds no partition table\n", TerminalSafe(source).c_str());
+    return EXIT_FAILED;
+  }
+  if (index > table->partitions.size()) {
+    throw UsageError(source + " has " + std::to_string(table->partitions.size()) + " partitions, no partition " +
+                     std::to_string(index));
+  }
+  for (const FOUNDVOLUME& v : TableVolumes(session.device, *table)) {
+    if (v.partition == index) return OpenFound(path, v);
+  }
+  SayNoVolume("partition " + std::to_string(index) + " of " + source);
+  return EXIT_FAILED;
+}
+
+// A disk without a volume at sector 0: its one recognised volume.
+int OpenOnlyVolume(const std::u16string& path, const std::string& source) {
+  const std::optional<PARTITIONTABLE> table = ReadPartitionTable(session.device);
+  const std::vector<FOUNDVOLUME> volumes = table ? TableVolumes(session.device, *table) : std::vector<FOUNDVOLUME>{};
+  if (volumes.empty()) {
+    SayNoVolume(source);
+    std::fprintf(stderr, "retrova-cli volumes %s searches it for volumes whose partition entries are gone\n",
+                 TerminalSafe(source).c_str());
+    return EXIT_FAILED;
+  }
+  if (volumes.size() == 1) {
+    std::fprintf(stderr, "Using the disk's one volume: %s\n", Described(volumes[0]).c_str());
+    return OpenFound(path, volumes[0]);
+  }
+  std::fprintf(stderr, "%s holds %zu volumes; choose one with --partition N or --offset SECTOR:\n",
+               TerminalSafe(source).c_str(), volumes.size());
+  for (const FOUNDVOLUME& v : volumes) std::fprintf(stderr, "  %s\n", Described(v).c_str());
+  return EXIT_USAGE;
+}
+
+}  // namespace
+
+bool ChoosesVolume(const CommandLine& line) {
+  const bool partition = line.Value("partition").has_value();
+  const bool offset = line.Value("offset").has_value();
+  if (partition && offset) throw UsageError("--partition and --offset exclude each other");
+  if ((partition || offset) && (line.Has("physical") || line.Value("mode") == "advanced")) {
+    throw UsageError("--partition and --offset choose a volume; --physical and --mode advanced read the whole disk");
+  }
+  return partition || offset;
+}
+
+int OpenChosenVolume(const CommandLine& line, const std::string& source, DiskVolume disk) {
+  ChoosesVolume(line);
+  const std::u16string path = AbsolutePath(source);
+  if (std::optional<std::string> offset = line.Value("offset")) {
+    return OpenAtOffset(path, source, ParseCount("offset", *offset, 0));
+  }
+  std::optional<std::uint64_t> partition;
+  if (std::optional<std::string> value = line.Value("partition")) partition = ParseCount("partition", *value, 1);
+  const bool atStart = OpenSource(0, SOURCE_IMAGE_FILE, path) != 0;
+  if (!session.device.IsOpen()) return EXIT_FAILED;
+  if (partition) return OpenPartition(path, source, *partition);
+  if (atStart) return EXIT_DONE;
+  if (disk == DiskVolume::TakeOnly) return OpenOnlyVolume(path, source);
+  SayNoVolume(source);
+  return EXIT_FAILED;
+}
+
+void SayNoVolume(const std::string& where) {
+  std::fprintf(stderr, "Error: %s holds no %s volume\n", TerminalSafe(where).c_str(), FileSystemNamesText().c_str());
+}
