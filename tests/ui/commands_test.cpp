@@ -169,6 +169,13 @@ class CommandsTest : public QObject {
     CMainFrame frame(hooks, RealEngineEntryPoints());
     boxes.openFileNames.push_back(image);
     hooks.imageFileProcessing(frame);
+    // Images from other tools show in the file dialog, and so does a file of any name.
+    const QStringList filters = boxes.lastOpenFilter.split(QStringLiteral(";;"));
+    QCOMPARE(filters.size(), 2);
+    for (const char* ending : {"*.qvi", "*.img", "*.raw", "*.dd", "*.iso", "*.bin", "*.001"}) {
+      QVERIFY2(filters[0].contains(QLatin1String(ending)), ending);
+    }
+    QCOMPARE(filters[1], QStringLiteral("All files (*)"));
     QVERIFY(boxes.shown.empty());
     QCOMPARE(frame.processList().item(0, 0)->text(), QStringLiteral("Processing Image file :") + image);
     QCOMPARE(frame.processList().item(0, 1)->text(), QString(28, QLatin1Char('-')));

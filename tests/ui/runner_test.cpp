@@ -78,17 +78,22 @@ class RunnerTest : public QObject {
     frame->runner().currentLogEntry = Entry(QStringLiteral("Selected sdb1 (SAMPLE)"),
                                             QStringLiteral("Processing Mode: Deleted File Recovery"));
     int workerNice = 0;
+    bool workerIsBatch = false;
     EngineEntryPoints calls = FakeEntryPoints(*op);
     calls.scanVolume = [&](int scanFlag) {
       workerNice = platform::CurrentThreadNiceValue();
+      workerIsBatch = platform::CurrentThreadIsBatch();
       op->lastScanFlag = scanFlag;
       return op->Run();
     };
     frame->runner().SetEngineEntryPoints(calls);
     QCOMPARE(frame->RunOperation(OP_FAST_FILE_SEARCH), 0);
     QCOMPARE(op->lastScanFlag.load(), 0);
-    QCOMPARE(workerNice, 19);  // the worker gives way to everything else
-    QVERIFY(platform::CurrentThreadNiceValue() != 19);  // the window's thread does not
+    // The worker keeps the program's share of the processor (the command
+    // line's) and only lets interactive threads go first.
+    QCOMPARE(workerNice, platform::CurrentThreadNiceValue());
+    QVERIFY(workerIsBatch);
+    QVERIFY(!platform::CurrentThreadIsBatch());  // the window's thread is not a batch thread
     QCOMPARE(phase, QStringLiteral("Processing phase 1 of 1"));
     CQVProcessList& list = frame->processList();
     QCOMPARE(list.rowCount(), 2);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QPushButton>
@@ -132,6 +133,35 @@ class SaveTest : public QObject {
     QVERIFY(HasRoomFor(0, 0));
   }
 
+  // A folder chosen with "Other folder..." is offered again the next time,
+  // while it exists; the dialog is wide enough to read its entries.
+  void anOtherFolderIsOfferedAgainNextTime() {
+    ScriptedMessageBoxes boxes;
+    QTemporaryDir chosen;
+    auto gone = std::make_unique<QTemporaryDir>();
+    const QString gonePath = gone->path();
+    for (const QString& folder : {gonePath, chosen.path()}) {
+      boxes.folders = {folder};
+      CSaveDlg dialog(nullptr, QString(), 0);
+      dialog.show();
+      QVERIFY(dialog.width() >= 400);
+      dialog.ChooseEntry(dialog.destinationCombo().count() - 1);
+      QCOMPARE(dialog.destination(), folder);
+      dialog.accept();
+    }
+    gone.reset();
+    CSaveDlg again(nullptr, QString(), 0);
+    QComboBox& entries = again.destinationCombo();
+    const int entry = entries.findData(chosen.path());
+    QVERIFY(entry >= 0);
+    QCOMPARE(entries.findData(gonePath), -1);
+    QCOMPARE(entries.itemText(entries.count() - 1), QStringLiteral("Other folder..."));
+    again.ChooseEntry(entry);  // taken as it is, without asking for a folder
+    QCOMPARE(again.destination(), chosen.path());
+    QVERIFY(again.okButton().isEnabled());
+    QVERIFY(boxes.folders.empty() && boxes.shown.empty());
+  }
+
   void renameDialogRefusesAndKeepsTheWholeExtension() {
     ScriptedMessageBoxes boxes;
     CInputName dialog(nullptr, u"very long name.jpeg");
@@ -150,6 +180,17 @@ class SaveTest : public QObject {
     QTest::mouseClick(&dialog.okButton(), Qt::LeftButton);
     QVERIFY(dialog.result() == u"report.jpeg");
     QVERIFY(NameWithOldExtension(u"report", u"no extension") == u"report");
+
+    // A name of 255 characters without a blank is shown whole, in lines, and
+    // the dialog stays narrower than a small screen.
+    const std::u16string longName = std::u16string(251, u'n') + u".jpg";
+    CInputName wide(nullptr, longName);
+    wide.show();
+    const auto* shown = wide.findChild<QLabel*>(QStringLiteral("oldName"));
+    QVERIFY(shown != nullptr);
+    QCOMPARE(shown->text().remove(QLatin1Char('\n')), QString::fromStdU16String(longName));
+    QVERIFY(shown->text().count(QLatin1Char('\n')) >= 2);
+    QVERIFY2(wide.width() <= 640, qPrintable(QString::number(wide.width())));
     QVERIFY(NameWithOldExtension(u"report", u"trailing.") == u"report");
   }
 

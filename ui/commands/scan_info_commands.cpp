@@ -13,6 +13,10 @@
 namespace {
 
 const QString kScanInfoFilter = QStringLiteral("Scan Info File (*.qvs)");
+// Images made elsewhere (dd, ddrescue, other imaging tools) carry their own
+// endings, and some none at all.
+const QString kImageFilter =
+    QStringLiteral("Disk images (*.qvi *.img *.raw *.dd *.iso *.bin *.001);;All files (*)");
 
 // The wait cursor for as long as the object lives.
 class WaitCursor {
@@ -75,7 +79,7 @@ bool SaveScanInfoCommand(CMainFrame& frame) {
 }
 
 void ImageFileProcessingCommand(CMainFrame& frame) {
-  const QString path = MessageBoxes().AskOpenFileName(&frame, QStringLiteral("Image File (*.qvi)"), QStringLiteral("qvi"));
+  const QString path = MessageBoxes().AskOpenFileName(&frame, kImageFilter, QString());
   if (path.isEmpty()) return;
   // The image is opened while the results on screen keep their source aside:
   // a file that is not an image leaves them as they were.

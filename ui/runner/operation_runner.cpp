@@ -65,7 +65,7 @@ int OperationRunner::RunOperation(int kind) {
   context.imagePath = imagePath;
   const WorkerBody body = WorkerOf(kind);
   QThread* thread = QThread::create([this, body, context]() mutable {
-    platform::LowerCurrentThreadPriority();
+    platform::RunCurrentThreadInBackground();
     try {
       body(context);
     } catch (const std::exception& failure) {

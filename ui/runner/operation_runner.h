@@ -1,6 +1,6 @@
 #pragma once
 // The operation runner of the main window: starts one operation at a time on
-// a worker thread at the lowest priority, runs the progress dialog while it
+// a worker thread (a batch thread at the program's own priority), runs the progress dialog while it
 // works, relays what the worker and the engine send, and finishes the
 // operation with its log rows and closing box.
 //

@@ -14,10 +14,12 @@
 #include "ui/mainframe/controls.h"
 #include "ui/mainframe/icons.h"
 #include "ui/mainframe/message_box_service.h"
+#include "ui/mainframe/text_fit.h"
 
 namespace {
 
 const QColor kLabelColour(9, 11, 105);
+const QString kEstimating = QStringLiteral("estimating...");
 
 CTXtndStatic* BoldLabel(const QString& text, QWidget* parent) {
   auto* label = new CTXtndStatic(parent);
@@ -62,13 +64,15 @@ void CThreadControllerDialog::BuildLayout() {
   phase_ = new QLabel(this);
   phase_->setObjectName(QStringLiteral("phase"));
   bar_ = new QProgressBar(this);
-  bar_->setRange(0, 100);
+  bar_->setRange(0, kBarSteps);
   bar_->setTextVisible(false);
   percentage_ = new QLabel(QStringLiteral("0%"), this);
   percentage_->setObjectName(QStringLiteral("percentage"));
   percentage_->setMinimumWidth(48);
   rate_ = new QLabel(this);
   rate_->setObjectName(QStringLiteral("rate"));
+  timeLeft_ = new CTXtndStatic(this);
+  timeLeft_->setObjectName(QStringLiteral("timeLeft"));
   elapsed_ = new CTXtndStatic(this);
   elapsed_->setObjectName(QStringLiteral("elapsed"));
   animation_ = new CBusyAnimation(this);
@@ -90,6 +94,8 @@ void CThreadControllerDialog::BuildLayout() {
   grid->addWidget(rate_, 3, 1, 1, 2);
   grid->addWidget(BoldLabel(QStringLiteral("Elapsed Time"), this), 4, 0);
   grid->addWidget(elapsed_, 4, 1, 1, 2);
+  grid->addWidget(BoldLabel(QStringLiteral("Time Left"), this), 5, 0);
+  grid->addWidget(timeLeft_, 5, 1, 1, 2);
   grid->setColumnStretch(1, 1);
 
   auto* body = new QHBoxLayout;
@@ -138,13 +144,19 @@ int CThreadControllerDialog::exec() {
   subject_->setText(subjectText_);
   phase_->clear();
   rate_->setText(QStringLiteral(" "));
+  timeLeft_->SetLabelText(kEstimating);
   bar_->setValue(0);
   percentage_->setText(QStringLiteral("0%"));
   seconds_ = minutes_ = hours_ = 0;
   ticks_ = 0;
-  done_ = total_ = phaseStartDone_ = 0;
-  phaseStartTick_ = 0;
+  done_ = total_ = 0;
+  estimate_.Restart();
   lastPercentage_ = -1;
+  adjustSize();
+  // A subject with a long path has no blank to wrap at: it is broken to the
+  // width the layout gives it, so the fixed-width dialog never cuts it off.
+  layout()->activate();
+  subject_->setText(BreakToWidth(subjectText_, subject_->fontMetrics(), std::max(subject_->width(), 200)));
   adjustSize();
   timer_.start(1000);
   animation_->Play();
@@ -154,19 +166,31 @@ int CThreadControllerDialog::exec() {
 void CThreadControllerDialog::SetProgress(std::uint64_t done, std::uint64_t total) {
   done_ = done;
   total_ = total;
+  ShowBar(done, total);
   const std::uint32_t percentage = ProgressPercentage(done, total);
   if (percentage == lastPercentage_) return;
-  bar_->setValue(static_cast<int>(std::min<std::uint32_t>(percentage, 100)));
   lastPercentage_ = percentage;
   percentage_->setText(QString::asprintf("%-u%%", percentage));
 }
 
+// The bar moves in tenths of a percent and shows a sliver from the first
+// unit done, so a long operation is seen to move before its first percent.
+void CThreadControllerDialog::ShowBar(std::uint64_t done, std::uint64_t total) {
+  int steps = 0;
+  if (total != 0 && done != 0) {
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(done) * kBarSteps / total;
+    steps = static_cast<int>(std::min<unsigned __int128>(scaled, kBarSteps));
+    steps = std::max(steps, kBarFirstStep);
+  }
+  if (steps != bar_->value()) bar_->setValue(steps);
+}
+
 void CThreadControllerDialog::SetPhase(int phase, int phases) {
   phase_->setText(QString::asprintf("Processing phase %d of %d", phase, phases));
-  phaseStartDone_ = 0;
-  phaseStartTick_ = ticks_;
+  estimate_.Restart();
   done_ = total_ = 0;
   rate_->setText(QStringLiteral(" "));
+  timeLeft_->SetLabelText(kEstimating);
 }
 
 void CThreadControllerDialog::CloseProgress() {
@@ -189,20 +213,17 @@ void CThreadControllerDialog::OnTimer() {
 }
 
 void CThreadControllerDialog::UpdateRateLine() {
-  const std::uint32_t seconds = ticks_ - phaseStartTick_;
-  if (seconds < 2 || total_ == 0 || done_ <= phaseStartDone_) return;
-  const double perSecond = static_cast<double>(done_ - phaseStartDone_) / seconds;
-  QString rate = unit_ == ProgressUnit::Sectors
-                     ? QString::asprintf("%.1f MB/s", perSecond * bytesPerSector_ / 1e6)
-                     : QString::asprintf("%.0f items/s", perSecond);
-  QString left = QStringLiteral("--:--:--");
-  if (done_ < total_) {
-    const double remaining = static_cast<double>(total_ - done_) / perSecond;
-    if (remaining < 360000) left = Clock(static_cast<std::uint32_t>(remaining + 0.5));
-  } else {
-    left = Clock(0);
+  if (total_ == 0) return;
+  estimate_.Tick(done_, total_);
+  if (const std::optional<double> perSecond = estimate_.Rate()) {
+    rate_->setText(QStringLiteral("Rate: %1").arg(unit_ == ProgressUnit::Sectors
+                                                      ? QString::asprintf("%.1f MB/s", *perSecond * bytesPerSector_ / 1e6)
+                                                      : QString::asprintf("%.0f items/s", *perSecond)));
   }
-  rate_->setText(QStringLiteral("Rate: %1    Time left: about %2").arg(rate, left));
+  const std::optional<double> left = estimate_.SecondsLeft();
+  if (!left) return;
+  timeLeft_->SetLabelText(*left < 360000 ? QStringLiteral("about ") + Clock(static_cast<std::uint32_t>(*left + 0.5))
+                                         : QStringLiteral("more than 100 hours"));
 }
 
 void CThreadControllerDialog::OnStop() {
@@ -233,5 +254,6 @@ QString CThreadControllerDialog::elapsedText() const { return elapsed_->text(); 
 QString CThreadControllerDialog::percentageText() const { return percentage_->text(); }
 QString CThreadControllerDialog::phaseText() const { return phase_->text(); }
 QString CThreadControllerDialog::rateText() const { return rate_->text(); }
-int CThreadControllerDialog::barValue() const { return bar_->value(); }
+QString CThreadControllerDialog::timeLeftText() const { return timeLeft_->text(); }
+int CThreadControllerDialog::barValue() const { return bar_->value() * 100 / kBarSteps; }
 bool CThreadControllerDialog::isAnimationPlaying() const { return animation_->isPlaying(); }
