@@ -69,7 +69,12 @@ void PrintResult(const CommandLine& line, const std::string& source) {
   json.Key("source");
   json.String(source);
   WriteVolumeJson(json, SessionVolumeInfo());
-  WriteTreeJson(json, session.itemRoot);
+  // A file saved with gaps counts what the save could not read; others what
+  // the source is known to lack.
+  WriteTreeJson(json, session.itemRoot, [](const NODE& node) {
+    const std::uint64_t saved = session.saveReport.UnreadBytesOf(&node);
+    return saved != 0 ? saved : KnownUnreadBytes(node);
+  });
   json.Key("saveFolder");
   json.String(session.saveReport.saveFolder);
   json.Key("written");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/terminal_text.h"
+#include "engine/scan/item_copy.h"
 #include "engine/volume/wide_text.h"
 
 namespace {
@@ -43,7 +44,7 @@ void WriteDate(JsonWriter& json, std::uint16_t date) {
   }
 }
 
-void WriteItem(JsonWriter& json, const Visit& visit) {
+void WriteItem(JsonWriter& json, const Visit& visit, std::uint64_t unreadBytes) {
   const NODE& n = *visit.node;
   json.BeginObject();
   json.Key("path");
@@ -68,6 +69,8 @@ void WriteItem(JsonWriter& json, const Visit& visit) {
   WriteDate(json, n.accessDate);
   json.Key("carvedOrigin");
   json.Number(n.carvedOrigin);
+  json.Key("unreadBytes");
+  json.Number(unreadBytes);
   json.Key("locations");
   json.BeginArray();
   for (const LOCATION* l = n.locations; l != nullptr; l = l->next) {
@@ -105,10 +108,21 @@ TreeTotals CountTree(const NODE* root) {
   return totals;
 }
 
-void WriteTreeJson(JsonWriter& json, const NODE* root) {
+std::uint64_t KnownUnreadBytes(const NODE& node) {
+  return node.volume != nullptr ? KnownUnreadBytesOf(*node.volume, node) : 0;
+}
+
+void WriteTreeJson(JsonWriter& json, const NODE* root, const UnreadBytesFn& unread) {
+  std::uint64_t unreadTotal = 0;
   json.Key("items");
   json.BeginArray();
-  if (root != nullptr) WalkTree(root, [&json](const Visit& v) { WriteItem(json, v); });
+  if (root != nullptr) {
+    WalkTree(root, [&](const Visit& v) {
+      const std::uint64_t bytes = unread(*v.node);
+      unreadTotal += bytes;
+      WriteItem(json, v, bytes);
+    });
+  }
   json.EndArray();
   TreeTotals totals = CountTree(root);
   json.Key("totals");
@@ -119,6 +133,8 @@ void WriteTreeJson(JsonWriter& json, const NODE* root) {
   json.Number(totals.folders);
   json.Key("bytes");
   json.Number(totals.bytes);
+  json.Key("unreadBytes");
+  json.Number(unreadTotal);
   json.EndObject();
 }
 

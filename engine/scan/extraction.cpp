@@ -17,10 +17,8 @@
 #include "platform/system_error.h"
 
 std::uint64_t SAVEREPORT::UnreadBytesOf(const NODE* item) const {
-  for (const SAVEDWITHGAPS& gap : gaps) {
-    if (gap.item == item) return gap.unreadBytes;
-  }
-  return 0;
+  const auto found = unreadByItem.find(item);
+  return found != unreadByItem.end() ? found->second : 0;
 }
 
 namespace {
@@ -171,6 +169,7 @@ void FinishFile(SaveContext& context, const NODE& item, platform::OutputFile& fi
   if (copy.unread.Clean() && size == item.size) return;
   report.gaps.push_back({&item, path, copy.unread.UnreadBytes(), item.size, size});
   report.unreadBytes += copy.unread.UnreadBytes();
+  if (!copy.unread.Clean()) report.unreadByItem[&item] = copy.unread.UnreadBytes();
 }
 
 void ReportProgress(SaveContext& context) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/volume/node.h"
@@ -39,6 +40,7 @@ struct SAVEREPORT {
   std::string errorText;           // the first failure, as the user was told it
   std::vector<SAVEDWITHGAPS> gaps; // files saved with unread bytes or cut to their volume, in save order
   std::uint64_t unreadBytes = 0;   // the unread bytes of all of them
+  std::unordered_map<const NODE*, std::uint64_t> unreadByItem;  // the items of gaps with unread bytes
 
   // The unread bytes of item's saved file; 0 when it had none or was not saved.
   std::uint64_t UnreadBytesOf(const NODE* item) const;

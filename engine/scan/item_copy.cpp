@@ -78,6 +78,12 @@ ITEMCOPY CopyItemData(const Volume& volume, const NODE& item, ItemSink& sink, st
   return copier.Result();
 }
 
+std::uint64_t KnownUnreadBytesOf(const Volume& volume, const NODE& item) {
+  if (item.IsFolder() || item.size == 0) return 0;
+  if (!volume.Device().HasUnreadMap() && volume.MissingSectors() == 0) return 0;
+  return UnreadBytesOf(volume, item);
+}
+
 std::uint64_t UnreadBytesOf(const Volume& volume, const NODE& item) {
   std::unique_ptr<ItemStream> stream = OpenItemStream(volume, item);
   std::uint64_t position = 0;

@@ -45,5 +45,10 @@ ITEMCOPY CopyItemData(const Volume& volume, const NODE& item, ItemSink& sink, st
 
 // What CopyItemData would report unread, found without reading the data:
 // the parts of the item's sectors that lie in regions the volume's device
-// marks as unreadable, plus what its stream could not locate.
+// marks as unreadable or past the end of a truncated image, plus what its
+// stream could not locate.
 std::uint64_t UnreadBytesOf(const Volume& volume, const NODE& item);
+// As UnreadBytesOf, but 0 at once for folders and for volumes that know of
+// no unreadable region (no map, not truncated), so a listing of millions of
+// items opens no streams on a healthy source.
+std::uint64_t KnownUnreadBytesOf(const Volume& volume, const NODE& item);

@@ -10,20 +10,14 @@
 
 namespace {
 
-// How many files the message after a save names before it sums up the rest.
-constexpr std::size_t kGapsNamed = 20;
-
+// Names every file a save could not write whole, one a line (the desktop
+// application's box shows the first lines and how many more there are).
 void TellGaps(const SAVEREPORT& report) {
   if (report.gaps.empty()) return;
   std::string text = std::to_string(report.gaps.size()) +
                      (report.gaps.size() == 1 ? " saved file is" : " saved files are") +
                      " not whole: their unreadable bytes were written as zeros.\n";
-  std::size_t named = 0;
   for (const SAVEDWITHGAPS& gap : report.gaps) {
-    if (named++ == kGapsNamed) {
-      text += "... and " + std::to_string(report.gaps.size() - kGapsNamed) + " more\n";
-      break;
-    }
     text += gap.path + ": ";
     if (gap.unreadBytes != 0) text += std::to_string(gap.unreadBytes) + " bytes unread";
     if (gap.savedSize != gap.recordedSize) {

@@ -70,6 +70,7 @@ class SourceView {
   std::uint32_t SectorSize() const;
   const platform::SourceDevice* Device() const { return device_.get(); }
   const std::shared_ptr<platform::SourceDevice>& SharedDevice() const { return device_; }
+  bool HasUnreadMap() const { return unreadMap_ != nullptr && !unreadMap_->empty(); }
 
   // Reads buffer.size() bytes at offset into buffer, which is cleared first:
   // bytes past the end of the view read as zeros without being unread (an

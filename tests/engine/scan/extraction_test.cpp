@@ -265,6 +265,22 @@ TEST_F(ExtractionTest, ProgressFollowsEveryCreatedItemAndUncheckedItemsStayAway)
   EXPECT_EQ(session.saveReport.filesWritten, 3u);
 }
 
+// A size no volume of this one's length can hold (a damaged entry, a damaged
+// scan-information file) is cut to what the volume holds, and said.
+TEST_F(ExtractionTest, ASizeBeyondTheVolumeIsCutToItAndSaid) {
+  AddFile(session.itemRoot, u"huge", 0, 1ULL << 40);
+  EXPECT_EQ(SaveRecoveredItems(), 1);
+  EXPECT_EQ(fs::file_size(dir.path() / "#/huge"), kDiskBytes);
+  EXPECT_EQ(ReadWholeFile(dir.path() / "#/huge"), disk);
+  ASSERT_EQ(session.saveReport.gaps.size(), 1u);
+  EXPECT_EQ(session.saveReport.gaps[0].recordedSize, 1ULL << 40);
+  EXPECT_EQ(session.saveReport.gaps[0].savedSize, kDiskBytes);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].find("recorded as 1099511627776 bytes, more than its volume holds; saved 4194304"),
+            std::string::npos)
+      << host.messages[0];
+}
+
 // An unreadable sector costs the bytes in it and nothing else: they are
 // written as zeros, the save goes on to the next file, and the person is told
 // which file has how many unread bytes.
