@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QDirIterator>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStorageInfo>
@@ -22,7 +23,9 @@
 #include "ui/mainframe/browser/check_logic.h"
 #include "ui/mainframe/commands.h"
 #include "ui/mainframe/main_frame.h"
+#include "ui/mainframe/preview/preview_pane.h"
 #include "ui/mainframe/process_list.h"
+#include "ui/mainframe/settings.h"
 
 namespace {
 
@@ -242,29 +245,28 @@ class SaveTest : public QObject {
     ResetEngine();
   }
 
-  // Save All and Save Selected ask the real save dialog, where the user picks
-  // another folder; the image lies on another file system (the one holding
-  // the source is refused as a destination).
+  // A machine with one disk: the image lies in the folder the person saves
+  // into. Save All and Save Selected ask the real save dialog, where the
+  // person picks another folder beside the image; the file saved alone is
+  // previewed first and saved as the preview showed it.
   void saveCommandsAskTheRealSaveDialog() {
-    QTemporaryDir sourceFolder(QStringLiteral("/dev/shm/retrova-save-XXXXXX"));
-    QTemporaryDir saveFolder;
-    if (!sourceFolder.isValid() || QStorageInfo(sourceFolder.path()).rootPath() == QStorageInfo(saveFolder.path()).rootPath()) {
-      QSKIP("needs /dev/shm on a file system of its own for the image");
-    }
-    const QString image = MakeSmallFatImage(sourceFolder);
+    QTemporaryDir folder;
+    AppSettings().remove(QStringLiteral("View/PreviewPane"));  // the pane as a new user finds it: shown
+    const QString image = MakeSmallFatImage(folder);
     if (image.isEmpty()) QSKIP("mkfs.vfat or mtools is not available");
     ScriptedMessageBoxes boxes;
     FrameHooks hooks;
     InstallCommandHooks(hooks);
     CMainFrame frame(hooks, RealEngineEntryPoints());
+    frame.show();
     QCOMPARE(OpenSource(0, SOURCE_IMAGE_FILE, image.toStdU16String()), 1);
     frame.runner().currentLogEntry = std::make_unique<LOGENTRY>();
     QCOMPARE(frame.RunOperation(OP_FAST_FILE_SEARCH), 0);
-    SaveAllThroughTheDialog(frame, boxes, saveFolder.filePath(QStringLiteral("all")));
+    SaveAllThroughTheDialog(frame, boxes, folder.filePath(QStringLiteral("all")));
     if (QTest::currentTestFailed()) return;
-    CancelTheDialog(frame, boxes, saveFolder.filePath(QStringLiteral("cancelled")));
+    CancelTheDialog(frame, boxes, folder.filePath(QStringLiteral("cancelled")));
     if (QTest::currentTestFailed()) return;
-    SaveOneFileThroughTheDialog(frame, boxes, saveFolder.filePath(QStringLiteral("selected")));
+    SaveOneFileThroughTheDialog(frame, boxes, folder.filePath(QStringLiteral("selected")));
     frame.ClearResultViews();
     ResetEngine();
   }
@@ -318,7 +320,12 @@ class SaveTest : public QObject {
     QVERIFY(!frame.Action(ID_SAVE_SELECTED)->isEnabled());
     NODE* keep = ChildEndingWith(session.itemRoot, u"EEP.TXT");
     QVERIFY(keep != nullptr);
-    frame.contentsList().ToggleRow(frame.contentsList().listModel().RowOf(keep));
+    const int row = frame.contentsList().listModel().RowOf(keep);
+    QAbstractItemView& list = frame.contentsList().listCtrl();
+    list.selectionModel()->setCurrentIndex(list.model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+    QVERIFY(QTest::qWaitFor([&] { return !frame.previewPane().Loading(); }, 20000));
+    QCOMPARE(frame.previewPane().shownText(), QStringLiteral("keep this one\n"));
+    frame.contentsList().ToggleRow(row);
     QVERIFY(frame.Action(ID_SAVE_SELECTED)->isEnabled());
     const int rows = frame.processList().rowCount();
     AnswerWithFolder(frame, boxes, ID_SAVE_SELECTED, folder, true);
