@@ -87,7 +87,35 @@ int OperationRunner::RunOperation(int kind) {
 }
 
 void OperationRunner::Send(std::uint32_t message, std::uint64_t wParam, std::uint64_t lParam) {
+  if (message == WM_PROGRESS && QThread::currentThread() != thread()) {
+    PostProgress(wParam, lParam);
+    return;
+  }
   OnUiThread([this, message, wParam, lParam] { HandleMessage(message, wParam, lParam); });
+}
+
+// Queued events arrive in the order they were posted, so figures left before
+// a phase change or the end are shown before it.
+void OperationRunner::PostProgress(std::uint64_t done, std::uint64_t total) {
+  gate_.Pass();
+  std::lock_guard lock(progressMutex_);
+  postedDone_ = done;
+  postedTotal_ = total;
+  if (progressPosted_) return;
+  progressPosted_ = true;
+  QMetaObject::invokeMethod(this, [this] { ShowPostedProgress(); }, Qt::QueuedConnection);
+}
+
+void OperationRunner::ShowPostedProgress() {
+  std::uint64_t done = 0;
+  std::uint64_t total = 0;
+  {
+    std::lock_guard lock(progressMutex_);
+    done = postedDone_;
+    total = postedTotal_;
+    progressPosted_ = false;
+  }
+  HandleMessage(WM_PROGRESS, done, total);
 }
 
 void OperationRunner::OnUiThread(const std::function<void()>& work) {

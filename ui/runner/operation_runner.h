@@ -6,13 +6,18 @@
 //
 // Every message from the worker waits until the user-interface thread has
 // handled it, so the item tree, the log and the views are only ever touched
-// by one thread at a time and need no locks.
+// by one thread at a time and need no locks. Progress is the exception: it
+// touches nothing shared, and a scan reports it for every item, so waiting
+// for the window each time made the desktop's scans several times slower
+// than the command line's. The worker leaves its latest figures and goes on;
+// the window shows the newest ones when it gets to them.
 #include <QObject>
 #include <QString>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "ui/mainframe/log_entry.h"
@@ -71,6 +76,10 @@ class OperationRunner : public QObject {
  private:
   void PrepareDialog(int kind);
   void HandleMessage(std::uint32_t message, std::uint64_t wParam, std::uint64_t lParam);
+  // WM_PROGRESS from the worker: keeps the figures and asks the window to
+  // show them, unless an earlier request is still waiting.
+  void PostProgress(std::uint64_t done, std::uint64_t total);
+  void ShowPostedProgress();
   void SetPhase(int phase, int phases);
   void Finish(int finishCode);
 
@@ -80,6 +89,10 @@ class OperationRunner : public QObject {
   QThread* workerThread_ = nullptr;  // set from start until WM_OPERATION_DONE
   int kind_ = OP_FAST_FILE_SEARCH;
   WorkerGate gate_;
+  std::mutex progressMutex_;
+  std::uint64_t postedDone_ = 0;   // guarded by progressMutex_
+  std::uint64_t postedTotal_ = 0;  // guarded by progressMutex_
+  bool progressPosted_ = false;    // guarded by progressMutex_
 };
 
 // The dialog's progress message for an operation kind.
