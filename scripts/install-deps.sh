@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-image-formats-plugins libgl-dev
   libblkid-dev fonts-dejavu-core
   dosfstools mtools ntfs-3g fuse3 sleuthkit testdisk python3
-  imagemagick sox lame ffmpeg libgsf-bin bc
+  imagemagick sox lame ffmpeg libgsf-bin bc time
   clang-14 libclang-rt-14-dev
 )
 missing=()

@@ -1,6 +1,7 @@
 #include "ui/runner/operation_runner.h"
 
 #include <QThread>
+#include <QTimer>
 #include <exception>
 
 #include "engine/session/session.h"
@@ -9,6 +10,13 @@
 #include "ui/mainframe/message_box_service.h"
 #include "ui/runner/thread_controller_dialog.h"
 #include "ui/runner/workers.h"
+
+namespace {
+
+// How often the window shows the worker's newest progress figures.
+constexpr int kProgressShownEveryMs = 100;
+
+}  // namespace
 
 QString ProgressMessage(int kind) {
   const char* doing = "doing fast file search";
@@ -22,6 +30,9 @@ QString ProgressMessage(int kind) {
 OperationRunner::OperationRunner(RunnerFrame& frame, CThreadControllerDialog& dialog, EngineEntryPoints engineCalls)
     : frame_(frame), dialog_(dialog), engineCalls_(std::move(engineCalls)) {
   dialog_.SetWorkerControl([this] { gate_.Close(); }, [this] { gate_.Open(); });
+  progressTimer_ = new QTimer(this);
+  progressTimer_->setInterval(kProgressShownEveryMs);
+  connect(progressTimer_, &QTimer::timeout, this, &OperationRunner::ShowPostedProgress);
 }
 
 OperationRunner::~OperationRunner() = default;
@@ -53,6 +64,10 @@ int OperationRunner::RunOperation(int kind) {
   if (IsRunning() || !CanRun(kind) || !currentLogEntry) return -1;
   session.runFlag.store(1);
   kind_ = kind;
+  {
+    std::lock_guard lock(progressMutex_);
+    progressPosted_ = false;  // nothing of an earlier run
+  }
   PrepareDialog(kind);
   WorkerContext context;
   context.send = [this](std::uint32_t message, std::uint64_t wParam, std::uint64_t lParam) {
@@ -79,7 +94,9 @@ int OperationRunner::RunOperation(int kind) {
   workerThread_ = thread;
   frame_.OperationStateChanged();
   thread->start();
+  progressTimer_->start();
   dialog_.exec();
+  progressTimer_->stop();
   thread->wait();
   delete thread;
   frame_.OperationStateChanged();
@@ -94,16 +111,12 @@ void OperationRunner::Send(std::uint32_t message, std::uint64_t wParam, std::uin
   OnUiThread([this, message, wParam, lParam] { HandleMessage(message, wParam, lParam); });
 }
 
-// Queued events arrive in the order they were posted, so figures left before
-// a phase change or the end are shown before it.
 void OperationRunner::PostProgress(std::uint64_t done, std::uint64_t total) {
   gate_.Pass();
   std::lock_guard lock(progressMutex_);
   postedDone_ = done;
   postedTotal_ = total;
-  if (progressPosted_) return;
   progressPosted_ = true;
-  QMetaObject::invokeMethod(this, [this] { ShowPostedProgress(); }, Qt::QueuedConnection);
 }
 
 void OperationRunner::ShowPostedProgress() {
@@ -111,6 +124,7 @@ void OperationRunner::ShowPostedProgress() {
   std::uint64_t total = 0;
   {
     std::lock_guard lock(progressMutex_);
+    if (!progressPosted_) return;
     done = postedDone_;
     total = postedTotal_;
     progressPosted_ = false;
@@ -124,7 +138,10 @@ void OperationRunner::OnUiThread(const std::function<void()>& work) {
     return;
   }
   gate_.Pass();
-  QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(this, [this, &work] {
+    ShowPostedProgress();
+    work();
+  }, Qt::BlockingQueuedConnection);
 }
 
 QWidget* OperationRunner::BoxOwner() const {

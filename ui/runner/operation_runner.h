@@ -6,11 +6,12 @@
 //
 // Every message from the worker waits until the user-interface thread has
 // handled it, so the item tree, the log and the views are only ever touched
-// by one thread at a time and need no locks. Progress is the exception: it
-// touches nothing shared, and a scan reports it for every item, so waiting
-// for the window each time made the desktop's scans several times slower
-// than the command line's. The worker leaves its latest figures and goes on;
-// the window shows the newest ones when it gets to them.
+// by one thread at a time and need no locks. Progress is the exception: a
+// scan reports it for every item, and waiting for the window (and repainting
+// it) each time made the desktop's scans several times slower than the
+// command line's. The worker leaves its newest figures and goes on; the
+// window shows them ten times a second, and before any other message, so
+// they never arrive out of order.
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -26,6 +27,7 @@
 
 class CThreadControllerDialog;
 class QThread;
+class QTimer;
 class QWidget;
 
 // What the runner needs of the main window.
@@ -76,9 +78,9 @@ class OperationRunner : public QObject {
  private:
   void PrepareDialog(int kind);
   void HandleMessage(std::uint32_t message, std::uint64_t wParam, std::uint64_t lParam);
-  // WM_PROGRESS from the worker: keeps the figures and asks the window to
-  // show them, unless an earlier request is still waiting.
+  // WM_PROGRESS from the worker: keeps the figures for the window.
   void PostProgress(std::uint64_t done, std::uint64_t total);
+  // Shows the figures the worker left since the last time, if any.
   void ShowPostedProgress();
   void SetPhase(int phase, int phases);
   void Finish(int finishCode);
@@ -93,6 +95,7 @@ class OperationRunner : public QObject {
   std::uint64_t postedDone_ = 0;   // guarded by progressMutex_
   std::uint64_t postedTotal_ = 0;  // guarded by progressMutex_
   bool progressPosted_ = false;    // guarded by progressMutex_
+  QTimer* progressTimer_;
 };
 
 // The dialog's progress message for an operation kind.
