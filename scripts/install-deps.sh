@@ -9,6 +9,8 @@ packages=(
   libblkid-dev fonts-dejavu-core
   dosfstools mtools ntfs-3g fuse3 sleuthkit testdisk python3
   imagemagick sox lame ffmpeg libgsf-bin bc time
+  zlib1g-dev libbz2-dev liblzma-dev
+  libheif-examples p7zip-full zip sqlite3 xz-utils bzip2 gcab qpdf enscript
   clang-14 libclang-rt-14-dev
 )
 missing=()

@@ -2,8 +2,9 @@
 // binary `Signature` catalogue: one 848-byte FILESIGNATURE per line, `next`
 // non-zero on every record but the last. It refuses a table that would make
 // a catalogue the search cannot use well: patterns outside one 512-byte
-// sector, texts too long for their fields, or two lines with the same
-// pattern at the same offset.
+// sector, texts too long for their fields, two lines with the same pattern
+// at the same offset, or lines that disagree with the registered format
+// descriptors (a type without a recogniser that measures it is not shipped).
 //
 // usage: make_signature_catalogue TABLE.tsv OUTPUT
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "engine/volume/file_signature.h"
+#include "tools/catalogue_check.h"
 
 namespace {
 
@@ -86,6 +88,7 @@ FILESIGNATURE RecordFromLine(const std::string& line) {
 
 std::vector<FILESIGNATURE> ReadTable(std::istream& table) {
   std::vector<FILESIGNATURE> records;
+  std::vector<int> lines;
   std::set<std::pair<std::uint16_t, std::string>> patterns;
   std::string line;
   for (int number = 1; std::getline(table, line); ++number) {
@@ -96,11 +99,18 @@ std::vector<FILESIGNATURE> ReadTable(std::istream& table) {
       std::uint16_t offset = record.patternOffset;
       if (!patterns.emplace(offset, key).second) throw TableError{"pattern and offset of an earlier line"};
       records.push_back(record);
+      lines.push_back(number);
     } catch (const TableError& error) {
       throw TableError{"line " + std::to_string(number) + ": " + error.text};
     }
   }
   if (records.empty()) throw TableError{"the table holds no file types"};
+  std::vector<std::string> problems = CheckAgainstFormats(records, lines);
+  if (!problems.empty()) {
+    std::string text = problems.front();
+    for (std::size_t i = 1; i < problems.size(); ++i) text += "\n  " + problems[i];
+    throw TableError{text};
+  }
   return records;
 }
 

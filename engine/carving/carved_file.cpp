@@ -1,4 +1,5 @@
 // Found files and the folders they are sorted into.
+#include <algorithm>
 #include <string>
 
 #include "engine/carving/carving_loop.h"
@@ -28,22 +29,25 @@ NODE* FindOrCreateFolder(NODE* parent, const std::u16string& name) {
   return folder;
 }
 
-std::uint64_t CarvedSize(const Volume& volume, const FILESIGNATURE& record, std::uint64_t firstSector) {
-  std::uint64_t size = record.foundSize     ? record.foundSize
+std::uint64_t CarvedSize(const Volume& volume, const FILESIGNATURE& record, std::uint64_t firstSector,
+                         std::uint64_t measuredSize) {
+  std::uint64_t size = measuredSize         ? measuredSize
                        : record.userSize    ? record.userSize
                        : record.defaultSize ? record.defaultSize
                                             : kSizeWhenNothingIsKnown;
-  // A file never runs past the end of the volume it was found in.
-  const std::uint64_t end = volume.Geometry().EndSector();
+  // A file never runs past the end of the volume it was found in, nor past the
+  // device's (a damaged boot sector may claim more sectors than it holds).
+  const std::uint64_t end = std::min(volume.Geometry().EndSector(), volume.DeviceSectors());
   const std::uint32_t sectorSize = volume.SectorBytes();
   if (firstSector >= end) return 0;
-  if (firstSector + size / sectorSize > end) size = (end - firstSector) * sectorSize;
+  if (size > (end - firstSector) * sectorSize) size = (end - firstSector) * sectorSize;
   return size;
 }
 
 }  // namespace
 
-int AddCarvedFile(const Volume& volume, NODE* rawData, std::uint64_t firstSector, const FILESIGNATURE& record) {
+int AddCarvedFile(const Volume& volume, NODE* rawData, std::uint64_t firstSector, const FILESIGNATURE& record,
+                  std::uint64_t measuredSize) {
   std::u16string extension = Widen(record.extension, sizeof record.extension);
   NODE* category = FindOrCreateFolder(rawData, Widen(record.category, sizeof record.category));
   NODE* extensionFolder = FindOrCreateFolder(category, extension);
@@ -60,7 +64,7 @@ int AddCarvedFile(const Volume& volume, NODE* rawData, std::uint64_t firstSector
   } else {
     AddLocation(file, firstSector, 0);
   }
-  file->size = CarvedSize(volume, record, firstSector);
+  file->size = CarvedSize(volume, record, firstSector, measuredSize);
   LinkChild(extensionFolder, file);
   return 1;
 }

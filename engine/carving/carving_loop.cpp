@@ -1,8 +1,11 @@
 // Design note. The source is read front to back in windows of whole 63-sector
 // chunks (about 256 KiB, so a window is still in the processor's cache when
 // its sectors are examined), and each sector is examined in the window. A
-// sector is handed from group to group until one accepts it; a find measured
-// by a recogniser may let the walk step over the file's inside. The groups'
+// sector is handed from group to group until one accepts it. A find does not
+// hide the files that start inside it (a find measured too long would lose
+// them): only MP3 streams are stepped over, whose aligned frames are claimed.
+// A find whose measure the user stopped is dropped: a half-walked structure
+// says nothing about where the file ends. The groups'
 // order is the order their (length, offset) pairs first occur in the
 // selected list, so the group of the record that is last in the catalogue is
 // asked first.
@@ -17,11 +20,11 @@
 #include <new>
 #include <vector>
 
-#include "engine/carving/recognisers/claimed_sectors.h"
-#include "engine/carving/recognisers/recognisers.h"
+#include "engine/carving/recognisers/carved_content.h"
+#include "engine/carving/recognisers/format_descriptor.h"
 #include "engine/carving/signature_catalogue.h"
 #include "engine/carving/signature_groups.h"
-#include "engine/session/session.h"
+#include "engine/volume/file_system.h"
 #include "engine/volume/item_tree.h"
 
 namespace {
@@ -38,6 +41,7 @@ struct SECTORWALK {
   std::uint32_t sectorSize;
   std::uint64_t nextSector;  // where the walk goes on after the sector just examined
   bool mp3Tried;
+  CARVESEARCH search;  // what this search's recognisers share
 };
 
 bool IsMp3Extension(const char (&extension)[32]) {
@@ -51,21 +55,27 @@ Outcome Dispatch(const SIGNATUREENTRY& entry, std::uint64_t sectorNumber, const 
     if (!LooksLikeMp3Start(sector)) return Outcome::NotRecognised;
     walk.mp3Tried = true;
   }
-  FILESIGNATURE work = entry.record;
-  bool accepted = false;
-  if (Recogniser recogniser = FindRecogniser(work.typeNumber)) {
+  // A record of a catalogue of one's own may name a type no format measures:
+  // its finds are taken as they are, with the File Size chosen for the search.
+  RecogniserResult result{entry.record.typeNumber != 0, 0, 0, {}};
+  if (Recogniser recogniser = FindRecogniser(entry.record.typeNumber)) {
     try {
-      accepted = recogniser(sectorNumber, work) != 0;
+      CarvedContent content(walk.volume, sectorNumber, walk.search);
+      result = recogniser(content);
     } catch (const std::bad_alloc&) {
-      accepted = false;
+      result = Rejected();
     }
-  } else {
-    accepted = work.typeNumber != 0;
   }
-  if (!accepted) return Outcome::NotRecognised;
-  AddCarvedFile(walk.volume, walk.rawData, sectorNumber, work);
-  std::uint64_t skip = work.skipFlag != 0 ? work.skipLength : 0;
-  walk.nextSector = sectorNumber + std::max<std::uint64_t>(1, (skip + walk.sectorSize - 1) / walk.sectorSize);
+  // A measure the user stopped says nothing of where the file ends: the find is dropped.
+  if (!result.accepted || !walk.operation.Running()) return Outcome::NotRecognised;
+  FILESIGNATURE work = entry.record;
+  if (!result.extension.empty()) {
+    std::fill(std::begin(work.extension), std::end(work.extension), '\0');
+    std::copy_n(result.extension.begin(), std::min(result.extension.size(), sizeof work.extension - 1),
+                work.extension);
+  }
+  AddCarvedFile(walk.volume, walk.rawData, sectorNumber, work, result.size);
+  walk.nextSector = sectorNumber + std::max<std::uint64_t>(1, (result.skip + walk.sectorSize - 1) / walk.sectorSize);
   return Outcome::Added;
 }
 
@@ -74,7 +84,7 @@ void AddAlternates(const SIGNATUREENTRY& entry, std::uint64_t sectorNumber, SECT
     FILESIGNATURE work = entry.record;
     std::fill(std::begin(work.extension), std::end(work.extension), '\0');
     std::copy_n(extension.begin(), std::min(extension.size(), sizeof work.extension - 1), work.extension);
-    AddCarvedFile(walk.volume, walk.rawData, sectorNumber, work);
+    AddCarvedFile(walk.volume, walk.rawData, sectorNumber, work, 0);
   }
 }
 
@@ -144,11 +154,10 @@ void WalkSectors(const SIGNATUREINDEX& index, SECTORWALK& walk) {
 }  // namespace
 
 int CarveSignatures(SCANJOB& job, const std::vector<FILESIGNATURE>& signatures) {
-  SearchBinding binding(job.volume);
   NODE* rawData = CreateRawDataFolder(job.volume, job.root);
   std::uint32_t sectorSize = job.volume.SectorBytes();
   SIGNATUREINDEX index = BuildSignatureIndex(signatures, sectorSize);
-  SECTORWALK walk{job.volume, job.operation, rawData, sectorSize, 0, false};
+  SECTORWALK walk{job.volume, job.operation, rawData, sectorSize, 0, false, {job.operation.RunFlag(), {}}};
   if (job.volume.Device().IsOpen()) WalkSectors(index, walk);
   FreeSignatureGroups(index.groups);
   return job.operation.Running() ? 1 : 0;

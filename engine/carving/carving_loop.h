@@ -17,6 +17,7 @@
 // searched, 0 when the user stopped it.
 int CarveSignatures(SCANJOB& job, const std::vector<FILESIGNATURE>& signatures);
 
-// Adds one found file starting at firstSector, measured from record, below
-// rawData. Returns 1.
-int AddCarvedFile(const Volume& volume, NODE* rawData, std::uint64_t firstSector, const FILESIGNATURE& record);
+// Adds one found file starting at firstSector below rawData: measuredSize
+// bytes long, or, when that is 0, as long as the record's sizes say. Returns 1.
+int AddCarvedFile(const Volume& volume, NODE* rawData, std::uint64_t firstSector, const FILESIGNATURE& record,
+                  std::uint64_t measuredSize);

@@ -68,7 +68,7 @@ std::vector<SIGNATUREGROUP> BuildSignatureGroups(const std::vector<FILESIGNATURE
 
 bool LooksLikeMp3Start(const std::uint8_t* sector) {
   unsigned first = static_cast<unsigned>(sector[0]) << 8 | sector[1];
-  return first >= 0xFFE0 || first == 0x4944 || first == 0x5249;
+  return first >= 0xFFE0 || first == 0x4944;
 }
 
 SIGNATUREINDEX BuildSignatureIndex(const std::vector<FILESIGNATURE>& selected, std::uint32_t bytesPerSector) {

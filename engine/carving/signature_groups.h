@@ -72,7 +72,7 @@ struct SIGNATUREINDEX {
 // Builds the index of BuildSignatureGroups with its offset filters.
 SIGNATUREINDEX BuildSignatureIndex(const std::vector<FILESIGNATURE>& selected, std::uint32_t bytesPerSector);
 
-// True when the sector starts like an MPEG audio frame, an ID3 tag or a RIFF file.
+// True when the sector starts like an MPEG audio frame or an ID3 tag.
 bool LooksLikeMp3Start(const std::uint8_t* sector);
 
 // Groups the selected records in list order: a group per (length, offset)

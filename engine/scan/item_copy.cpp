@@ -1,6 +1,7 @@
 #include "engine/scan/item_copy.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "engine/scan/item_stream.h"
 
@@ -41,11 +42,16 @@ class Copier {
   void CopySectors(std::uint64_t firstSector, std::uint64_t count) {
     const std::uint32_t sectorBytes = volume_.SectorBytes();
     const std::uint32_t step = std::max(kCopyStep / sectorBytes, 1u) * sectorBytes;
-    if (buffer_.size() < step) buffer_.resize(step);
+    // Most items are small: a buffer of their size, not of the largest step.
+    const auto needed = static_cast<std::size_t>(std::min<std::uint64_t>(count, step));
+    if (bufferBytes_ < needed) {
+      buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(needed);
+      bufferBytes_ = needed;
+    }
     std::uint64_t done = 0;
     while (done < count) {
       const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, step));
-      const std::span<std::uint8_t> bytes(buffer_.data(), length);
+      const std::span<std::uint8_t> bytes(buffer_.get(), length);
       const READREPORT report = volume_.ReadSectors(bytes, firstSector + done / sectorBytes);
       const std::uint64_t readStart = (firstSector + done / sectorBytes) * std::uint64_t{sectorBytes};
       for (const UNREADRANGE& range : report.Ranges()) {
@@ -60,7 +66,8 @@ class Copier {
   ItemSink& sink_;
   std::uint64_t size_;
   ITEMCOPY copy_;
-  std::vector<std::uint8_t> buffer_;
+  std::unique_ptr<std::uint8_t[]> buffer_;  // filled by each read before use
+  std::size_t bufferBytes_ = 0;
 };
 
 }  // namespace

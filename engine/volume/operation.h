@@ -16,6 +16,7 @@ class OPERATION {
   OPERATION(const std::atomic<int>& runFlag, platform::EngineHost& host) : runFlag_(runFlag), host_(host) {}
 
   bool Running() const { return runFlag_.load(std::memory_order_relaxed) != 0; }
+  const std::atomic<int>& RunFlag() const { return runFlag_; }
   platform::EngineHost& Host() const { return host_; }
   // Sends WM_PROGRESS (done, total).
   void Progress(std::uint64_t done, std::uint64_t total) const;

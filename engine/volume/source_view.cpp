@@ -45,13 +45,15 @@ std::uint32_t SourceView::SectorSize() const {
 
 READREPORT SourceView::Read(std::uint64_t offset, std::span<std::uint8_t> buffer, ReadEffort effort) const {
   READREPORT report;
-  std::memset(buffer.data(), 0, buffer.size());
   if (device_ == nullptr) {
+    std::memset(buffer.data(), 0, buffer.size());
     report.Add({offset, buffer.size(), EBADF});
     return report;
   }
-  if (offset >= length_) return report;
-  const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length_ - offset));
+  const auto count =
+      offset >= length_ ? std::size_t{0} : static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length_ - offset));
+  std::memset(buffer.data() + count, 0, buffer.size() - count);  // past the view's end
+  if (count == 0) return report;
   ReadPiece(offset, buffer.first(count), effort, report);
   if (unreadMap_ != nullptr) ReportMapped(offset, count, report);
   return report;
@@ -60,7 +62,11 @@ READREPORT SourceView::Read(std::uint64_t offset, std::span<std::uint8_t> buffer
 void SourceView::ReadPiece(std::uint64_t offset, std::span<std::uint8_t> piece, ReadEffort effort,
                            READREPORT& report) const {
   const platform::ReadResult result = device_->ReadAt(start_ + offset, piece.data(), piece.size());
-  if (result.error == 0) return;
+  if (result.error == 0) {
+    const std::size_t got = std::min(result.bytesRead, piece.size());
+    std::memset(piece.data() + got, 0, piece.size() - got);  // past the source's end
+    return;
+  }
   const std::uint32_t sector = SectorSize();
   if (effort == ReadEffort::Once || piece.size() <= sector) {
     // A read that failed part way may have left bytes behind.

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/carving/recognisers/claimed_sectors.h"
-#include "engine/session/session.h"
 #include "engine/volume/volume.h"
 
 namespace {
@@ -13,14 +11,10 @@ constexpr std::size_t kWindowSectors = 64;
 
 }  // namespace
 
-// Outside a search (a recogniser asked on its own), the session's volume.
-CarvedContent::CarvedContent(std::uint64_t firstSector)
-    : CarvedContent(CurrentSearch().volume != nullptr ? CurrentSearch().volume : session.volume.get(), firstSector) {}
-
-CarvedContent::CarvedContent(const Volume* volume, std::uint64_t firstSector)
-    : volume_(volume), firstSector_(firstSector), bytesPerSector_(volume ? volume->SectorBytes() : 512) {
+CarvedContent::CarvedContent(const Volume& volume, std::uint64_t firstSector, CARVESEARCH& search)
+    : volume_(volume), search_(search), firstSector_(firstSector), bytesPerSector_(volume.SectorBytes()) {
   // A file never runs past the end of the volume searched.
-  const std::uint64_t end = volume ? volume->Geometry().EndSector() : 0;
+  const std::uint64_t end = volume.Geometry().EndSector();
   available_ = firstSector < end ? (end - firstSector) * bytesPerSector_ : 0;
 }
 
@@ -33,7 +27,7 @@ void CarvedContent::Load(std::uint64_t offset, std::size_t count) {
   cache_.resize(sectors * bytesPerSector_);
   // Quiet: what cannot be read reads as zeros, which no structure the
   // recognisers walk survives for long.
-  volume_->ReadSectors(cache_, firstSector_ + start / bytesPerSector_);
+  volume_.ReadSectors(cache_, firstSector_ + start / bytesPerSector_);
   cacheStart_ = start;
   cacheLength_ = cache_.size();
 }
@@ -79,6 +73,28 @@ std::optional<std::uint32_t> CarvedContent::Le32(std::uint64_t offset) {
 bool CarvedContent::Equals(std::uint64_t offset, const char* text, std::size_t count) {
   ByteSpan bytes = Bytes(offset, count);
   return !bytes.empty() && std::memcmp(bytes.data(), text, count) == 0;
+}
+
+std::optional<std::uint64_t> CarvedContent::Find(std::uint64_t from, std::uint64_t limit, std::string_view text) {
+  limit = std::min(limit, available_);
+  const std::size_t step = kWindowSectors * bytesPerSector_;
+  while (from + text.size() <= limit && Running()) {
+    std::size_t span = static_cast<std::size_t>(std::min<std::uint64_t>(step + text.size(), limit - from));
+    ByteSpan bytes = Bytes(from, span);
+    auto found = std::search(bytes.begin(), bytes.end(), text.begin(), text.end(),
+                             [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+    if (found != bytes.end()) return from + static_cast<std::uint64_t>(found - bytes.begin());
+    if (span < step + text.size()) break;
+    from += step;  // the windows overlap by the text's length, so a text across their border is seen
+  }
+  return std::nullopt;
+}
+
+ByteSpan CarvedContent::Window(std::uint64_t offset) {
+  const std::uint64_t step = kWindowSectors * bytesPerSector_;
+  if (offset >= available_) return {};
+  std::uint64_t end = std::min(available_, (offset / step + 1) * step);
+  return Bytes(offset, static_cast<std::size_t>(end - offset));
 }
 
 std::uint16_t Be16At(ByteSpan bytes, std::size_t offset) {

@@ -6,21 +6,33 @@
 //
 // Reads are cached in one window of whole sectors, so a walk over many small
 // headers (GIF blocks, MP3 frames) costs one read per window, not per header.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
+#include "engine/carving/recognisers/claimed_sectors.h"
 #include "engine/volume/byte_reader.h"
 
 class Volume;
 
+// What one search hands every candidate: the sectors its walks claimed, and
+// the flag that says whether to go on.
+struct CARVESEARCH {
+  const std::atomic<int>& runFlag;
+  CLAIMEDSECTORS claimed;
+};
+
 class CarvedContent {
  public:
-  // The content at firstSector of the volume the search on this thread reads
-  // (outside a search, the session's).
-  explicit CarvedContent(std::uint64_t firstSector);
-  CarvedContent(const Volume* volume, std::uint64_t firstSector);
+  // The content at firstSector of volume, found by search.
+  CarvedContent(const Volume& volume, std::uint64_t firstSector, CARVESEARCH& search);
+
+  // Whether the search may go on: every walk over a candidate asks.
+  bool Running() const { return search_.runFlag.load(std::memory_order_relaxed) != 0; }
+  CLAIMEDSECTORS& Claimed() { return search_.claimed; }
 
   std::uint32_t BytesPerSector() const { return bytesPerSector_; }
   std::uint64_t FirstSector() const { return firstSector_; }
@@ -40,11 +52,16 @@ class CarvedContent {
   std::optional<std::uint32_t> Le32(std::uint64_t offset);
   // True when the count bytes at offset equal text.
   bool Equals(std::uint64_t offset, const char* text, std::size_t count);
+  // Offset of the first text at or after from that ends by limit; nullopt when none.
+  std::optional<std::uint64_t> Find(std::uint64_t from, std::uint64_t limit, std::string_view text);
+  // The bytes from offset up to the next window boundary (at most one window), for stream decoders; empty at the end.
+  ByteSpan Window(std::uint64_t offset);
 
  private:
   void Load(std::uint64_t offset, std::size_t count);
 
-  const Volume* volume_;
+  const Volume& volume_;
+  CARVESEARCH& search_;
   std::uint64_t firstSector_;
   std::uint32_t bytesPerSector_;
   std::uint64_t available_;

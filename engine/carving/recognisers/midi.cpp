@@ -1,22 +1,32 @@
-// Standard MIDI File: the header and track chunks are summed while their
-// tags say MThd or MTrk. The length carries two bytes beyond the chunks.
-#include <algorithm>
-
+// Standard MIDI File: a header chunk MThd of at least 6 bytes, then track
+// chunks (MTrk) while their tags hold and they fit the source; the file ends
+// at the end of its last track. Another MThd starts the next file.
 #include "engine/carving/recognisers/carved_content.h"
-#include "engine/carving/recognisers/recognisers.h"
-#include "engine/session/session.h"
+#include "engine/carving/recognisers/formats.h"
 
-int RecogniseMidi(std::uint64_t firstSector, FILESIGNATURE& record) {
-  CarvedContent content(firstSector);
-  std::uint64_t sum = 0;
-  while (Running()) {
-    ByteSpan header = content.Bytes(sum, 8);
-    if (header.empty()) break;
-    bool chunk = std::equal(header.begin(), header.begin() + 4, "MThd") ||
-                 std::equal(header.begin(), header.begin() + 4, "MTrk");
-    if (!chunk) break;
-    sum += std::uint64_t{Be32At(header, 4)} + 8;  // at least 8: the walk always advances
+namespace {
+constexpr std::uint64_t kChunkHeader = 8;
+}  // namespace
+
+RecogniserResult RecogniseMidi(CarvedContent& content) {
+  std::optional<std::uint32_t> headerLength = content.Be32(4);
+  if (!content.Equals(0, "MThd", 4) || !headerLength || *headerLength < 6) return Rejected();
+  std::uint64_t end = kChunkHeader + *headerLength;
+  std::uint64_t tracks = 0;
+  while (content.Running()) {
+    if (!content.Equals(end, "MTrk", 4)) break;
+    std::uint64_t next = end + kChunkHeader + content.Be32(end + 4).value_or(0);
+    if (next > content.Available()) break;
+    ++tracks;
+    end = next;
   }
-  SetMeasuredSize(record, std::min(sum + 2, content.Available()), true);
-  return 1;
+  if (tracks == 0) return Rejected();
+  return Accepted(end);
 }
+
+namespace {
+using namespace std::string_view_literals;
+constexpr SignaturePattern kPatterns[] = {{"MThd"sv, 0, "mid", "Audio"}};
+}  // namespace
+
+extern const FormatDescriptor kMidiFormat{61, 65536, kPatterns, RecogniseMidi};

@@ -3,8 +3,7 @@
 #include <cstring>
 
 #include "engine/carving/recognisers/carved_content.h"
-#include "engine/carving/recognisers/recognisers.h"
-#include "engine/session/session.h"
+#include "engine/carving/recognisers/formats.h"
 
 namespace {
 
@@ -26,13 +25,12 @@ bool ValidHeader(ByteSpan sector) {
 
 }  // namespace
 
-int RecognisePng(std::uint64_t firstSector, FILESIGNATURE& record) {
-  CarvedContent content(firstSector);
+RecogniserResult RecognisePng(CarvedContent& content) {
   ByteSpan header = content.Bytes(0, 29);
-  if (header.empty() || !ValidHeader(header)) return 0;
+  if (header.empty() || !ValidHeader(header)) return Rejected();
   std::uint64_t offset = kFirstChunkAfterHeader;
   bool ended = false;
-  while (!ended && Running()) {
+  while (!ended && content.Running()) {
     ByteSpan chunk = content.Bytes(offset, 8);
     if (chunk.empty()) break;
     std::uint32_t length = Be32At(chunk, 0);
@@ -44,6 +42,12 @@ int RecognisePng(std::uint64_t firstSector, FILESIGNATURE& record) {
     // A chunk reaching past the end of the source is cut there; the file ends with it.
     offset = std::min<std::uint64_t>(offset + length + 12, content.Available());
   }
-  SetMeasuredSize(record, offset, true);
-  return 1;
+  return Accepted(offset);
 }
+
+namespace {
+using namespace std::string_view_literals;
+constexpr SignaturePattern kPatterns[] = {{"\x89PNG\r\n\x1A\n"sv, 0, "png", "Graphics"}};
+}  // namespace
+
+extern const FormatDescriptor kPngFormat{185, 1048576, kPatterns, RecognisePng};

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/carving/recognisers/carved_content.h"
-#include "engine/carving/recognisers/recognisers.h"
+#include "engine/carving/recognisers/formats.h"
 #include "engine/carving/recognisers/tiff_structure.h"
 
 namespace {
@@ -26,32 +26,58 @@ bool HasCr2Marker(CarvedContent& content) { return content.Le32(8).value_or(0) =
 
 }  // namespace
 
-int RecogniseNef(std::uint64_t firstSector, FILESIGNATURE& record) {
-  CarvedContent content(firstSector);
-  if (!HasNikonMarker(content)) return 0;
+RecogniserResult RecogniseNef(CarvedContent& content) {
+  if (!HasNikonMarker(content)) return Rejected();
   TIFFOPTIONS options;
   options.followSubDirectories = true;
-  return MeasureTiffStructure(firstSector, record, options);
+  return MeasureTiffStructure(content, options);
 }
 
-int RecogniseTiff(std::uint64_t firstSector, FILESIGNATURE& record) {
-  CarvedContent content(firstSector);
-  if (HasNikonMarker(content) || HasCr2Marker(content)) return 0;
-  return MeasureTiffStructure(firstSector, record, TIFFOPTIONS{});
+RecogniserResult RecogniseTiff(CarvedContent& content) {
+  if (HasNikonMarker(content) || HasCr2Marker(content)) return Rejected();
+  return MeasureTiffStructure(content, TIFFOPTIONS{});
 }
 
-int RecogniseCr2(std::uint64_t firstSector, FILESIGNATURE& record) {
-  CarvedContent content(firstSector);
-  if (!HasCr2Marker(content)) return 0;
+RecogniserResult RecogniseCr2(CarvedContent& content) {
+  if (!HasCr2Marker(content)) return Rejected();
   TIFFOPTIONS options;
   options.strictCheck = false;
-  return MeasureTiffStructure(firstSector, record, options);
+  return MeasureTiffStructure(content, options);
 }
 
-int RecogniseTiffLittleEndian(std::uint64_t firstSector, FILESIGNATURE& record) {
+// Olympus ORF and Panasonic RW2: TIFF structures under magic numbers of their own.
+RecogniserResult RecogniseTiffRaw(CarvedContent& content) {
+  TIFFOPTIONS options;
+  options.followSubDirectories = true;
+  RecogniserResult result = MeasureTiffStructure(content, options);
+  if (result.accepted) result.extension = content.Equals(2, "U", 1) ? "rw2" : "orf";
+  return result;
+}
+
+RecogniserResult RecogniseTiffLittleEndian(CarvedContent& content) {
   TIFFOPTIONS options;
   options.forceLittleEndian = true;
   options.maxEntries = 30;
   options.useTiles = false;
-  return MeasureTiffStructure(firstSector, record, options);
+  return MeasureTiffStructure(content, options);
 }
+
+namespace {
+using namespace std::string_view_literals;
+constexpr SignaturePattern kTiffPatterns[] = {{"II*\0"sv, 0, "tif", "Graphics"}, {"MM\0*"sv, 0, "tif", "Graphics"}};
+constexpr SignaturePattern kTiffLittleEndianPatterns[] = {{"II*"sv, 0, "tif", "Graphics"}};
+constexpr SignaturePattern kCr2Patterns[] = {{"II*\0\x10\0\0\0CR"sv, 0, "cr2", "Camera Raw"}};
+constexpr SignaturePattern kNefPatterns[] = {{"MM\0*\0\0\0\x08"sv, 0, "nef", "Camera Raw"},
+                                             {"II*\0\x08\0\0\0"sv, 0, "nef", "Camera Raw"}};
+constexpr SignaturePattern kTiffRawPatterns[] = {{"IIRO\x08\0\0\0"sv, 0, "orf", "Camera Raw"},
+                                                {"IIRS\x08\0\0\0"sv, 0, "orf", "Camera Raw"},
+                                                {"MMOR\0\0\0\x08"sv, 0, "orf", "Camera Raw"},
+                                                {"IIU\0\x18\0\0\0"sv, 0, "rw2", "Camera Raw"}};
+}  // namespace
+
+extern const FormatDescriptor kTiffRawFormat{1061, 8388608, kTiffRawPatterns, RecogniseTiffRaw};
+extern const FormatDescriptor kTiffFormat{203, 1048576, kTiffPatterns, RecogniseTiff};
+extern const FormatDescriptor kTiffLittleEndianFormat{208, 1048576, kTiffLittleEndianPatterns,
+                                                      RecogniseTiffLittleEndian};
+extern const FormatDescriptor kCr2Format{5, 8388608, kCr2Patterns, RecogniseCr2};
+extern const FormatDescriptor kNefFormat{15, 8388608, kNefPatterns, RecogniseNef};

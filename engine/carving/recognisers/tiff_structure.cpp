@@ -12,7 +12,6 @@
 
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/recognisers.h"
-#include "engine/session/session.h"
 
 namespace {
 
@@ -108,7 +107,7 @@ std::vector<DIRECTORY> WalkDirectories(TiffReader& reader, std::uint64_t offset,
   std::vector<DIRECTORY> walked;
   std::unordered_set<std::uint64_t> visited;
   SUBDIRECTORYTABLE table;
-  while (offset != 0 && Running() && walked.size() < kMostDirectories && visited.insert(offset).second) {
+  while (offset != 0 && reader.content().Running() && walked.size() < kMostDirectories && visited.insert(offset).second) {
     std::optional<DIRECTORY> directory = ReadDirectory(reader, offset, options);
     if (!directory || !directory->valid) break;
     if (options.followSubDirectories) NoteSubDirectories(reader, *directory, table);
@@ -163,21 +162,19 @@ std::uint64_t DirectoryEnd(TiffReader& reader, const DIRECTORY& directory, const
 
 }  // namespace
 
-int MeasureTiffStructure(std::uint64_t firstSector, FILESIGNATURE& record, const TIFFOPTIONS& options) {
-  CarvedContent content(firstSector);
+RecogniserResult MeasureTiffStructure(CarvedContent& content, const TIFFOPTIONS& options) {
   ByteSpan header = content.Bytes(0, 8);
-  if (header.empty()) return 0;
-  bool bigEndian = !options.forceLittleEndian && header[0] == 0x4D && header[1] == 0x4D && header[2] == 0x00 &&
-                   header[3] == 0x2A;
+  if (header.empty()) return Rejected();
+  // "MM" says big-endian whatever the magic number behind it (raw formats change it).
+  bool bigEndian = !options.forceLittleEndian && header[0] == 0x4D && header[1] == 0x4D;
   TiffReader reader(content, bigEndian);
   std::uint32_t first = reader.U32(header, 4);
-  if (first % 2 != 0) return 0;
+  if (first % 2 != 0) return Rejected();
   std::uint64_t length = 0;
   for (const DIRECTORY& directory : WalkDirectories(reader, first, options)) {
-    if (!Running()) break;
+    if (!content.Running()) break;
     length = std::max(length, DirectoryEnd(reader, directory, options));
   }
-  if (length == 0) return 0;
-  SetMeasuredSize(record, length, true);
-  return 1;
+  if (length == 0) return Rejected();
+  return Accepted(length);
 }

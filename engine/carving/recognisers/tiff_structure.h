@@ -5,7 +5,7 @@
 // reference. The family's members differ only in the switches below.
 #include <cstdint>
 
-#include "engine/volume/file_signature.h"
+#include "engine/carving/recognisers/recognisers.h"
 
 struct TIFFOPTIONS {
   bool forceLittleEndian = false;  // ignore the header's byte order
@@ -15,6 +15,6 @@ struct TIFFOPTIONS {
   bool useTiles = true;            // tags 324/325 count besides 273/279
 };
 
-// Walks the directories of the file at firstSector and measures it; returns
-// 1 and sets foundSize and the skip when some valid directory references data.
-int MeasureTiffStructure(std::uint64_t firstSector, FILESIGNATURE& record, const TIFFOPTIONS& options);
+// Walks the directories of the content and measures it; accepted (with the
+// skip) when some valid directory references data.
+RecogniserResult MeasureTiffStructure(CarvedContent& content, const TIFFOPTIONS& options);

@@ -1,16 +1,16 @@
-// RIFF WAVE: the RIFF size plus its 8-byte header; a wave file holding MPEG
-// layer 3 data is measured by its frames instead.
+// RIFF WAVE files: the RIFF length + 8.
 #include "engine/carving/recognisers/carved_content.h"
-#include "engine/carving/recognisers/recognisers.h"
+#include "engine/carving/recognisers/formats.h"
+#include "engine/carving/recognisers/riff_chunk.h"
+
+RecogniserResult RecogniseWave(CarvedContent& content) {
+  std::optional<std::uint64_t> length = MeasureChunkContainer(content, "RIFF", "WAVE", ChunkOrder::Little);
+  return length ? Accepted(*length) : Rejected();
+}
 
 namespace {
-constexpr std::uint16_t kFormatMpegLayer3 = 0x0055;
-}
+using namespace std::string_view_literals;
+constexpr SignaturePattern kPatterns[] = {{"WAVE"sv, 8, "wav", "Audio"}};
+}  // namespace
 
-int RecogniseWave(std::uint64_t firstSector, FILESIGNATURE& record) {
-  CarvedContent content(firstSector);
-  if (!content.Equals(8, "WAVE", 4)) return 0;
-  if (content.Le16(20).value_or(0) == kFormatMpegLayer3) return RecogniseMp3(firstSector, record);
-  SetMeasuredSize(record, std::uint64_t{content.Le32(4).value_or(0)} + 8, false);
-  return 1;
-}
+extern const FormatDescriptor kWaveFormat{68, 4194304, kPatterns, RecogniseWave};

@@ -9,6 +9,8 @@
 #include <map>
 
 #include "engine/carving/carving_loop.h"
+#include "engine/scan/extraction.h"
+#include "engine/scan/item_copy.h"
 #include "engine/session/session.h"
 #include "engine/volume/item_tree.h"
 #include "engine/session/source_open.h"
@@ -54,12 +56,28 @@ int Carve(const RawImage& image, const std::vector<FILESIGNATURE>& list) {
   return CarveSessionSignatures();
 }
 
-FILESIGNATURE WithSizes(FILESIGNATURE record, std::uint32_t user, std::uint32_t found = 0, std::uint32_t skip = 0) {
+FILESIGNATURE WithSizes(FILESIGNATURE record, std::uint32_t user) {
   record.userSize = user;
-  record.foundSize = found;
-  record.skipLength = skip;
-  record.skipFlag = skip != 0 ? 1 : 0;
   return record;
+}
+
+// A MIDI file of exactly length bytes (at least 22): the recogniser measures it and steps over it.
+Bytes Midi(std::size_t length) {
+  Bytes file;
+  PutText(file, 0, "MThd");
+  PutBe32(file, 4, 6);
+  PutText(file, 14, "MTrk");
+  PutBe32(file, 18, static_cast<std::uint32_t>(length - 22));
+  file.resize(length, 0x40);
+  return file;
+}
+
+// A Minolta raw header whose fields measure it as length bytes.
+Bytes Mrw(std::uint32_t length) {
+  Bytes file = {0x00, 'M', 'R', 'M'};
+  PutBe32(file, 4, length - 8);
+  file.resize(33, 0);
+  return file;
 }
 
 struct LoopCase {
@@ -94,6 +112,8 @@ const FILESIGNATURE kMp3 = WithSizes(MakeRecord("mp3", 62, {'I', 'D'}), 1024);
 const FILESIGNATURE kFfd8 = WithSizes(MakeRecord("ffd8", 1000, {0xFF, 0xD8}), 1024);
 const FILESIGNATURE kFffb = WithSizes(MakeRecord("fffb", 1000, {0xFF, 0xFB}), 1024);
 const FILESIGNATURE kPng = WithSizes(MakeRecord("png", 185, {0x89, 'P', 'N', 'G'}), 1024);
+const FILESIGNATURE kMidi = WithSizes(MakeRecord("mid", 61, {'M', 'T', 'h', 'd'}), 1024);
+const FILESIGNATURE kMrw = WithSizes(MakeRecord("mrw", 207, {0, 'M', 'R', 'M'}), 1024);
 
 Bytes Mp3Stream() {
   Bytes stream;
@@ -114,15 +134,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"Test/ab/5.ab", 1024}}},
         LoopCase{"type without recogniser: every sector, the next one too", 64, {{5, {'A', 'B'}}, {6, {'A', 'B'}}},
                  {kAb}, {{"Test/ab/5.ab", 1024}, {"Test/ab/6.ab", 1024}}},
-        LoopCase{"skip of 1000 bytes steps two sectors", 64, {{10, {'Z', 'Z'}}, {11, {'Z', 'Z'}}, {12, {'Z', 'Z'}}},
-                 {WithSizes(MakeRecord("zz", 1000, {'Z', 'Z'}), 1024, 0, 1000)},
-                 {{"Test/zz/10.zz", 1024}, {"Test/zz/12.zz", 1024}}},
-        LoopCase{"skip across the end of a read window", 4200,
-                 {{2010, {'Z', 'Z'}}, {2015, {'Z', 'Z'}}, {2020, {'Z', 'Z'}}, {4000, {'Z', 'Z'}}},
-                 {WithSizes(MakeRecord("zz", 1000, {'Z', 'Z'}), 1024, 0, 10 * 512)},
-                 {{"Test/zz/2010.zz", 1024}, {"Test/zz/2020.zz", 1024}, {"Test/zz/4000.zz", 1024}}},
-        LoopCase{"measured size cut at the end of the source", 300, {{200, {'Z', 'Z'}}},
-                 {WithSizes(MakeRecord("zz", 1000, {'Z', 'Z'}), 1024, 200 * 512)}, {{"Test/zz/200.zz", 100 * 512}}},
+        LoopCase{"a file starting inside a measured find is found too", 64,
+                 {{10, Midi(1000)}, {11, Midi(100)}, {12, Midi(100)}}, {kMidi},
+                 {{"Test/mid/10.mid", 1000}, {"Test/mid/11.mid", 100}, {"Test/mid/12.mid", 100}}},
+        LoopCase{"skip of an MP3 stream across the end of a read window", 4200,
+                 {{480, Mp3Stream()}, {500, {'A', 'B'}}, {520, {'A', 'B'}}}, {kMp3, kAb},
+                 {{"Test/mp3/480.mp3", 45 * 417}, {"Test/ab/520.ab", 1024}}},
+        LoopCase{"measured size cut at the end of the source", 300, {{200, Mrw(200 * 512)}},
+                 {kMrw}, {{"Test/mrw/200.mrw", 100 * 512}}},
         LoopCase{"find in the last sector", 50, {{49, {'A', 'B'}}}, {kAb}, {{"Test/ab/49.ab", 512}}},
         LoopCase{"frame sync goes to MP3 first; its rejection ends the group", 64, {{5, {0xFF, 0xFB, 0x00, 0x00}}},
                  {kFffb, kMp3}, {}},
@@ -218,35 +237,152 @@ TEST_F(CarvingLoopRunTest, ProgressCarriesSixtyFourBitSectorCounts) {
   EXPECT_GT(host.progress[2].first, host.progress[1].first);
 }
 
+// A video longer than 4 GiB: its 64-bit box size becomes the carved item's size whole.
+class SparseMovie final : public platform::SourceDevice {
+ public:
+  static constexpr std::uint64_t kMediaBytes = 5'000'000'000ULL;
+  platform::ReadResult ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override {
+    std::memset(buffer, 0, count);
+    Bytes head(40, 0);
+    PutBe32(head, 0, 24);
+    PutText(head, 4, "ftypisom");
+    PutBe32(head, 24, 1);
+    PutText(head, 28, "mdat");
+    PutBe32(head, 32, static_cast<std::uint32_t>(kMediaBytes >> 32));
+    PutBe32(head, 36, static_cast<std::uint32_t>(kMediaBytes));
+    for (std::size_t i = 0; i < count && offset + i < head.size(); ++i) static_cast<std::uint8_t*>(buffer)[i] = head[offset + i];
+    return {count, 0};
+  }
+  std::uint64_t SizeInBytes() const override { return 24 + kMediaBytes + 512; }
+  std::uint32_t SectorSize() const override { return 512; }
+  bool IsBlockDevice() const override { return false; }
+};
+
+class CountingSink final : public ItemSink {
+ public:
+  void Put(ByteSpan bytes) override { this->bytes += bytes.size(); }
+  void PutZeros(std::uint64_t count) override { bytes += count; }
+  std::uint64_t bytes = 0;
+};
+
+TEST_F(CarvingLoopRunTest, MeasuredSizeAboveFourGibibytesIsKeptWhole) {
+  RawImage image(1);
+  image.Install();
+  EngineSession::UseWholeDisk(std::make_unique<SparseMovie>());
+  session.runFlag = 1;
+  session.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
+  session.signatureList = {WithSizes(MakeRecord("mp4", 63, {'f', 't', 'y', 'p'}, 4), 1024)};
+  StoppingHost host(3);  // the whole disk need not be searched: the find is in the first window
+  session.host = &host;
+  CarveSessionSignatures();
+  EXPECT_EQ(CarvedFiles()["Test/mp4/0.mp4"], 24 + SparseMovie::kMediaBytes);
+  // and the save copies every byte of it, not the measure cut to 32 bits
+  const NODE* movie = RawDataFolder()->child->child->child;
+  CountingSink sink;
+  ITEMCOPY copy = CopyItemData(*session.volume, *movie, sink, SavableSize(*session.volume, *movie));
+  EXPECT_EQ(copy.bytes, 24 + SparseMovie::kMediaBytes);
+  EXPECT_EQ(sink.bytes, copy.bytes);
+  EXPECT_TRUE(copy.unread.Clean());
+}
+
 TEST_F(CarvingLoopRunTest, VolumeClaimingMoreSectorsThanTheSourceHoldsEndsAtTheSourceEnd) {
   RawImage image(100);
   image.Place(10, {'A', 'B'});
+  image.Place(90, Mrw(200 * 512));  // measured far past the source's end
   image.Install();
   VOLUMEGEOMETRY claim = session.volume->Geometry();
   claim.totalSectors = 5'000'000'000ULL;  // a damaged boot sector's claim
   EngineSession::UseGeometry(claim);
   session.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
-  session.signatureList = {kAb};
+  session.signatureList = {kAb, kMrw};
   EXPECT_EQ(CarveSessionSignatures(), 1);
-  EXPECT_EQ(CarvedFiles(), (Found{{"Test/ab/10.ab", 1024}}));
+  EXPECT_EQ(CarvedFiles(), (Found{{"Test/ab/10.ab", 1024}, {"Test/mrw/90.mrw", 10 * 512}}));
 }
 
 // A sector that cannot be read is passed over: the finds after it are made,
-// and the operation knows what it could not read.
+// also those whose measure reads next to it, and the operation knows what it
+// could not read.
 TEST_F(CarvingLoopRunTest, UnreadableSectorIsPassedOverAndTheSearchGoesOn) {
   RawImage image(6000);
   image.Place(10, {'A', 'B'});
+  image.Place(3001, {'A', 'B'});  // in the same read window as the bad sectors, right behind them
+  image.Place(3100, Midi(3000));  // its walk reads over the bad sectors' neighbours
   image.Place(5000, {'A', 'B'});
   image.Install();
-  EngineSession::FailReads({{3000 * 512, 512}});
+  EngineSession::FailReads({{3000 * 512, 512}, {3098 * 512, 1024}});
   session.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
   OPERATION operation = SessionOperation();
   SCANJOB job(*session.volume, operation, session.itemRoot);
-  EXPECT_EQ(CarveSignatures(job, {kAb}), 1);
-  EXPECT_EQ(CarvedFiles(), (Found{{"Test/ab/10.ab", 1024}, {"Test/ab/5000.ab", 1024}}));
-  ASSERT_EQ(operation.Unread().Ranges().size(), 1u);
+  EXPECT_EQ(CarveSignatures(job, {kAb, kMidi}), 1);
+  EXPECT_EQ(CarvedFiles(), (Found{{"Test/ab/10.ab", 1024},
+                                  {"Test/ab/3001.ab", 1024},
+                                  {"Test/mid/3100.mid", 3000},
+                                  {"Test/ab/5000.ab", 1024}}));
+  ASSERT_EQ(operation.Unread().Ranges().size(), 2u);
   EXPECT_EQ(operation.Unread().Ranges()[0].offset, 3000u * 512);
-  EXPECT_EQ(operation.Unread().UnreadBytes(), 512u);
+  EXPECT_EQ(operation.Unread().UnreadBytes(), 3u * 512);
+}
+
+// Clears the run flag when a read touches the given sector for the n-th time.
+class StoppingSource final : public platform::SourceDevice {
+ public:
+  StoppingSource(std::unique_ptr<platform::SourceDevice> inner, std::uint64_t sector, int touch)
+      : inner_(std::move(inner)), sector_(sector), touch_(touch) {}
+  platform::ReadResult ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override {
+    if (offset <= sector_ * 512 && sector_ * 512 < offset + count && --touch_ == 0) session.runFlag = 0;
+    return inner_->ReadAt(offset, buffer, count);
+  }
+  std::uint64_t SizeInBytes() const override { return inner_->SizeInBytes(); }
+  std::uint32_t SectorSize() const override { return 512; }
+  bool IsBlockDevice() const override { return false; }
+
+ private:
+  std::unique_ptr<platform::SourceDevice> inner_;
+  std::uint64_t sector_;
+  int touch_;
+};
+
+// A JPEG whose end marker lies far behind its scan, so the recogniser reads many windows.
+Bytes LongJpeg() {
+  Bytes file = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x01, 0xE0, 0x02, 0x80, 0x01, 0x01, 0x11, 0x00,
+                0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00};
+  file.resize(file.size() + 150 * 512, 0x5A);
+  file.push_back(0xFF);
+  file.push_back(0xD9);
+  return file;
+}
+
+// A JPEG cut short (its end marker lost) runs on to the next JPEG's end marker;
+// the PNG and the JPEG that start inside that overlong find are still found.
+TEST_F(CarvingLoopRunTest, FilesStartingInsideAnOverlongFindAreFound) {
+  Bytes cut = LongJpeg();
+  cut.resize(cut.size() - 2);
+  Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 8, 0, 0, 0, 8, 8, 2, 0, 0, 0};
+  PutBe32(png, 33, 0);
+  PutText(png, 37, "IEND");
+  png.resize(png.size() + 4, 0);
+  RawImage image(600);
+  image.Place(5, cut);
+  image.Place(200, png);
+  image.Place(300, LongJpeg());
+  EXPECT_EQ(Carve(image, {kPng, WithSizes(MakeRecord("jpg", 167, {0xFF, 0xD8, 0xFF}), 1024)}), 1);
+  Found found = CarvedFiles();
+  EXPECT_TRUE(found.contains("Test/png/200.png"));
+  EXPECT_EQ(found["Test/jpg/300.jpg"], LongJpeg().size());
+}
+
+TEST_F(CarvingLoopRunTest, StopDuringAMeasureDropsTheFind) {
+  RawImage image(400);
+  image.Place(5, LongJpeg());
+  image.Place(200, {'A', 'B'});  // the next file
+  image.Install();
+  auto memory = std::make_unique<platform::MemorySource>(image.bytes(), 512);
+  EngineSession::UseWholeDisk(std::make_unique<StoppingSource>(std::move(memory), 120, 2));  // the window read, then the walk's
+  session.runFlag = 1;
+  session.itemRoot = CreateRootAndLost(NTFS_ROOT_ID);
+  session.signatureList = {kAb, WithSizes(MakeRecord("jpg", 167, {0xFF, 0xD8, 0xFF}), 1024)};
+  EXPECT_EQ(CarveSessionSignatures(), 0);
+  EXPECT_EQ(CarvedFiles(), Found{});
 }
 
 TEST_F(CarvingLoopRunTest, FatVolumeKeepsTheSectorInTheIdAndMarksTheOrigin) {

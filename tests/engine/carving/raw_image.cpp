@@ -31,7 +31,6 @@ void RawImage::Install() const {
   copy.resize((copy.size() + sectorSize_ - 1) / sectorSize_ * sectorSize_);
   EngineSession::UseWholeDisk(std::make_unique<platform::MemorySource>(std::move(copy), sectorSize_));
   session.runFlag = 1;
-  ClearClaimedSectors();
 }
 
 FILESIGNATURE MakeRecord(const std::string& extension, std::uint32_t typeNumber,
@@ -82,14 +81,22 @@ void PutText(std::vector<std::uint8_t>& b, std::size_t o, const std::string& tex
   std::memcpy(b.data() + o, text.data(), text.size());
 }
 
+RecogniserResult RecogniseAt(Recogniser recogniser, std::uint64_t sector, CLAIMEDSECTORS* claimed) {
+  CARVESEARCH search{session.runFlag, {}};
+  if (claimed != nullptr) search.claimed = std::move(*claimed);
+  CarvedContent content(*session.volume, sector, search);
+  RecogniserResult result = recogniser(content);
+  if (claimed != nullptr) *claimed = std::move(search.claimed);
+  return result;
+}
+
 Measured Measure(Recogniser recogniser, const std::vector<std::uint8_t>& file, std::uint64_t after, bool noise) {
   RawImage image(kAt + file.size() / 512 + 1 + after);
   if (noise) image.Noise(kAt + file.size() / 512 + 1, after, 11);
   image.Place(kAt, file);
   image.Install();
-  FILESIGNATURE record = MakeRecord("x", 0, {0});
-  int accepted = recogniser(kAt, record);
-  Measured m{accepted, record.foundSize, record.skipLength, record.skipFlag, record.extension};
+  RecogniserResult result = RecogniseAt(recogniser, kAt);
+  Measured m{result.accepted ? 1 : 0, result.size, result.skip, result.skip != 0 ? 1 : 0, result.extension};
   ResetEngine();
   return m;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/carving/recognisers/carved_content.h"
+#include "engine/carving/recognisers/claimed_sectors.h"
 #include "engine/carving/recognisers/recognisers.h"
 #include "engine/volume/file_signature.h"
 
@@ -47,6 +49,10 @@ struct Measured {
   int skipFlag;
   std::string extension;
 };
+
+// Runs the recogniser on the installed source's content from sector; the
+// sectors walks claim are kept in claimed (when given) from call to call.
+RecogniserResult RecogniseAt(Recogniser recogniser, std::uint64_t sector, CLAIMEDSECTORS* claimed = nullptr);
 
 // Places file at sector kAt of an image with `after` sectors of noise (or
 // zeros) behind it, runs the recogniser there and resets the engine.

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <set>
 
-#include "engine/carving/recognisers/recognisers.h"
+#include "engine/carving/recognisers/format_descriptor.h"
 #include "engine/carving/signature_catalogue.h"
 #include "engine/carving/signature_selection.h"
 #include "engine/session/session.h"
@@ -137,7 +137,8 @@ TEST_F(SelectionTest, RefusesUnknownTypesSizesOutOfRangeAndMissingCatalogues) {
   EXPECT_NE(error.find("Failed to retrieve signatures information"), std::string::npos);
 }
 
-// The catalogue the build ships: every recogniser has a type, and the table
+// The catalogue the build ships: every format has a type, every type a
+// recogniser, and the table
 // keeps formats that share first bytes apart by pattern or offset.
 TEST(ShippedCatalogue, CoversEveryRecogniserAndKeepsPatternsApart) {
   std::string path = BuiltProgram("Signature").string();
@@ -157,10 +158,10 @@ TEST(ShippedCatalogue, CoversEveryRecogniserAndKeepsPatternsApart) {
                             record.typeNumber == TYPE_MP3);
   }
   EXPECT_TRUE(mp3Entry);
-  for (std::uint32_t number : {4u, 5u, 15u, 18u, 61u, 62u, 63u, 68u, 142u, 161u, 167u, 185u, 203u, 207u, 208u, 235u, 291u}) {
-    EXPECT_TRUE(numbers.contains(number)) << "no type for recogniser " << number;
-    EXPECT_NE(FindRecogniser(number), nullptr);
+  for (const FormatDescriptor* format : RegisteredFormats()) {
+    EXPECT_TRUE(numbers.contains(format->typeNumber)) << "no type for format " << format->typeNumber;
   }
+  for (std::uint32_t number : numbers) EXPECT_NE(FindRecogniser(number), nullptr) << "type " << number << " unmeasured";
   ResetEngine();
 }
 

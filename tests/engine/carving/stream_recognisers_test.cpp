@@ -99,23 +99,45 @@ std::vector<std::uint8_t> Mp3Wave(std::size_t chunkBeforeData) {
   return file;
 }
 
-TEST(Mp3Recogniser, WaveWithMpegDataIsWalkedFromItsDataAndClaimed) {
-  std::vector<std::uint8_t> file = Mp3Wave(4);
+TEST(Mp3Recogniser, WaveWithMpegDataIsAWaveFileOfItsRiffLength) {
+  std::vector<std::uint8_t> file = Mp3Wave(600);
   Measured m = Measure(RecogniseWave, file);
   EXPECT_EQ(m.accepted, 1);
   EXPECT_EQ(m.foundSize, file.size());
-  RawImage image(64);
-  image.Place(kAt, file);
-  image.Install();
-  FILESIGNATURE record = MakeRecord("mp3", 62, {'R', 'I'});
-  EXPECT_EQ(RecogniseMp3(kAt, record), 1);
-  EXPECT_TRUE(ClaimedSectors().mp3.contains(kAt));
-  EXPECT_EQ(RecogniseMp3(kAt, record), 0) << "a claimed start sector is rejected";
-  ResetEngine();
+  EXPECT_EQ(Measure(RecogniseMp3, file).accepted, 0);
 }
 
-TEST(Mp3Recogniser, WaveHeadersReachingPastTheFirstSectorAreRejected) {
-  EXPECT_EQ(Measure(RecogniseWave, Mp3Wave(600)).accepted, 0);
+TEST(Mp3Recogniser, StartAfterTagPaddingWithProtectedFramesAndTrailingTags) {
+  std::vector<std::uint8_t> tag = Id3Tag(100);
+  tag.resize(1500, 0);  // padding the tag's size does not count
+  std::vector<std::uint8_t> frames = Frames(45, 0xFFFA9000);  // protected: a CRC follows each header
+  std::vector<std::uint8_t> item;  // value length, flags, key and its NUL, value
+  PutLe32(item, 0, 3);
+  PutText(item, 8, std::string("Title\0abc", 9));
+  std::vector<std::uint8_t> ape;
+  PutText(ape, 0, "APETAGEX");
+  PutLe32(ape, 8, 2000);
+  PutLe32(ape, 12, 32 + 17);  // items and footer
+  PutLe32(ape, 20, 0xA0000000);  // has a header, this is the header
+  ape.resize(32, 0);
+  ape = Join(ape, item);
+  PutText(ape, 32 + 17, "APETAGEX");
+  PutLe32(ape, 32 + 17 + 12, 32 + 17);
+  PutLe32(ape, 32 + 17 + 20, 0x80000000);
+  ape.resize(32 + 17 + 32, 0);
+  std::vector<std::uint8_t> lyrics;
+  PutText(lyrics, 0, "LYRICSBEGININDxxx");
+  PutText(lyrics, lyrics.size(), "000017LYRICS200");
+  std::vector<std::uint8_t> id3v1;
+  PutText(id3v1, 0, "TAGsong");
+  id3v1.resize(128, 0);
+  std::vector<std::uint8_t> file = Join(Join(Join(Join(tag, frames), ape), lyrics), id3v1);
+  Measured m = Measure(RecogniseMp3, file);
+  EXPECT_EQ(m.accepted, 1);
+  EXPECT_EQ(m.foundSize, file.size());
+  std::vector<std::uint8_t> headerless = Join(frames, std::vector<std::uint8_t>(ape.begin() + 32, ape.end()));
+  PutLe32(headerless, frames.size() + 17 + 20, 0);  // the footer alone, items walked up to it
+  EXPECT_EQ(Measure(RecogniseMp3, headerless).foundSize, headerless.size());
 }
 
 TEST(Mp3Recogniser, SectorInsideAWalkedStreamIsRejected) {
@@ -124,20 +146,25 @@ TEST(Mp3Recogniser, SectorInsideAWalkedStreamIsRejected) {
   RawImage image(kAt + 600);
   image.Place(kAt, stream);
   image.Install();
-  FILESIGNATURE record = MakeRecord("mp3", 62, {'I', 'D'});
-  EXPECT_EQ(RecogniseMp3(kAt, record), 1);
-  EXPECT_TRUE(ClaimedSectors().mp3.contains(kAt + 417));
-  EXPECT_EQ(RecogniseMp3(kAt + 417, record), 0);
+  CLAIMEDSECTORS claimed;
+  EXPECT_TRUE(RecogniseAt(RecogniseMp3, kAt, &claimed).accepted);
+  EXPECT_TRUE(claimed.mp3.contains(kAt + 417));
+  EXPECT_FALSE(RecogniseAt(RecogniseMp3, kAt + 417, &claimed).accepted);
   ResetEngine();
 }
 
 // --- MPEG program streams --------------------------------------------------------
 
+// MPEG-2 packs: a 14-byte pack header and one video packet filling the pack.
 std::vector<std::uint8_t> ProgramStream(std::size_t packs, std::size_t packLength, bool endCode) {
   std::vector<std::uint8_t> stream;
   for (std::size_t i = 0; i < packs; ++i) {
     std::size_t at = stream.size();
     PutBe32(stream, at, 0x000001BA);
+    stream.resize(at + 14, 0x44);
+    stream[at + 13] = 0xF8;  // no stuffing
+    PutBe32(stream, at + 14, 0x000001E0);
+    PutBe16(stream, at + 18, static_cast<std::uint16_t>(packLength - 14 - 6));
     stream.resize(at + packLength, 0x33);
   }
   if (endCode) {
@@ -154,17 +181,19 @@ TEST(MpegRecogniser, PacksUpToTheEndCode) {
   EXPECT_EQ(m.foundSize, stream.size());
 }
 
-TEST(MpegRecogniser, SecondPackTooFarAwayIsRejected) {
-  EXPECT_EQ(Measure(RecogniseMpegProgram, ProgramStream(2, 64 * 512, false)).accepted, 0);
+TEST(MpegRecogniser, PacksOfAnyLengthAndALoneOne) {
+  std::vector<std::uint8_t> mixed = Join(ProgramStream(3, 2048, false), ProgramStream(4, 700, true));
+  EXPECT_EQ(Measure(RecogniseMpegProgram, mixed).foundSize, mixed.size());
+  EXPECT_EQ(Measure(RecogniseMpegProgram, ProgramStream(1, 2048, false)).accepted, 0) << "one pack is no stream";
 }
 
 TEST(MpegRecogniser, AlignedPacksAreClaimed) {
   RawImage image(kAt + 64);
   image.Place(kAt, ProgramStream(10, 2048, true));
   image.Install();
-  FILESIGNATURE record = MakeRecord("mpg", 18, {0, 0, 1, 0xBA});
-  EXPECT_EQ(RecogniseMpegProgram(kAt, record), 1);
-  EXPECT_EQ(RecogniseMpegProgram(kAt + 4, record), 0);
+  CLAIMEDSECTORS claimed;
+  EXPECT_TRUE(RecogniseAt(RecogniseMpegProgram, kAt, &claimed).accepted);
+  EXPECT_FALSE(RecogniseAt(RecogniseMpegProgram, kAt + 4, &claimed).accepted);
   ResetEngine();
 }
 
@@ -180,28 +209,71 @@ TEST(AtomRecogniser, ChainReachingTheEndOfTheSourceStopsThere) {
   RawImage image(kAt + 40);
   image.Place(kAt, file);
   image.Install();
-  FILESIGNATURE record = MakeRecord("mp4", 63, {0});
-  EXPECT_EQ(RecogniseAtoms(kAt, record), 1);
-  EXPECT_EQ(std::uint64_t{record.foundSize}, 40u * 512);
+  RecogniserResult result = RecogniseAt(RecogniseIsoMedia, kAt);
+  EXPECT_TRUE(result.accepted);
+  EXPECT_EQ(result.size, 40u * 512);
   ResetEngine();
 }
 
-TEST(AtomRecogniser, AtomLargerThanTheSourceIsNotCounted) {
+TEST(AtomRecogniser, SixtyFourBitSizesAndBoxesLargerThanTheSource) {
   std::vector<std::uint8_t> file;
   PutBe32(file, 0, 24);
   PutText(file, 4, "ftypisom");
-  PutBe32(file, 24, 0x7FFFFFFF);
+  PutBe32(file, 24, 1);  // the 64-bit size follows the type
   PutText(file, 28, "mdat");
-  EXPECT_EQ(Measure(RecogniseAtoms, file).foundSize, 24u);
+  PutBe32(file, 32, 0);
+  PutBe32(file, 36, 3000);
+  file.resize(24 + 3000, 0x11);
+  PutBe32(file, 3024, 16);
+  PutText(file, 3028, "moov");
+  file.resize(3040, 0);
+  EXPECT_EQ(Measure(RecogniseIsoMedia, file).foundSize, file.size());
+  PutBe32(file, 24, 0x7FFFFFFF);
+  EXPECT_EQ(Measure(RecogniseIsoMedia, file).accepted, 0) << "only the type box is left";
 }
 
-TEST(OleRecogniser, DirectoryWithoutRootIsRejected) {
+TEST(AtomRecogniser, ExtensionFollowsTheBrand) {
+  for (auto [brand, extension] : std::vector<std::pair<std::string, std::string>>{
+           {"heic", "heic"}, {"avif", "avif"}, {"crx ", "cr3"}, {"M4A ", "m4a"}, {"qt  ", "mov"}, {"isom", ""}}) {
+    std::vector<std::uint8_t> file;
+    PutBe32(file, 0, 16);
+    PutText(file, 4, "ftyp" + brand);
+    PutBe32(file, 16, 100);
+    PutText(file, 20, "mdat");
+    file.resize(116, 0);
+    EXPECT_EQ(Measure(RecogniseIsoMedia, file).extension, extension) << brand;
+  }
+}
+
+// A version-3 compound document: header, the allocation table in sector 0,
+// the directory in sector 1 (its root named name), and sectors more data sectors.
+std::vector<std::uint8_t> Compound(const std::string& rootName, std::uint8_t rootType, std::size_t sectors) {
   std::vector<std::uint8_t> file = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  PutLe16(file, 0x1A, 3);
+  PutLe16(file, 0x1C, 0xFFFE);
+  PutLe16(file, 0x1E, 9);
+  PutLe16(file, 0x20, 6);
   PutLe32(file, 0x2C, 1);
-  PutLe32(file, 0x30, 0);
-  file.resize(1024);
-  PutText(file, 512, "R\0x\0");
-  EXPECT_EQ(Measure(RecogniseOleCompound, file).accepted, 0);
+  PutLe32(file, 0x30, 1);
+  PutLe32(file, 0x44, 0xFFFFFFFE);
+  PutLe32(file, 0x4C, 0);
+  for (std::size_t i = 1; i < 109; ++i) PutLe32(file, 0x4C + 4 * i, 0xFFFFFFFF);
+  std::vector<std::uint32_t> table = {0xFFFFFFFD, 0xFFFFFFFE};
+  for (std::size_t i = 0; i < sectors; ++i) table.push_back(i + 1 < sectors ? static_cast<std::uint32_t>(i + 3) : 0xFFFFFFFE);
+  for (std::size_t i = 0; i < 128; ++i) PutLe32(file, 512 + 4 * i, i < table.size() ? table[i] : 0xFFFFFFFF);
+  for (std::size_t i = 0; i < rootName.size(); ++i) PutLe16(file, 1024 + 2 * i, static_cast<std::uint8_t>(rootName[i]));
+  file.resize(1024 + 0x42);
+  file.push_back(rootType);
+  file.resize(1536 + 512 * sectors, 0x2A);
+  return file;
+}
+
+TEST(OleRecogniser, EndsAtTheLastSectorTheTableUsesWhateverTheRootIsCalled) {
+  std::vector<std::uint8_t> file = Compound("R", 5, 3);
+  std::vector<std::uint8_t> withFree = file;
+  withFree.resize(withFree.size() + 4096, 0);  // free space behind the document is not its
+  EXPECT_EQ(Measure(RecogniseOleCompound, withFree).foundSize, file.size());
+  EXPECT_EQ(Measure(RecogniseOleCompound, Compound("Root Entry", 1, 3)).accepted, 0) << "no root storage";
 }
 
 TEST(OleRecogniser, DirectoryPastTheEndOfTheSourceIsRejected) {
@@ -212,6 +284,19 @@ TEST(OleRecogniser, DirectoryPastTheEndOfTheSourceIsRejected) {
   EXPECT_EQ(Measure(RecogniseOleCompound, file).accepted, 0);
 }
 
+// The document's own sector size counts, not the source's: a 512-byte-sector
+// document on a disk of 4096-byte sectors is measured as on any other.
+TEST(OleRecogniser, DocumentSectorsAreTheDocumentsOwnOnA4096ByteSectorSource) {
+  std::vector<std::uint8_t> file = Compound("Root Entry", 5, 9);
+  RawImage image(16, 4096);
+  image.Place(2, file);
+  image.Install();
+  RecogniserResult result = RecogniseAt(RecogniseOleCompound, 2);
+  EXPECT_TRUE(result.accepted);
+  EXPECT_EQ(result.size, file.size());
+  ResetEngine();
+}
+
 // Every recogniser on seeded noise behind its own first bytes: nothing may
 // read outside its buffers (the sanitizers watch), hang, or measure past the
 // end of the source where the recogniser walks the file.
@@ -220,7 +305,7 @@ TEST(HostileData, NoiseNeverHangsOrWalksPastTheSource) {
       {RecogniseJpeg, {0xFF, 0xD8, 0xFF, 0xE0}}, {RecognisePng, {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R'}},
       {RecogniseGif, {'G', 'I', 'F', '8', '9', 'a'}}, {RecogniseMidi, {'M', 'T', 'h', 'd'}},
       {RecogniseMp3, {'I', 'D', '3'}}, {RecogniseMp3, {0xFF, 0xFB}}, {RecogniseWave, {'R', 'I', 'F', 'F'}},
-      {RecogniseAtoms, {0, 0, 0, 8, 'f', 't', 'y', 'p'}}, {RecogniseMpegProgram, {0, 0, 1, 0xBA}},
+      {RecogniseIsoMedia, {0, 0, 0, 8, 'f', 't', 'y', 'p'}}, {RecogniseMpegProgram, {0, 0, 1, 0xBA}},
       {RecogniseTiff, {'I', 'I', 42, 0, 8, 0, 0, 0}}, {RecogniseNef, {'M', 'M', 0, 42, 0, 0, 0, 8}},
       {RecogniseCr2, {'I', 'I', 42, 0, 16, 0, 0, 0, 'C', 'R', 2, 0}}, {RecogniseTiffLittleEndian, {'I', 'I', 42}},
       {RecogniseOleCompound, {0xD0, 0xCF, 0x11, 0xE0}}};

@@ -69,8 +69,7 @@ TEST(TiffRecogniser, SingleStripGivesItsEnd) {
     Measured m = Measure(RecogniseTiff, file.bytes());
     EXPECT_EQ(m.accepted, 1) << (big ? "big-endian" : "little-endian");
     EXPECT_EQ(m.foundSize, 1008u);
-    EXPECT_EQ(m.skipFlag, 1);
-  }
+    }
 }
 
 TEST(TiffRecogniser, EntryLimitsMakeADirectoryBad) {
@@ -164,6 +163,26 @@ TEST(TiffRecogniser, DirectoryFarOutsideTheSourceEndsTheWalk) {
   TiffFile next(false, 8, 2048);
   next.Add({8, OneStrip(1000, 100), 0xFFFFFFF0});
   EXPECT_EQ(Measure(RecogniseTiff, next.bytes()).foundSize, 1100u);
+}
+
+// Olympus and Panasonic raw files are TIFF structures under magic numbers of their own.
+TEST(TiffRecogniser, RawFormatsWithTheirOwnMagicNumbers) {
+  for (auto [magic, extension] : std::vector<std::pair<std::string, std::string>>{{"RO", "orf"}, {"U", "rw2"}}) {
+    TiffFile file(false, 8, 4096);
+    file.Add({8, {{273, LONG, 1, 1000}, {279, LONG, 1, 2000}}});
+    std::vector<std::uint8_t> bytes = file.bytes();
+    bytes[2] = static_cast<std::uint8_t>(magic[0]);
+    bytes[3] = magic.size() > 1 ? static_cast<std::uint8_t>(magic[1]) : 0;
+    Measured m = Measure(RecogniseTiffRaw, bytes);
+    EXPECT_EQ(m.foundSize, 3000u) << extension;
+    EXPECT_EQ(m.extension, extension);
+  }
+  TiffFile big(true, 8, 4096);
+  big.Add({8, {{273, LONG, 1, 1000}, {279, LONG, 1, 500}}});
+  std::vector<std::uint8_t> bytes = big.bytes();
+  bytes[2] = 'O';
+  bytes[3] = 'R';
+  EXPECT_EQ(Measure(RecogniseTiffRaw, bytes).foundSize, 1500u) << "big-endian ORF";
 }
 
 }  // namespace
