@@ -42,7 +42,7 @@ for ((i = 0; i < rounds; i++)); do
   rm -f "$out/dd.img"
   times[image]+="$(seconds "$cli" image "$volume" "$out/copy.qvi" --quiet)"$'\n'
   [ "$(stat -c %s "$out/copy.qvi")" -eq $expected ] || { echo "image has the wrong length" >&2; exit 1; }
-  rm -f "$out/copy.qvi"
+  rm -f "$out/copy.qvi" "$out/copy.qvi.map"
 done
 for name in dd ddsync image; do
   echo "$name runs (s):" ${times[$name]}

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include "cli/terminal_text.h"
+#include "engine/imaging/image_space.h"
+#include "engine/imaging/map_format.h"
+#include "engine/imaging/rescue_progress.h"
 #include "engine/session/session.h"
 #include "engine/volume/window_messages.h"
 
@@ -54,8 +57,39 @@ void CliHost::Notify(std::uint32_t message, std::uint64_t wParam, std::uint64_t 
     phaseStart_ = std::chrono::steady_clock::now();
     if (!quiet_) std::fprintf(stderr, "Processing phase %u of %u\n", phase_, phases_);
   } else if (message == WM_PROGRESS) {
-    DrawProgress(wParam, lParam);
+    if (!imaging_) DrawProgress(wParam, lParam);
+  } else if (message == WM_IMAGING_STATUS) {
+    DrawImaging(*reinterpret_cast<const RESCUEPROGRESS*>(static_cast<std::uintptr_t>(wParam)));
   }
+}
+
+void CliHost::DrawImaging(const RESCUEPROGRESS& progress) {
+  imaging_ = true;
+  if (quiet_) return;
+  auto phase = static_cast<char>(progress.phase);
+  if (phase != imagingPhase_ || progress.pass != imagingPass_) {
+    imagingPhase_ = phase;
+    imagingPass_ = progress.pass;
+    if (progress.phase != RescuePhase::Finished) {
+      FinishProgress();
+      std::fprintf(stderr, "%s\n", DescribePhase(progress.phase, progress.pass).c_str());
+    }
+  }
+  if (!terminal_) return;
+  auto now = std::chrono::steady_clock::now();
+  if (lineOpen_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
+  lastDraw_ = now;
+  double fraction =
+      progress.size == 0 ? 1.0 : static_cast<double>(progress.SettledBytes()) / static_cast<double>(progress.size);
+  constexpr int kWidth = 20;
+  std::string bar(static_cast<std::size_t>(fraction * kWidth), '#');
+  bar.resize(kWidth, '.');
+  std::string left = progress.secondsLeft ? FormatDuration(*progress.secondsLeft) + " left" : "--:--:-- left";
+  std::string rate = DescribeBytes(static_cast<std::uint64_t>(progress.readRate));
+  std::fprintf(stderr, "\r[%s] %3.0f%%  rescued %s  unreadable %s in %llu areas  %s/s  %s\033[K", bar.c_str(),
+               fraction * 100.0, DescribeBytes(progress.rescued).c_str(), DescribeBytes(progress.FailedBytes()).c_str(),
+               static_cast<unsigned long long>(progress.failedAreas), rate.c_str(), left.c_str());
+  lineOpen_ = true;
 }
 
 void CliHost::DrawProgress(std::uint64_t done, std::uint64_t total) {

@@ -9,6 +9,8 @@
 
 #include "platform/engine_host.h"
 
+struct RESCUEPROGRESS;
+
 class CliHost final : public platform::EngineHost {
  public:
   explicit CliHost(bool quiet);
@@ -21,6 +23,9 @@ class CliHost final : public platform::EngineHost {
 
  private:
   void DrawProgress(std::uint64_t done, std::uint64_t total);
+  // An imaging's own progress: a line at each pass, and on a terminal a bar
+  // with what was rescued, what failed, the rate and the time left.
+  void DrawImaging(const RESCUEPROGRESS& progress);
   bool quiet_;
   bool terminal_;
   bool lineOpen_ = false;
@@ -28,6 +33,9 @@ class CliHost final : public platform::EngineHost {
   std::uint32_t phases_ = 1;
   std::chrono::steady_clock::time_point phaseStart_;
   std::chrono::steady_clock::time_point lastDraw_{};
+  bool imaging_ = false;  // an imaging reports its own progress; WM_PROGRESS draws nothing then
+  char imagingPhase_ = 0;
+  int imagingPass_ = 0;
 };
 
 // Installs the handler that clears the run flag on Ctrl-C, SIGTERM and SIGHUP.

@@ -20,7 +20,7 @@ int RunInfo(const Arguments& args) {
   if (!OpenSource(0, kind, source)) {
     bool opened = session.device.IsOpen();
     ResetEngine();
-    if (opened) std::fprintf(stderr, "Error: %s holds no FAT16, FAT32 or NTFS volume\n", line.words[0].c_str());
+    if (opened) std::fprintf(stderr, "Error: %s holds no FAT16, FAT32, NTFS or exFAT volume\n", line.words[0].c_str());
     return EXIT_FAILED;
   }
   if (line.Has("json")) {

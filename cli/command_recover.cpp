@@ -1,6 +1,7 @@
 // retrova-cli recover: scan a source (or load a scan-information file and
 // reopen its source), check the items to save and save them into a new save
 // folder inside the destination, exactly as Save Selected Files does.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <optional>
@@ -58,10 +59,17 @@ void WarnAboutSpace(const std::string& folder) {
 }
 
 void PrintResult(const CommandLine& line, const std::string& source) {
+  const SAVEREPORT& report = session.saveReport;
   if (!line.Has("json")) {
-    std::printf("saveFolder: %s\nwritten: %llu files, %llu bytes\n", session.saveReport.saveFolder.c_str(),
-                static_cast<unsigned long long>(session.saveReport.filesWritten),
-                static_cast<unsigned long long>(session.saveReport.bytesWritten));
+    std::printf("saveFolder: %s\nwritten: %llu files, %llu bytes\n", report.saveFolder.c_str(),
+                static_cast<unsigned long long>(report.filesWritten),
+                static_cast<unsigned long long>(report.bytesWritten));
+    if (report.unreadBytes != 0) {
+      const auto files = std::count_if(report.gaps.begin(), report.gaps.end(),
+                                       [](const SAVEDWITHGAPS& gap) { return gap.unreadBytes != 0; });
+      std::printf("unread: %lld files, %llu bytes written as zeros\n", static_cast<long long>(files),
+                  static_cast<unsigned long long>(report.unreadBytes));
+    }
     return;
   }
   JsonWriter json;
@@ -74,7 +82,7 @@ void PrintResult(const CommandLine& line, const std::string& source) {
   WriteTreeJson(json, session.itemRoot, [](const NODE& node) {
     const std::uint64_t saved = session.saveReport.UnreadBytesOf(&node);
     return saved != 0 ? saved : KnownUnreadBytes(node);
-  });
+  }, true);
   json.Key("saveFolder");
   json.String(session.saveReport.saveFolder);
   json.Key("written");

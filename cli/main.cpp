@@ -33,7 +33,7 @@ constexpr const char* kUsage =
     "                  [--file-size N[KB|MB|GB]] [--catalogue FILE] [--physical]\n"
     "                  [--save-scan FILE.qvs] [--json] [--quiet]\n"
     "  retrova-cli list FILE.qvs [--json]\n"
-    "  retrova-cli image SOURCE OUT.qvi [--physical] [--quiet]\n"
+    "  retrova-cli image SOURCE OUT.qvi [--resume] [--retries N] [--sparse-ok] [--physical] [--quiet]\n"
     "  retrova-cli recover SOURCE|FILE.qvs --to DIR [scan options] [--select GLOB]... [--json] [--quiet]\n"
     "  retrova-cli types [--catalogue FILE] [--json]\n"
     "  retrova-cli drives [--json]\n";

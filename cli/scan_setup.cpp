@@ -32,7 +32,7 @@ bool OpenFor(Mode mode, const CommandLine& line, const std::string& source) {
   // The absolute path is what a saved scan records, so it reopens from any folder.
   std::string path = std::filesystem::absolute(source).lexically_normal().string();
   if (OpenSource(0, kind, Utf8ToUtf16(path))) return true;
-  if (session.device.IsOpen()) std::fprintf(stderr, "Error: %s holds no FAT16, FAT32 or NTFS volume\n", source.c_str());
+  if (session.device.IsOpen()) std::fprintf(stderr, "Error: %s holds no FAT16, FAT32, NTFS or exFAT volume\n", source.c_str());
   return false;
 }
 

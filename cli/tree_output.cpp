@@ -6,6 +6,7 @@
 
 #include "cli/terminal_text.h"
 #include "engine/scan/item_copy.h"
+#include "engine/scan/item_stream.h"
 #include "engine/volume/wide_text.h"
 
 namespace {
@@ -44,7 +45,7 @@ void WriteDate(JsonWriter& json, std::uint16_t date) {
   }
 }
 
-void WriteItem(JsonWriter& json, const Visit& visit, std::uint64_t unreadBytes) {
+void WriteItem(JsonWriter& json, const Visit& visit, std::uint64_t unreadBytes, bool dataRead) {
   const NODE& n = *visit.node;
   json.BeginObject();
   json.Key("path");
@@ -82,6 +83,11 @@ void WriteItem(JsonWriter& json, const Visit& visit, std::uint64_t unreadBytes) 
     json.EndObject();
   }
   json.EndArray();
+  const std::string read = dataRead && n.checked != 0 ? DescribeItemRead(n) : std::string();
+  if (!read.empty()) {
+    json.Key("dataRead");
+    json.String(read);
+  }
   json.EndObject();
 }
 
@@ -112,7 +118,7 @@ std::uint64_t KnownUnreadBytes(const NODE& node) {
   return node.volume != nullptr ? KnownUnreadBytesOf(*node.volume, node) : 0;
 }
 
-void WriteTreeJson(JsonWriter& json, const NODE* root, const UnreadBytesFn& unread) {
+void WriteTreeJson(JsonWriter& json, const NODE* root, const UnreadBytesFn& unread, bool dataRead) {
   std::uint64_t unreadTotal = 0;
   json.Key("items");
   json.BeginArray();
@@ -120,7 +126,7 @@ void WriteTreeJson(JsonWriter& json, const NODE* root, const UnreadBytesFn& unre
     WalkTree(root, [&](const Visit& v) {
       const std::uint64_t bytes = unread(*v.node);
       unreadTotal += bytes;
-      WriteItem(json, v, bytes);
+      WriteItem(json, v, bytes, dataRead);
     });
   }
   json.EndArray();

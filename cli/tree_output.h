@@ -23,8 +23,11 @@ using UnreadBytesFn = std::function<std::uint64_t(const NODE&)>;
 std::uint64_t KnownUnreadBytes(const NODE& node);
 
 // Writes "items" (pre-order, siblings in chain order, each with its
-// unreadBytes) and "totals" into the open object.
-void WriteTreeJson(JsonWriter& json, const NODE* root, const UnreadBytesFn& unread = KnownUnreadBytes);
+// unreadBytes) and "totals" into the open object. With dataRead, each file
+// chosen for saving whose file system has more than one way to read it says
+// which it took ("dataRead").
+void WriteTreeJson(JsonWriter& json, const NODE* root, const UnreadBytesFn& unread = KnownUnreadBytes,
+                   bool dataRead = false);
 // One line per item: kind, state, size and path (escaped for the terminal),
 // then a totals line.
 std::string TreeText(const NODE* root);

@@ -24,6 +24,8 @@ std::vector<std::pair<const char*, std::uint64_t>> Fields(const VOLUMEINFO& v) {
       {"fatEntryCount", std::uint64_t{v.fatEntryCount}},
       {"sectorsPerFat", std::uint64_t{v.sectorsPerFat}},
       {"fatKind", std::uint64_t{v.fatKind}},
+      {"clusterShift", std::uint64_t{v.clusterShift}},
+      {"rootCluster", std::uint64_t{v.rootCluster}},
       {"bytesPerSector", std::uint64_t{v.bytesPerSector}},
       {"sectorsPerCluster", std::uint64_t{v.sectorsPerCluster}},
       {"fileSystemKind", std::uint64_t{v.fileSystemKind}},

@@ -1,6 +1,8 @@
 #include "platform/source_device.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -39,6 +41,7 @@ class PosixSource final : public SourceDevice {
   std::uint64_t SizeInBytes() const override { return size_; }
   std::uint32_t SectorSize() const override { return sectorSize_; }
   bool IsBlockDevice() const override { return block_; }
+  int Descriptor() const { return fd_; }
 
  private:
   int fd_;
@@ -47,7 +50,80 @@ class PosixSource final : public SourceDevice {
   bool block_;
 };
 
+// Reads whole sectors with O_DIRECT through a buffer aligned as the device
+// wants it; anything else through the cached reader.
+class UncachedSource final : public SourceDevice {
+ public:
+  UncachedSource(int directFd, std::unique_ptr<PosixSource> cached)
+      : directFd_(directFd), cached_(std::move(cached)) {}
+  ~UncachedSource() override {
+    ::close(directFd_);
+    std::free(buffer_);
+  }
+  UncachedSource(const UncachedSource&) = delete;
+  UncachedSource& operator=(const UncachedSource&) = delete;
+
+  ReadResult ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override {
+    std::uint32_t sector = cached_->SectorSize();
+    if (offset % sector != 0 || count % sector != 0 || count == 0 || !Reserve(count)) {
+      return cached_->ReadAt(offset, buffer, count);
+    }
+    ReadResult result;
+    while (result.bytesRead < count) {
+      ssize_t got = ::pread(directFd_, static_cast<unsigned char*>(buffer_) + result.bytesRead,
+                            count - result.bytesRead, static_cast<off_t>(offset + result.bytesRead));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        result.error = errno;
+        break;
+      }
+      if (got == 0) break;
+      result.bytesRead += static_cast<std::size_t>(got);
+    }
+    std::memcpy(buffer, buffer_, result.bytesRead);
+    return result;
+  }
+  std::uint64_t SizeInBytes() const override { return cached_->SizeInBytes(); }
+  std::uint32_t SectorSize() const override { return cached_->SectorSize(); }
+  bool IsBlockDevice() const override { return true; }
+
+ private:
+  bool Reserve(std::size_t count) {
+    if (count <= capacity_) return true;
+    void* fresh = nullptr;
+    if (::posix_memalign(&fresh, 4096, count) != 0) return false;
+    std::free(buffer_);
+    buffer_ = fresh;
+    capacity_ = count;
+    return true;
+  }
+  int directFd_;
+  std::unique_ptr<PosixSource> cached_;
+  void* buffer_ = nullptr;
+  std::size_t capacity_ = 0;
+};
+
+// Opens the file behind an open descriptor again, with other flags.
+int ReopenDescriptor(int fd, int flags) {
+  std::string path = "/proc/self/fd/" + std::to_string(fd);
+  return ::open(path.c_str(), flags | O_CLOEXEC);
+}
+
 }  // namespace
+
+std::unique_ptr<SourceDevice> OpenUncached(const SourceDevice& source) {
+  const auto* posix = dynamic_cast<const PosixSource*>(&source);
+  if (posix == nullptr || !posix->IsBlockDevice()) return nullptr;
+  int direct = ReopenDescriptor(posix->Descriptor(), O_RDONLY | O_DIRECT);
+  if (direct < 0) return nullptr;
+  int cached = ReopenDescriptor(posix->Descriptor(), O_RDONLY);
+  if (cached < 0) {
+    ::close(direct);
+    return nullptr;
+  }
+  auto cachedSource = std::make_unique<PosixSource>(cached, posix->SizeInBytes(), posix->SectorSize(), true);
+  return std::make_unique<UncachedSource>(direct, std::move(cachedSource));
+}
 
 bool IsBlockDevicePath(const std::string& path) {
   struct stat info {};

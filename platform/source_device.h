@@ -42,4 +42,12 @@ OpenResult OpenSourceDevice(const std::string& path);
 // True when path names a block device (a disk or partition), not a file.
 bool IsBlockDevicePath(const std::string& path);
 
+// A second reader of the block device source was opened on (by
+// OpenSourceDevice) that bypasses the kernel's cache: a failed read then fails
+// only for its own sectors, not for every sector of a read-ahead around them,
+// which matters when every readable sector of a failing disk counts. Reads of
+// whole sectors go straight to the device; others through the cache. Null
+// for anything but a block device, or when the device refuses direct reads.
+std::unique_ptr<SourceDevice> OpenUncached(const SourceDevice& source);
+
 }  // namespace platform

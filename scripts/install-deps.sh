@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-image-formats-plugins libgl-dev
   libblkid-dev fonts-dejavu-core
-  dosfstools mtools ntfs-3g fuse3 sleuthkit testdisk python3
+  dosfstools mtools ntfs-3g exfatprogs exfat-fuse fuse3 libfuse3-dev gddrescue hyperfine sleuthkit testdisk python3
   imagemagick sox lame ffmpeg libgsf-bin bc time
   zlib1g-dev libbz2-dev liblzma-dev
   libheif-examples p7zip-full zip sqlite3 xz-utils bzip2 gcab qpdf enscript

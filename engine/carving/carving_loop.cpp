@@ -118,7 +118,7 @@ NODE* CreateRawDataFolder(const Volume& volume, NODE* root) {
   const bool fat = volume.Driver() != nullptr && !volume.Driver()->StoresLocations();
   NODE* rawData = NewNode();
   rawData->flags = NODE_FOLDER | NODE_LIVE;
-  rawData->parentId = fat ? 1 : NTFS_ROOT_ID;
+  rawData->parentId = fat ? 1 : root->id;
   SetNodeName(*rawData, u"Raw Data");
   LinkChild(root, rawData);
   return rawData;

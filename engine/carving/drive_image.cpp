@@ -1,117 +1,85 @@
-// Design note: a damaged drive can have thousands of bad sectors, and
-// everything readable after them is what recovery needs. A batch of chunks
-// that fails is read again chunk by chunk, and a chunk that fails one sector at
-// a time; what still fails becomes zeros at its own
-// offset, so every readable sector keeps its place in the image.
 #include "engine/carving/drive_image.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <vector>
+#include <optional>
 
+#include "engine/imaging/map_file.h"
+#include "engine/imaging/rescue_image.h"
 #include "engine/session/session.h"
+#include "engine/volume/wide_text.h"
 #include "engine/volume/window_messages.h"
-#include "platform/destination.h"
+#include "platform/destination_check.h"
 #include "platform/system_error.h"
 
 namespace {
 
-// Chunks are read and written about 1 MiB at a time (32 chunks of 512-byte
-// sectors): the image is the same, with a thirty-second of the system calls.
-constexpr std::size_t kBatchBytes = 1 << 20;
-
-class ImageCopy {
+// The volume's part of the session's device, as the source the rescue reads:
+// offset 0 is the volume's first sector. Where the view's map marks bytes
+// unreadable (an image with holes being imaged again), reads fail as they do
+// on a bad sector, so the new map keeps those holes.
+class VolumeWindow final : public platform::SourceDevice {
  public:
-  ImageCopy(const Volume& volume, platform::OutputFile& file, std::uint32_t sectorSize, IMAGERESULT& result)
-      : volume_(volume),
-        file_(file),
-        sectorSize_(sectorSize),
-        chunkBytes_(std::size_t{IMAGE_CHUNK_SECTORS} * sectorSize),
-        batchChunks_(std::max<std::size_t>(1, kBatchBytes / chunkBytes_)),
-        buffer_(batchChunks_ * chunkBytes_),
-        result_(result) {}
+  VolumeWindow(const SourceView& view, platform::SourceDevice& device, std::uint64_t start)
+      : view_(view), device_(device), start_(std::min(start, view.Size())) {}
 
-  std::uint64_t BatchChunks() const { return batchChunks_; }
-
-  // Copies count chunks from firstChunk on; false when writing them failed.
-  bool CopyChunks(std::uint64_t firstChunk, std::uint64_t count) {
-    std::size_t bytes = static_cast<std::size_t>(count) * chunkBytes_;
-    std::uint64_t firstSector = firstChunk * IMAGE_CHUNK_SECTORS;
-    if (ReadQuietly(buffer_.data(), bytes, firstSector) != 0) {
-      for (std::uint64_t i = 0; i < count; ++i) ReadChunk(buffer_.data() + i * chunkBytes_, firstSector + i * IMAGE_CHUNK_SECTORS);
-    }
-    int error = file_.Write(buffer_.data(), bytes);
-    if (error != 0) {
-      result_.error = error;
-      return false;
-    }
-    result_.sectorsWritten += count * IMAGE_CHUNK_SECTORS;
-    return true;
+  platform::ReadResult ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override {
+    if (offset >= SizeInBytes()) return {};
+    count = static_cast<std::size_t>(std::min<std::uint64_t>(count, SizeInBytes() - offset));
+    if (view_.MappedUnreadBytes(start_ + offset, count) != 0) return {0, EIO};
+    return device_.ReadAt(view_.DeviceOffset() + start_ + offset, buffer, count);
   }
-
-  int FirstReadError() const { return firstReadError_; }
+  std::uint64_t SizeInBytes() const override { return view_.Size() - start_; }
+  std::uint32_t SectorSize() const override { return device_.SectorSize(); }
+  bool IsBlockDevice() const override { return device_.IsBlockDevice(); }
 
  private:
-  // Reads count bytes at sector (counted from the volume's first sector) in
-  // one go; 0 or the errno of the failure.
-  int ReadQuietly(std::uint8_t* buffer, std::size_t count, std::uint64_t sector) const {
-    const std::uint64_t first = volume_.Geometry().volumeStartSector + sector;
-    return volume_.ReadSectors(std::span(buffer, count), first, ReadEffort::Once).FirstError();
-  }
-
-  void ReadChunk(std::uint8_t* chunk, std::uint64_t firstSector) {
-    if (ReadQuietly(chunk, chunkBytes_, firstSector) == 0) return;
-    for (std::uint32_t i = 0; i < IMAGE_CHUNK_SECTORS; ++i) {
-      std::uint8_t* sector = chunk + std::size_t{i} * sectorSize_;
-      int error = ReadQuietly(sector, sectorSize_, firstSector + i);
-      if (error == 0) continue;
-      std::memset(sector, 0, sectorSize_);  // a read that failed part way may have left bytes
-      ++result_.unreadableSectors;
-      if (firstReadError_ == 0) firstReadError_ = error;
-    }
-  }
-
-  const Volume& volume_;
-  platform::OutputFile& file_;
-  std::uint32_t sectorSize_;
-  std::size_t chunkBytes_;
-  std::size_t batchChunks_;
-  std::vector<std::uint8_t> buffer_;
-  IMAGERESULT& result_;
-  int firstReadError_ = 0;
+  const SourceView& view_;
+  platform::SourceDevice& device_;
+  std::uint64_t start_;  // <= view_.Size()
 };
 
-void ReportFailure(IMAGERESULT& result, const std::string& what, const std::string& path, int error) {
+void ReportFailure(IMAGERESULT& result, int error, const std::string& text) {
   result.error = error;
-  result.errorText = what + " " + path + ": " + platform::SystemErrorText(error);
-  Host().ShowMessage(result.errorText, "Error", platform::MessageIcon::Error);
+  result.errorText = text;
+  Host().ShowMessage(text, "Error", platform::MessageIcon::Error);
 }
 
 void ReportUnreadable(const IMAGERESULT& result, int firstError) {
   if (result.unreadableSectors == 0) return;
   std::string text = std::to_string(result.unreadableSectors) + " sectors could not be read (" +
-                     platform::SystemErrorText(firstError) + ") and were written as zeros in the image.";
+                     platform::SystemErrorText(firstError != 0 ? firstError : EIO) +
+                     ") and were written as zeros in the image.";
   Host().ShowMessage(text, "Information", platform::MessageIcon::Warning);
 }
 
-// Runs the chunks; 1 when the last one is written, 0 when stopped or a write
-// failed. Progress goes out and the run flag is polled before every chunk.
-int CopyAllChunks(ImageCopy& copy, std::uint64_t totalSectors) {
-  std::uint64_t chunkCount = ImageSectorCount(totalSectors) / IMAGE_CHUNK_SECTORS;
-  std::uint64_t chunk = 0;
-  while (chunk < chunkCount) {
-    std::uint64_t wanted = std::min(copy.BatchChunks(), chunkCount - chunk);
-    std::uint64_t started = 0;
-    for (; started < wanted && Running(); ++started) {
-      std::uint64_t firstSector = (chunk + started) * IMAGE_CHUNK_SECTORS;
-      Host().Notify(WM_PROGRESS, firstSector, totalSectors);
-    }
-    if (started > 0 && !copy.CopyChunks(chunk, started)) return 0;
-    if (started < wanted) return 0;
-    chunk += started;
+void Summarise(const RESCUEOUTCOME& outcome, std::uint32_t readSize, std::uint64_t imageSectors,
+               IMAGERESULT& result) {
+  const RESCUEPROGRESS& progress = outcome.progress;
+  result.rescuedBytes = progress.rescued;
+  result.unreadableBytes = progress.FailedBytes();
+  result.unreadableAreas = progress.failedAreas;
+  result.unreadableSectors = (result.unreadableBytes + readSize - 1) / readSize;
+  if (outcome.ran) result.sectorsWritten = imageSectors;
+}
+
+// Why writing the image or its map could change the source; nothing when it cannot.
+std::optional<std::string> DestinationHazardOf(const std::string& imagePath) {
+  const platform::SourceIdentity source = platform::IdentifySource(Utf16ToUtf8(session.sourceName));
+  for (const std::string& file : {imagePath, MapPathFor(imagePath)}) {
+    if (std::optional<std::string> hazard = platform::DestinationHazard(file, source)) return hazard;
   }
-  return 1;
+  return std::nullopt;
+}
+
+RESCUEHOOKS ProgressHooks(std::uint32_t sectorSize) {
+  RESCUEHOOKS hooks;
+  hooks.goOn = [] { return Running(); };
+  hooks.report = [sectorSize](const RESCUEPROGRESS& progress) {
+    Host().Notify(WM_PROGRESS, progress.SettledBytes() / sectorSize, progress.size / sectorSize);
+    Host().Notify(WM_IMAGING_STATUS, reinterpret_cast<std::uintptr_t>(&progress), 0);
+  };
+  return hooks;
 }
 
 }  // namespace
@@ -121,7 +89,7 @@ std::uint64_t ImageSectorCount(std::uint64_t totalSectors) {
   return chunks * IMAGE_CHUNK_SECTORS;
 }
 
-int CreateDriveImage(const std::string& destinationPath, IMAGERESULT* resultOut) {
+int CreateDriveImage(const std::string& destinationPath, IMAGERESULT* resultOut, const IMAGINGCHOICE& choice) {
   IMAGERESULT ignored;
   IMAGERESULT& result = resultOut != nullptr ? *resultOut : ignored;
   result = IMAGERESULT{};
@@ -129,24 +97,31 @@ int CreateDriveImage(const std::string& destinationPath, IMAGERESULT* resultOut)
   const bool open = volume != nullptr && session.device.IsOpen();
   const std::uint32_t sectorSize = open ? volume->Geometry().bytesPerSector : 0;
   if (sectorSize == 0) {
-    ReportFailure(result, "Cannot read", open ? "a source without sectors" : "the source", EBADF);
+    const char* what = open ? "a source without sectors" : "the source";
+    ReportFailure(result, EBADF, std::string("Cannot read ") + what + ": " + platform::SystemErrorText(EBADF));
     return 0;
   }
-  platform::OutputFile file;
-  if (int error = file.Create(destinationPath); error != 0) {
-    ReportFailure(result, "Cannot create", destinationPath, error);
+  if (std::optional<std::string> hazard = DestinationHazardOf(destinationPath)) {
+    ReportFailure(result, EINVAL, *hazard);
     return 0;
   }
-  ImageCopy copy(*volume, file, sectorSize, result);
-  int completed = CopyAllChunks(copy, volume->Geometry().totalSectors);
-  int finishError = file.Finish();
-  if (completed && finishError != 0) {
-    ReportFailure(result, "Cannot write", destinationPath, finishError);
-    completed = 0;
-  } else if (result.error != 0) {
-    ReportFailure(result, "Cannot write", destinationPath, result.error);
-  }
-  if (!completed) platform::RemoveFile(destinationPath);
-  ReportUnreadable(result, copy.FirstReadError());
-  return completed;
+  // A disk is read past its cache, so a failing read-ahead does not take the
+  // good sectors around a bad one down with it.
+  const SourceView& view = volume->Device();
+  std::unique_ptr<platform::SourceDevice> uncached = platform::OpenUncached(*view.Device());
+  VolumeWindow source(view, uncached != nullptr ? *uncached : *view.SharedDevice(),
+                      volume->Geometry().volumeStartSector * sectorSize);
+  const std::uint64_t imageSectors = ImageSectorCount(volume->Geometry().totalSectors);
+  RESCUEREQUEST request;
+  request.imagePath = destinationPath;
+  request.imageBytes = imageSectors * sectorSize;
+  request.sourceBytes = std::min(request.imageBytes, source.SizeInBytes());
+  request.resume = choice.resume;
+  request.retries = choice.retries;
+  RESCUEOUTCOME outcome = RescueImage(source, request, ProgressHooks(sectorSize));
+  Summarise(outcome, source.SectorSize() != 0 ? source.SectorSize() : 512, imageSectors, result);
+  if (outcome.ran) result.mapPath = MapPathFor(destinationPath);
+  if (outcome.end == RESCUEOUTCOME::End::Failed) ReportFailure(result, outcome.error, outcome.errorText);
+  if (outcome.end == RESCUEOUTCOME::End::Finished) ReportUnreadable(result, outcome.firstReadError);
+  return outcome.end == RESCUEOUTCOME::End::Finished ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 // asks them in this order: a boot sector that passes as FAT16 is FAT16.
 #include <array>
 
+#include "engine/exfat/exfat_file_system.h"
 #include "engine/scan/fat_file_system.h"
 #include "engine/scan/ntfs_file_system.h"
 #include "engine/volume/file_system.h"
@@ -11,8 +12,9 @@ namespace {
 const FatFileSystem kFat16(FS_FAT16);
 const FatFileSystem kFat32(FS_FAT32);
 const NtfsFileSystem kNtfs;
+const ExfatFileSystem kExfat;
 
-const std::array<const FileSystem*, 3> kFileSystems = {&kFat16, &kFat32, &kNtfs};
+const std::array<const FileSystem*, 4> kFileSystems = {&kFat16, &kFat32, &kNtfs, &kExfat};
 
 }  // namespace
 

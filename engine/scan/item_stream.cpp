@@ -45,3 +45,8 @@ std::unique_ptr<ItemStream> OpenItemStream(const Volume& volume, const NODE& ite
   if (item.IsFolder() || volume.Driver() == nullptr) return std::make_unique<PieceListStream>(std::vector<DATAPIECE>{});
   return volume.Driver()->OpenStream(volume, item);
 }
+
+std::string DescribeItemRead(const NODE& item) {
+  if (item.volume == nullptr || item.volume->Driver() == nullptr || !item.volume->Device().IsOpen()) return {};
+  return item.volume->Driver()->DescribeRead(*item.volume, item);
+}

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/volume/node.h"
@@ -52,6 +53,11 @@ class PieceListStream final : public ItemStream {
 // signature search) located it; an empty stream for folders and items of
 // no known origin.
 std::unique_ptr<ItemStream> OpenItemStream(const Volume& volume, const NODE& item);
+
+// How item's data is read, in words, where its file system has more than one
+// way ("read along its FAT chain, ..."); "" otherwise and for an item that
+// knows no volume.
+std::string DescribeItemRead(const NODE& item);
 
 // A piece of sectors: length bytes from firstSector on.
 DATAPIECE DiskPiece(std::uint64_t firstSector, std::uint64_t length);

@@ -5,8 +5,8 @@
 //   L (2) and the source name (2L), VOLUMEINFO (71),
 //   the root's NODERECORD (44), M (2) and the root's name (2M),
 //   then the groups of the tree. A group is every child of one folder in
-//   sibling order, each as NODERECORD, K (2), name (2K) and, on FS_NONE and
-//   FS_NTFS volumes, its LOCATIONRECORDs. The root's group comes first; after a
+//   sibling order, each as NODERECORD, K (2), name (2K) and, on FS_NONE,
+//   FS_NTFS and FS_EXFAT volumes, its LOCATIONRECORDs. The root's group comes first; after a
 //   group come, for each of its members with children in sibling order, that
 //   member's group and all groups below it (depth first).
 #include <array>

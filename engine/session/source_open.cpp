@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "engine/imaging/unread_bytes.h"
 #include "engine/session/session.h"
 #include "engine/volume/item_tree.h"
 #include "engine/volume/volume_info.h"
@@ -21,6 +22,19 @@ void ReportOpenFailure(const std::string& path, int error) {
   Host().ShowMessage(text, "Error", platform::MessageIcon::Error);
 }
 
+// An image made by Create Image has a map beside it saying which of its
+// bytes were never read from the drive; reads of those then report them
+// unread, so scans and saves know what is missing instead of taking zeros
+// for data.
+void AttachImageMap(const std::string& path) {
+  UNREADBYTES unread = LoadUnreadBytes(path);
+  if (!unread.problem.empty()) {
+    Host().ShowMessage(unread.problem + "\nWhich of the image's bytes could not be read is not known.", "Warning",
+                       platform::MessageIcon::Warning);
+  }
+  if (unread.hasMap && !unread.extents.empty()) session.device = session.device.WithUnreadMap(UnreadMapOf(unread));
+}
+
 bool OpenDevice(const std::u16string& path) {
   std::string utf8 = Utf16ToUtf8(path);
   if (path.empty()) {
@@ -34,6 +48,7 @@ bool OpenDevice(const std::u16string& path) {
     return false;
   }
   session.device = SourceView(std::shared_ptr<platform::SourceDevice>(std::move(opened.device)));
+  if (!session.device.Device()->IsBlockDevice()) AttachImageMap(utf8);
   return true;
 }
 

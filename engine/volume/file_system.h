@@ -7,12 +7,14 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "engine/volume/byte_reader.h"
 #include "engine/volume/node.h"
 #include "engine/volume/volume_geometry.h"
 
 class Volume;
+class SourceView;
 class ItemStream;
 class IntactJudge;
 struct SCANJOB;
@@ -32,6 +34,13 @@ class FileSystem {
   // The geometry of a volume whose boot sector is bootSector at sector
   // startSector of its device; nothing when this file system does not own it.
   virtual std::optional<VOLUMEGEOMETRY> Recognise(ByteSpan bootSector, std::uint64_t startSector) const = 0;
+  // The geometry from the copy of the boot record the file system keeps
+  // near its start, for a volume at startSector (in sectors of sectorBytes)
+  // whose boot sector is damaged; nothing when it keeps none there.
+  virtual std::optional<VOLUMEGEOMETRY> RecogniseBackup(const SourceView& /*device*/, std::uint64_t /*startSector*/,
+                                                        std::uint32_t /*sectorBytes*/) const {
+    return std::nullopt;
+  }
   // Reads what scans and reads need beyond the geometry; false when the
   // volume cannot be used.
   virtual bool Load(Volume& volume) const = 0;
@@ -45,6 +54,9 @@ class FileSystem {
   virtual DataIntactness JudgeIntact(IntactJudge& judge, const NODE& item) const = 0;
   // Whether scan-information files keep the items' locations.
   virtual bool StoresLocations() const = 0;
+  // How the item's data is read, when the file system has more than one way
+  // and which one applies depends on what is left on the disk; "" otherwise.
+  virtual std::string DescribeRead(const Volume& /*volume*/, const NODE& /*item*/) const { return {}; }
 };
 
 // The registered file systems, in the order recognition asks them.

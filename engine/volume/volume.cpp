@@ -71,13 +71,23 @@ std::optional<VOLUMEGEOMETRY> RecogniseBootSector(std::span<const std::uint8_t> 
 
 namespace {
 
+// The geometry of the boot sector at sector (of sectorBytes) of device for a
+// volume that starts at startSector. A volume counts its start in its own
+// sectors, which may be larger than the device's (a 4096-byte exFAT volume
+// in an image file); one that does not begin on such a sector has no start.
 std::optional<VOLUMEGEOMETRY> RecogniseAt(const SourceView& device, std::uint64_t sector, std::uint64_t sectorBytes,
                                           std::uint64_t startSector) {
   std::array<std::uint8_t, kBootSectorBytes> boot{};
   std::uint64_t offset = 0;
+  std::uint64_t startBytes = 0;
   if (__builtin_mul_overflow(sector, sectorBytes, &offset)) return std::nullopt;
+  if (__builtin_mul_overflow(startSector, sectorBytes, &startBytes)) return std::nullopt;
   if (!device.Read(offset, boot).Clean()) return std::nullopt;
-  return RecogniseBootSector(boot, startSector);
+  std::optional<VOLUMEGEOMETRY> geometry = RecogniseBootSector(boot, startSector);
+  const std::uint64_t own = geometry ? geometry->bytesPerSector : sectorBytes;
+  if (own == 0 || own == sectorBytes) return geometry;
+  if (startBytes % own != 0) return std::nullopt;
+  return RecogniseBootSector(boot, startBytes / own);
 }
 
 std::unique_ptr<Volume> Loaded(std::unique_ptr<Volume> volume) {
@@ -92,6 +102,9 @@ std::unique_ptr<Volume> OpenVolumeAt(const SourceView& device, std::uint64_t sta
   const std::uint64_t unit = sectorBytes != 0 ? sectorBytes : device.SectorSize();
   std::optional<VOLUMEGEOMETRY> geometry = RecogniseAt(device, startSector, unit, startSector);
   if (!geometry && alternateSector != 0) geometry = RecogniseAt(device, alternateSector, unit, startSector);
+  for (const FileSystem* fileSystem : FileSystems()) {
+    if (!geometry) geometry = fileSystem->RecogniseBackup(device, startSector, static_cast<std::uint32_t>(unit));
+  }
   if (!geometry) return nullptr;
   geometry->alternateBootSector = alternateSector;
   return Loaded(std::make_unique<Volume>(device, *geometry));

@@ -10,18 +10,20 @@
 struct VOLUMEGEOMETRY {
   std::uint8_t fileSystemKind = FS_NONE;   // a FileSystemKind
   std::uint16_t bytesPerSector = 0;        // the volume's own sector size; the device's for a whole disk
-  std::uint8_t sectorsPerCluster = 0;
+  std::uint32_t sectorsPerCluster = 0;      // exFAT clusters reach 65,536 sectors
   std::uint64_t volumeStartSector = 0;     // sector of the boot sector
   std::uint64_t alternateBootSector = 0;   // second place to look for the boot sector; 0 = none
   std::uint64_t totalSectors = 0;          // of the volume (of the disk for a whole disk)
-  std::uint64_t volumeSerialNumber = 0;    // NTFS only
-  // FAT
+  std::uint64_t volumeSerialNumber = 0;    // NTFS and exFAT
+  // FAT and exFAT (whose cluster heap dataSector is)
   std::uint64_t fat1Sector = 0;            // first sector of the first FAT
   std::uint64_t fat2Sector = 0;            // first sector of the second FAT
   std::uint64_t dataSector = 0;            // first sector after the FATs
   std::uint32_t fatEntryCount = 0;         // entries one FAT holds
   std::uint32_t sectorsPerFat = 0;         // all of it, also on FAT32
   std::uint8_t fatKind = 0;                // 1 FAT16, 2 FAT32; also the FAT root's id
+  // exFAT
+  std::uint32_t rootCluster = 0;           // first cluster of the root directory; also the root's id
   // NTFS
   std::uint64_t mftCluster = 0;
   std::uint64_t mftMirrorCluster = 0;

@@ -19,8 +19,14 @@ enum FileSystemKind : std::uint8_t {
   FS_FAT16 = 1,
   FS_FAT32 = 2,
   FS_NTFS = 3,
+  FS_EXFAT = 5,
 };
 
+// An exFAT volume keeps its layout in the FAT fields: fat1Sector and
+// fat2Sector (0 with one FAT) are its FATs, dataSector its cluster heap,
+// fatEntryCount its clusters plus the two reserved entries, sectorsPerFat the
+// low 16 bits of one FAT's length, volumeSerialNumber its 32-bit serial; the
+// cluster size and root directory have their own exFAT fields below.
 #pragma pack(push, 1)
 struct VOLUMEINFO {
   std::uint64_t alternateBootSector;  // @0  second place to look for the boot sector; 0 = none
@@ -46,10 +52,16 @@ struct VOLUMEINFO {
   };
   std::uint32_t fatEntryCount;        // @56 FAT: number of FAT entries, bound for a cluster number
   std::uint16_t sectorsPerFat;        // @60 FAT: sectors per FAT (FAT32: low 16 bits)
-  std::uint8_t fatKind;               // @62 1 FAT16, 2 FAT32, 0 otherwise; also the FAT root's id
-  std::uint32_t reserved;             // @63 always 0
+  union {
+    std::uint8_t fatKind;             // @62 1 FAT16, 2 FAT32, 0 otherwise; also the FAT root's id
+    std::uint8_t clusterShift;        // @62 exFAT: sectors per cluster as a power of two
+  };
+  union {
+    std::uint32_t reserved;           // @63 always 0 but on exFAT
+    std::uint32_t rootCluster;        // @63 exFAT: first cluster of the root directory
+  };
   std::uint16_t bytesPerSector;       // @67
-  std::uint8_t sectorsPerCluster;     // @69
+  std::uint8_t sectorsPerCluster;     // @69 exFAT: 0 when a cluster holds more than 255 sectors
   std::uint8_t fileSystemKind;        // @70 a FileSystemKind
 };
 #pragma pack(pop)
@@ -69,10 +81,12 @@ static_assert(offsetof(VOLUMEINFO, sectorsPerIndexRecord) == 53);
 static_assert(offsetof(VOLUMEINFO, fatEntryCount) == 56);
 static_assert(offsetof(VOLUMEINFO, sectorsPerFat) == 60);
 static_assert(offsetof(VOLUMEINFO, fatKind) == 62);
+static_assert(offsetof(VOLUMEINFO, clusterShift) == 62);
 static_assert(offsetof(VOLUMEINFO, reserved) == 63);
+static_assert(offsetof(VOLUMEINFO, rootCluster) == 63);
 static_assert(offsetof(VOLUMEINFO, bytesPerSector) == 67);
 static_assert(offsetof(VOLUMEINFO, sectorsPerCluster) == 69);
 static_assert(offsetof(VOLUMEINFO, fileSystemKind) == 70);
 
-// The name a file-system kind is shown under ("FAT16", "FAT32", "NTFS", "none").
+// The name a file-system kind is shown under ("FAT16", "FAT32", "NTFS", "exFAT", "none").
 const char* FileSystemName(std::uint8_t fileSystemKind);

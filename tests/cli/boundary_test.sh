@@ -88,7 +88,9 @@ truncate -s 4G "$big" && mkfs.vfat -F 32 "$big" >/dev/null
 for signal in TERM HUP; do
   stop_with $signal 'test -s "$dir/big-$signal.qvi"' image "$big" "$dir/big-$signal.qvi"
   check "SIGTERM/SIGHUP ($signal) during image exits 130" test $status -eq 130
-  check "SIGTERM/SIGHUP ($signal) during image leaves no partial image" test ! -e "$dir/big-$signal.qvi"
+  # The partial image stays to be gone on with; its map says the imaging did not end.
+  check "SIGTERM/SIGHUP ($signal) during image marks the partial image by its map" \
+    test "$(grep -v '^#' "$dir/big-$signal.qvi.map" | head -1 | awk '{print $2}')" = "?"
 done
 head -c 150000000 /dev/zero | tr '\0' 'x' >"$dir/large.bin"
 mcopy -i "$big" "$dir/large.bin" ::LARGE.BIN && mdel -i "$big" ::LARGE.BIN

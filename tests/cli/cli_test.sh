@@ -14,7 +14,7 @@ out=$("$cli" info "$dir/fat32.img"); status=$?
 check "info on FAT32 prints the kind" grep -q '^fileSystem: FAT32$' <<<"$out"
 err=$("$cli" info "$dir/noise.img" 2>&1 >/dev/null); status=$?
 check "unrecognised source exits 1" test $status -eq 1
-check "unrecognised source says why" grep -q 'no FAT16, FAT32 or NTFS volume' <<<"$err"
+check "unrecognised source says why" grep -q 'holds no FAT16, FAT32, NTFS or exFAT volume' <<<"$err"
 err=$("$cli" info "$dir/missing.img" 2>&1 >/dev/null); status=$?
 check "missing source exits 1" test $status -eq 1
 check "missing source gives the system's text" grep -q 'No such file or directory' <<<"$err"

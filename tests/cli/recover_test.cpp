@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 
+#include "tests/support/failing_disk.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tools.h"
 
@@ -164,6 +165,39 @@ TEST_P(FatRecoverTest, SelectionScanInformationAndBadDestinations) {
   EXPECT_NE(result.output.find("Not a directory"), std::string::npos) << result.output;
   EXPECT_EQ(RunTool({BuiltProgram("retrova-cli").string(), "recover", image.string()}).status, 2);
   EXPECT_TRUE(Take(image) == before) << "the source changed";
+}
+
+// Recovering straight from a failing disk: an unreadable sector under two of
+// the files costs those files that sector's bytes (written as zeros) and
+// nothing else; the save goes on, names both files and sums them up.
+TEST_P(FatRecoverTest, FromAFailingDiskUnreadableSectorsBecomeZerosAndTheSaveGoesOn) {
+  const Bytes volume = Slurp(image);
+  std::map<std::string, std::size_t> hit = {{"Holiday Photo.jpg", 100}, {"Trip 2020/Day One.raw", 3}};  // piece lost
+  std::vector<BadBytes> bad;
+  for (const auto& [name, piece] : hit) {
+    const Bytes& bytes = files[name];
+    const auto wanted = bytes.begin() + static_cast<std::ptrdiff_t>(piece * 512);
+    const auto found = std::search(volume.begin(), volume.end(), wanted, wanted + 512);
+    ASSERT_NE(found, volume.end()) << name;
+    const auto offset = static_cast<std::uint64_t>(found - volume.begin());
+    ASSERT_EQ(offset % 512, 0u) << name;
+    bad.push_back({offset + 200, 1});
+  }
+  FailingDisk disk(image, bad);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  fs::create_directory(dir / "out");
+  ToolResult result = RunTool({BuiltProgram("retrova-cli").string(), "recover", disk.File().string(), "--to",
+                               (dir / "out").string()});
+  ASSERT_EQ(result.status, 0) << result.output;
+  for (auto [name, bytes] : files) {
+    if (name == "Kept/live.txt") continue;
+    if (const auto lost = hit.find(name); lost != hit.end()) {
+      std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(lost->second * 512), 512, 0);
+      EXPECT_NE(result.output.find(name + ": 512 bytes unread"), std::string::npos) << result.output;
+    }
+    EXPECT_EQ(Slurp(dir / "out/#" / name), bytes) << name;
+  }
+  EXPECT_NE(result.output.find("unread: 2 files, 1024 bytes written as zeros"), std::string::npos) << result.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Fat, FatRecoverTest, ::testing::Values(16, 32),

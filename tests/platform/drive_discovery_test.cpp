@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "engine/volume/drive_discovery.h"
+#include "engine/volume/file_system.h"
+#include "engine/volume/volume.h"
 #include "engine/volume/wide_text.h"
 #include "platform/drive_discovery/linux_block_info.h"
 #include "tests/support/temp_dir.h"
@@ -325,36 +327,62 @@ class LoopDevice {
   std::string path_;
 };
 
-TEST(DriveDiscoveryOnThisMachine, FindsALoopDeviceHoldingFat) {
+// A card formatted as FAT and as exFAT is discovered as a disk with one
+// volume, named as libblkid names its file system, and the volume the wizard
+// would offer opens as that file system.
+TEST(DriveDiscoveryOnThisMachine, FindsALoopDeviceHoldingFatOrExfat) {
   if (::geteuid() != 0) GTEST_SKIP() << "attaching a loop device needs root";
-  if (!HaveTool("losetup") || !HaveTool("mkfs.vfat")) GTEST_SKIP() << "losetup or mkfs.vfat is not installed";
-  TempDir dir;
-  fs::path image = dir / "card.img";
-  MakeSparseFile(image, 8 << 20);
-  MustRun({"mkfs.vfat", "-n", "LOOPVOL", "-i", "DEADBEEF", image.string()});
-  LoopDevice loop(image);
-  if (loop.path().empty()) GTEST_SKIP() << "no loop device could be attached here";
+  struct Card {
+    std::vector<std::string> format;  // the image's path is added
+    const char* blkidName;
+    const char* engineName;  // what the engine opens it as; null where it is not asked (FAT12)
+    const char* serial;
+  };
+  const Card cards[] = {
+      {{"mkfs.vfat", "-n", "LOOPVOL", "-i", "DEADBEEF"}, "vfat", nullptr, "DEAD-BEEF"},
+      {{"mkfs.exfat", "-L", "LOOPVOL"}, "exfat", "exFAT", nullptr},
+  };
+  for (const Card& card : cards) {
+    if (!HaveTool("losetup") || !HaveTool(card.format[0])) {
+      GTEST_SKIP() << "losetup or " << card.format[0] << " is not installed";
+    }
+    TempDir dir;
+    fs::path image = dir / "card.img";
+    MakeSparseFile(image, 8 << 20);
+    std::vector<std::string> format = card.format;
+    format.push_back(image.string());
+    MustRun(format);
+    LoopDevice loop(image);
+    if (loop.path().empty()) GTEST_SKIP() << "no loop device could be attached here";
 
-  DRIVERECORDS records;
-  DiscoverDrives(records);
-  std::size_t index = records.disks.size();
-  for (std::size_t i = 0; i < records.disks.size(); ++i) {
-    if (records.disks[i].devicePath == loop.path()) index = i;
+    DRIVERECORDS records;
+    DiscoverDrives(records);
+    std::size_t index = records.disks.size();
+    for (std::size_t i = 0; i < records.disks.size(); ++i) {
+      if (records.disks[i].devicePath == loop.path()) index = i;
+    }
+    ASSERT_LT(index, records.disks.size()) << loop.path() << " was not discovered";
+    const PHYSICALMEDIA& disk = records.disks[index];
+    EXPECT_EQ(U8(disk.name), "Disk # " + std::to_string(index) + " (8.00 MB)");
+    EXPECT_EQ(U8(disk.size), "8388608");
+    EXPECT_EQ(U8(disk.model), image.string());
+    ASSERT_EQ(disk.partitionCount, 1);
+    RecordRange partitions = PartitionsOfDisk(records, index);
+    ASSERT_EQ(records.partitions.at(partitions.first).volumeCount, 1);
+    const PARTITIONLOGICALVOLUMES& volume = records.volumes.at(VolumesOfPartition(records, partitions.first).first);
+    EXPECT_EQ(volume.devicePath, loop.path());
+    EXPECT_EQ(U8(volume.volumeName), "LOOPVOL");
+    EXPECT_EQ(U8(volume.fileSystem), card.blkidName);
+    if (card.serial != nullptr) EXPECT_EQ(U8(volume.serialNumber), card.serial);
+    EXPECT_EQ(PhysicalDiskPath(static_cast<int>(index)), loop.path());
+    if (card.engineName == nullptr) continue;
+    platform::OpenResult opened = platform::OpenSourceDevice(volume.devicePath);
+    ASSERT_NE(opened.device, nullptr);
+    const std::unique_ptr<Volume> recognised =
+        OpenVolumeAt(SourceView(std::shared_ptr<platform::SourceDevice>(std::move(opened.device))), 0);
+    ASSERT_NE(recognised, nullptr) << card.blkidName;
+    EXPECT_STREQ(recognised->Driver()->Name(), card.engineName);
   }
-  ASSERT_LT(index, records.disks.size()) << loop.path() << " was not discovered";
-  const PHYSICALMEDIA& disk = records.disks[index];
-  EXPECT_EQ(U8(disk.name), "Disk # " + std::to_string(index) + " (8.00 MB)");
-  EXPECT_EQ(U8(disk.size), "8388608");
-  EXPECT_EQ(U8(disk.model), image.string());
-  ASSERT_EQ(disk.partitionCount, 1);
-  RecordRange partitions = PartitionsOfDisk(records, index);
-  ASSERT_EQ(records.partitions.at(partitions.first).volumeCount, 1);
-  const PARTITIONLOGICALVOLUMES& volume = records.volumes.at(VolumesOfPartition(records, partitions.first).first);
-  EXPECT_EQ(volume.devicePath, loop.path());
-  EXPECT_EQ(U8(volume.volumeName), "LOOPVOL");
-  EXPECT_EQ(U8(volume.fileSystem), "vfat");
-  EXPECT_EQ(U8(volume.serialNumber), "DEAD-BEEF");
-  EXPECT_EQ(PhysicalDiskPath(static_cast<int>(index)), loop.path());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# retrova-cli over real FAT16, FAT32 and NTFS images whose metadata was
+# retrova-cli over real FAT16, FAT32, NTFS and exFAT images whose metadata was
 # damaged at random (fixed seeds): every scan, and every recovery where the
 # command exists, ends within a time bound without a crash or a sanitizer
 # report, answers 0 or 1, prints valid JSON when it answers 0, writes nothing
@@ -21,7 +21,9 @@ failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 
 # Byte ranges of the metadata: the boot area, FATs and first directories of
-# FAT; the boot sector, the first 64 records of the table and its mirror on NTFS.
+# FAT; the boot sector, the first 64 records of the table and its mirror on
+# NTFS; the main boot region (so the backup is tried), the FAT and the heap's
+# first clusters (bitmap, up-case table, root and the folders) on exFAT.
 metadata_ranges() {
   "$cli" info "$1" --json | python3 -c '
 import json, sys
@@ -29,6 +31,9 @@ v = json.load(sys.stdin)["volume"]
 b = v["bytesPerSector"]
 if sys.argv[1].startswith("fat"):
     print("0:%d" % (v["dataSector"] * b + 65536))
+elif sys.argv[1] == "exfat":
+    fat, heap = v["fat1Sector"] * b, v["dataSector"] * b
+    print("0:%d %d:%d %d:%d" % (12 * b, fat, fat + v["sectorsPerFat"] * b, heap, heap + 262144))
 else:
     c = v["sectorsPerCluster"] * b
     table, mirror = v["mftCluster"] * c, v["mftMirrorCluster"] * c
@@ -80,8 +85,9 @@ make_files
 make_fat "$dir/pristine/fat16.img" 16 40M || { echo "cannot make a FAT16 image"; exit 1; }
 make_fat "$dir/pristine/fat32.img" 32 34M || { echo "cannot make a FAT32 image"; exit 1; }
 make_ntfs "$dir/pristine/ntfs.img" || { echo "cannot make an NTFS image"; exit 1; }
+make_exfat "$dir/pristine/exfat.img" || { echo "cannot make an exFAT image"; exit 1; }
 declare -A ranges
-for kind in fat16 fat32 ntfs; do
+for kind in fat16 fat32 ntfs exfat; do
   ranges[$kind]=$(metadata_ranges "$dir/pristine/$kind.img" "$kind")
   [ -n "${ranges[$kind]}" ] || { echo "cannot read the layout of the $kind image"; exit 1; }
   echo "$kind metadata damaged in bytes ${ranges[$kind]}"
@@ -91,7 +97,7 @@ echo "sources read through: $protection"
 can_recover=no
 if recover_exists; then can_recover=yes; else echo "note: this build has no recover command; scans only"; fi
 
-for kind in fat16 fat32 ntfs; do
+for kind in fat16 fat32 ntfs exfat; do
   for n in $(seq 1 "$variants"); do damage_and_run "$kind" "$n"; done
   echo "$kind: $variants damaged variants done"
 done

@@ -1,4 +1,4 @@
-# Sourced by the robustness tests: real FAT and NTFS images with live and
+# Sourced by the robustness tests: real FAT, NTFS and exFAT images with live and
 # deleted files. The caller sets dir (a scratch folder) and files (where
 # make_files puts the files the images hold).
 
@@ -30,3 +30,19 @@ make_ntfs() {  # image; files and deletions only where ntfs-3g can mount it
   fi
 }
 
+
+make_exfat() {  # image; files and deletions only where a loop device and exfat-fuse can mount it
+  truncate -s 32M "$1" && mkfs.exfat -c 4K "$1" >/dev/null 2>&1 || return 1
+  mkdir -p "$dir/mnt"
+  local loop=""
+  if [ "$(id -u)" = 0 ] && [ -e /dev/fuse ] && command -v mount.exfat-fuse >/dev/null &&
+    loop=$(losetup -f --show "$1" 2>/dev/null) && mount.exfat-fuse "$loop" "$dir/mnt" 2>/dev/null; then
+    cp -r "$files/." "$dir/mnt/" && mkdir "$dir/mnt/gone" && cp "$files/docs/noise.bin" "$files/numbers.txt" "$dir/mnt/gone/"
+    rm -r "$dir/mnt/gone" "$dir/mnt/docs/tiny.txt"
+    umount "$dir/mnt"
+  else
+    echo "note: no loop device or exfat-fuse mount here; the exFAT image holds only its tables"
+  fi
+  [ -n "$loop" ] && losetup -d "$loop"
+  return 0
+}

@@ -15,8 +15,10 @@ std::optional<std::string> MountsUnavailable() {
   return std::nullopt;
 }
 
-LoopDevice::LoopDevice(const std::filesystem::path& file, std::uint64_t offset, std::uint64_t sizeLimit) {
+LoopDevice::LoopDevice(const std::filesystem::path& file, std::uint64_t offset, std::uint64_t sizeLimit,
+                       std::uint32_t sectorSize) {
   std::vector<std::string> argv{"losetup", "-f", "--show"};
+  if (sectorSize != 0) argv.insert(argv.end(), {"--sector-size", std::to_string(sectorSize)});
   if (offset != 0) argv.insert(argv.end(), {"-o", std::to_string(offset)});
   if (sizeLimit != 0) argv.insert(argv.end(), {"--sizelimit", std::to_string(sizeLimit)});
   argv.push_back(file.string());
@@ -24,6 +26,9 @@ LoopDevice::LoopDevice(const std::filesystem::path& file, std::uint64_t offset, 
   std::string shown = attached.output;
   if (attached.status != 0) std::fprintf(stderr, "losetup failed: %s\n", shown.c_str());
   while (!shown.empty() && (shown.back() == '\n' || shown.back() == ' ')) shown.pop_back();
+  // A warning (a read-only file is attached read-only) may come before the device.
+  const std::size_t lastLine = shown.find_last_of('\n');
+  if (lastLine != std::string::npos) shown.erase(0, lastLine + 1);
   if (shown.rfind("/dev/", 0) == 0) path_ = shown;
 }
 

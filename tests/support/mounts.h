@@ -11,10 +11,12 @@
 // Why these tests cannot run here, or nothing when they can.
 std::optional<std::string> MountsUnavailable();
 
-// A loop device over file (or over the stretch from offset, sizeLimit bytes long).
+// A loop device over file (or over the stretch from offset, sizeLimit bytes
+// long), with logical sectors of sectorSize bytes (0: losetup's own choice).
 class LoopDevice {
  public:
-  explicit LoopDevice(const std::filesystem::path& file, std::uint64_t offset = 0, std::uint64_t sizeLimit = 0);
+  explicit LoopDevice(const std::filesystem::path& file, std::uint64_t offset = 0, std::uint64_t sizeLimit = 0,
+                      std::uint32_t sectorSize = 0);
   ~LoopDevice();
   LoopDevice(const LoopDevice&) = delete;
   LoopDevice& operator=(const LoopDevice&) = delete;

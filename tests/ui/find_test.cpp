@@ -8,9 +8,12 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <map>
 
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
+#include "tests/engine/exfat/exfat_test_image.h"
+#include "tests/support/tools.h"
 #include "tests/ui/browser/browser_tree_builder.h"
 #include "tests/ui/support/fat_fixture.h"
 #include "tests/ui/support/scripted_boxes.h"
@@ -293,6 +296,39 @@ class FindTest : public QObject {
     QVERIFY(tip(deleted).contains(QStringLiteral("deleted")));
   }
 
+  // An image whose map says a deleted file's sector was never read: the
+  // file's tooltip counts its bytes that are missing.
+  void contentsTooltipCountsTheBytesAnImagingCouldNotRead() {
+    QTemporaryDir folder;
+    const QString image = MakeSmallFatImage(folder);
+    if (image.isEmpty()) QSKIP("mkfs.vfat or mtools is not available");
+    QFile file(image);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const qint64 imageBytes = file.size();
+    const qint64 noteAt = file.readAll().indexOf("holiday plans\n");
+    QVERIFY(noteAt > 0 && noteAt % 512 == 0);
+    const QByteArray map = QString::asprintf("0 + 1\n0 %lld +\n%lld 512 -\n%lld %lld +\n", noteAt, noteAt, noteAt + 512,
+                                             imageBytes - noteAt - 512).toLatin1();
+    QVERIFY(WriteTextFile(image + QStringLiteral(".map"), map));
+    ScriptedMessageBoxes boxes;
+    CMainFrame frame(FrameHooks{}, RealEngineEntryPoints());
+    QCOMPARE(OpenSource(0, SOURCE_IMAGE_FILE, image.toStdU16String()), 1);
+    frame.runner().currentLogEntry = std::make_unique<LOGENTRY>();
+    QCOMPARE(frame.RunOperation(OP_FAST_FILE_SEARCH), 0);
+    ContentsListModel& list = frame.contentsList().listModel();
+    int notes = 0;
+    for (int row = 0; row < list.rowCount(); ++row) {
+      const NODE* node = list.NodeAt(row);
+      const bool note = QString::fromStdU16String(node->name).endsWith(QStringLiteral("OTE.TXT"));
+      notes += note ? 1 : 0;
+      const QString tip = RowTooltip(list, node);
+      QVERIFY2(tip.contains(QStringLiteral("14 bytes of its data could not be read")) == note, qPrintable(tip));
+    }
+    QCOMPARE(notes, 1);
+    frame.ClearResultViews();
+    ResetEngine();
+  }
+
   // A deleted file's tooltip says whether its clusters are still free, and
   // says it again after another file took them and the views were rebuilt.
   void contentsTooltipJudgesDeletedDataOnARealImage() {
@@ -326,6 +362,40 @@ class FindTest : public QObject {
     frame.RebuildFolderTree();
     QVERIFY(RowTooltip(list, note).contains(QStringLiteral("may have been overwritten since")));
     QCOMPARE(recoverability(), QStringLiteral("Not judged"));
+    frame.ClearResultViews();
+    ResetEngine();
+  }
+
+  // On exFAT, where a deleted file's data may be read three ways, its
+  // tooltip says which one applies.
+  void contentsTooltipSaysHowAnExfatFileIsRead() {
+    ExfatBuiltVolume volume;
+    if (!volume.Made()) QSKIP("mkfs.exfat is not available");
+    ExfatSetSpec chained = ExfatBuiltVolume::DeletedFile(u"chained.jpg", volume.FreeCluster(0), 5000);
+    chained.noFatChain = false;
+    volume.AddToRoot(ExfatBuiltVolume::DeletedFile(u"video.mp4", volume.FreeCluster(4), 5000));
+    volume.AddToRoot(chained);
+    QTemporaryDir folder;
+    const std::string image = folder.filePath(QStringLiteral("card.img")).toStdString();
+    WriteWholeFile(image, volume.Image());
+    ScriptedMessageBoxes boxes;
+    FrameHooks hooks;
+    InstallCommandHooks(hooks);
+    CMainFrame frame(hooks, RealEngineEntryPoints());
+    QCOMPARE(OpenSource(0, SOURCE_IMAGE_FILE, Utf8ToUtf16(image)), 1);
+    frame.runner().currentLogEntry = std::make_unique<LOGENTRY>();
+    QCOMPARE(frame.RunOperation(OP_FAST_FILE_SEARCH), 0);
+    ContentsListModel& list = frame.contentsList().listModel();
+    std::map<QString, QString> tips;
+    for (int row = 0; row < list.rowCount(); ++row) {
+      tips[QString::fromStdU16String(list.NodeAt(row)->name)] = RowTooltip(list, list.NodeAt(row));
+    }
+    const QString video = tips[QStringLiteral("video.mp4")];
+    QVERIFY2(video.contains(QStringLiteral("intact as far as can be told; "
+                                           "read as the one run of clusters its entry names")),
+             qPrintable(video));
+    QVERIFY2(tips[QStringLiteral("chained.jpg")].contains(QStringLiteral("its FAT chain being gone or taken")),
+             qPrintable(tips[QStringLiteral("chained.jpg")]));
     frame.ClearResultViews();
     ResetEngine();
   }

@@ -349,7 +349,7 @@ class FrameTest : public QObject {
       physicalSeen = frame->runner().physicalDriveFlag.load();
       return 1;
     };
-    calls.createDriveImage = [&](const std::u16string& path) {
+    calls.createDriveImage = [&](const std::u16string& path, const IMAGINGCHOICE&, IMAGERESULT&) {
       imagePath = path;
       return 1;
     };

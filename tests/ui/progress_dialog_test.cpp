@@ -4,6 +4,7 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include "engine/imaging/rescue_progress.h"
 #include "engine/session/session.h"
 #include "tests/ui/support/scripted_boxes.h"
 #include "tests/ui/support/ui_test.h"
@@ -126,6 +127,35 @@ class ProgressDialogTest : public QObject {
     QCOMPARE(dialog.percentageText(), QStringLiteral("3%"));
     QVERIFY(filledColumns() > threePercent);
     dialog.CloseProgress();
+  }
+
+  // An imaging says what it rescued and could not read, its pass, and its own
+  // read rate and time left, which the counted ones no longer replace.
+  void imagingShowsItsRescueFigures() {
+    CThreadControllerDialog dialog;
+    dialog.SetProgressUnit(ProgressUnit::Sectors, 512);
+    dialog.SetPhase(1, 1);
+    RESCUEPROGRESS progress;
+    progress.phase = RescuePhase::Scraping;
+    progress.rescued = 3ULL << 30;
+    progress.nonScraped = 2048;
+    progress.bad = 1536;
+    progress.failedAreas = 3;
+    progress.readRate = 52428800;  // 50 MiB/s
+    progress.secondsLeft = 3725;
+    dialog.SetImagingStatus(progress);
+    QCOMPARE(dialog.imagingText(), QStringLiteral("Rescued: 3.0 GB    Unreadable: 3.5 KB in 3 areas\nScraping failed blocks..."));
+    QCOMPARE(dialog.rateText(), QStringLiteral("Rate: 50.0 MB/s"));
+    QCOMPARE(dialog.timeLeftText(), QStringLiteral("about 01:02:05"));
+    dialog.SetProgress(20000, 100000);
+    dialog.OnTimer();
+    dialog.OnTimer();
+    QCOMPARE(dialog.rateText(), QStringLiteral("Rate: 50.0 MB/s"));
+    QCOMPARE(dialog.timeLeftText(), QStringLiteral("about 01:02:05"));
+    progress.secondsLeft.reset();
+    dialog.SetImagingStatus(progress);
+    QCOMPARE(dialog.rateText(), QStringLiteral("Rate: 50.0 MB/s"));
+    QCOMPARE(dialog.timeLeftText(), QStringLiteral("estimating..."));
   }
 };
 

@@ -265,7 +265,7 @@ class RunnerTest : public QObject {
     QCOMPARE(rebuilds, 0);
   }
 
-  void createImageEndsWithItsBoxAndDropsAStoppedImage_data() {
+  void createImageEndsWithItsBoxAndKeepsAStoppedImage_data() {
     QTest::addColumn<bool>("stop");
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("box");
@@ -276,7 +276,9 @@ class RunnerTest : public QObject {
                              << "Error";
   }
 
-  void createImageEndsWithItsBoxAndDropsAStoppedImage() {
+  // A stopped image stays for the imaging to go on with; the log row names
+  // what could not be read.
+  void createImageEndsWithItsBoxAndKeepsAStoppedImage() {
     QFETCH(bool, stop);
     QFETCH(QString, row);
     QFETCH(QString, box);
@@ -284,11 +286,16 @@ class RunnerTest : public QObject {
     QTemporaryDir folder;
     const QString imagePath = folder.filePath(QStringLiteral("drive.qvi"));
     EngineEntryPoints calls = FakeEntryPoints(*op);
-    calls.createDriveImage = [&](const std::u16string& path) {
+    IMAGINGCHOICE seenChoice;
+    calls.createDriveImage = [&](const std::u16string& path, const IMAGINGCHOICE& choice, IMAGERESULT& result) {
       QFile image(QString::fromStdU16String(path));
       image.open(QIODevice::WriteOnly);
       image.write("partial");
       image.close();
+      seenChoice = choice;
+      result.mapPath = QString::fromStdU16String(path + u".map").toStdString();
+      result.unreadableBytes = 4096;
+      result.unreadableAreas = 2;
       return op->Run();
     };
     frame->runner().SetEngineEntryPoints(calls);
@@ -299,12 +306,15 @@ class RunnerTest : public QObject {
     }
     frame->runner().currentLogEntry = Entry(QStringLiteral("Imaging Disk :sdb1,  Serial:1234"), QStringLiteral("To Location /tmp"));
     frame->runner().imagePath = imagePath.toStdU16String();
+    frame->runner().imageChoice = IMAGINGCHOICE{true, 0};
     QCOMPARE(frame->RunOperation(OP_CREATE_IMAGE), 0);
+    QVERIFY(seenChoice.resume);
     QCOMPARE(RowText(0), QStringLiteral("Imaging Disk :sdb1,  Serial:1234"));
     QCOMPARE(RowText(1), row);
+    QCOMPARE(RowDescription(1), QStringLiteral("To Location /tmp, unreadable: 4096 bytes in 2 areas"));
     QCOMPARE(boxes->shown.back().text, box);
     QCOMPARE(boxes->shown.back().caption, caption);
-    QCOMPARE(QFile::exists(imagePath), !stop);
+    QVERIFY(QFile::exists(imagePath));
     QCOMPARE(rebuilds, 0);
   }
 
@@ -316,7 +326,7 @@ class RunnerTest : public QObject {
     earlier.write("an image made last week");
     earlier.close();
     EngineEntryPoints calls = FakeEntryPoints(*op);
-    calls.createDriveImage = [](const std::u16string&) { return 0; };  // refuses to overwrite
+    calls.createDriveImage = [](const std::u16string&, const IMAGINGCHOICE&, IMAGERESULT&) { return 0; };  // refuses to overwrite
     frame->runner().SetEngineEntryPoints(calls);
     frame->runner().currentLogEntry = Entry(QStringLiteral("Imaging Disk :sdb1,  Serial:1"), QString());
     frame->runner().imagePath = imagePath.toStdU16String();

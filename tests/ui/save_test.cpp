@@ -14,6 +14,7 @@
 
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
+#include "tests/support/failing_disk.h"
 #include "tests/ui/support/fat_fixture.h"
 #include "tests/ui/support/scripted_boxes.h"
 #include "tests/ui/support/ui_test.h"
@@ -241,6 +242,45 @@ class SaveTest : public QObject {
     QCOMPARE(selected.size(), 1);
     QCOMPARE(selected.firstKey(), QStringLiteral("#/") + QString::fromStdU16String(keep->name));
     QCOMPARE(selected.first(), QByteArray("keep this one\n"));
+    frame.ClearResultViews();
+    ResetEngine();
+  }
+
+  // Save All from a failing disk whose sector under NOTE.TXT cannot be read:
+  // the note is saved as zeros, the other files whole, the save completes,
+  // and a warning names the note and its unread bytes.
+  void saveFromAFailingDiskWritesZerosAndGoesOn() {
+    QTemporaryDir folder;
+    const QString image = MakeSmallFatImage(folder);
+    if (image.isEmpty()) QSKIP("mkfs.vfat or mtools is not available");
+    QFile file(image);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const qint64 noteAt = file.readAll().indexOf("holiday plans\n");
+    QVERIFY(noteAt > 0 && noteAt % 512 == 0);
+    FailingDisk disk(image.toStdString(), {{static_cast<std::uint64_t>(noteAt) + 3, 1}});
+    if (!disk.Mounted()) QSKIP(disk.Why().c_str());
+    ScriptedMessageBoxes boxes;
+    const QString destination = folder.filePath(QStringLiteral("saved"));
+    QVERIFY(QDir().mkpath(destination));
+    FrameHooks hooks;
+    InstallCommandHooks(hooks, CommandOptions{[&](CMainFrame&) { return std::optional<std::string>(destination.toStdString()); }});
+    CMainFrame frame(hooks, RealEngineEntryPoints());
+    QCOMPARE(OpenSource(0, SOURCE_IMAGE_FILE, disk.File().u16string()), 1);
+    frame.runner().currentLogEntry = std::make_unique<LOGENTRY>();
+    QCOMPARE(frame.RunOperation(OP_FAST_FILE_SEARCH), 0);
+    SetSubtreeChecked(session.itemRoot, 1);
+    hooks.saveAllFiles(frame);
+    QVERIFY(boxes.shown.size() >= 2);
+    const ShownBox& warning = boxes.shown[boxes.shown.size() - 2];
+    QCOMPARE(warning.caption, QStringLiteral("Warning"));
+    QVERIFY2(warning.text.startsWith(QStringLiteral("1 saved file is not whole")), qPrintable(warning.text));
+    QVERIFY2(warning.text.contains(QStringLiteral("OTE.TXT: 14 bytes unread")), qPrintable(warning.text));
+    QCOMPARE(boxes.shown.back().text, QStringLiteral("Saving of data completed."));
+    const QMap<QString, QByteArray> saved = FilesBelow(destination);
+    QCOMPARE(saved.size(), 3);
+    QVERIFY(saved.values().contains(QByteArray("keep this one\n")));
+    QVERIFY(saved.values().contains(QByteArray("dear reader\n")));
+    QVERIFY(saved.values().contains(QByteArray(14, '\0')));
     frame.ClearResultViews();
     ResetEngine();
   }

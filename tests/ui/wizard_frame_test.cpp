@@ -354,12 +354,14 @@ class WizardFrameTest : public QObject {
   }
 
   // An imaging stopped at once (the run flag cleared before the copy's first
-  // block) leaves no image, and nothing is offered.
+  // read) leaves the image with a map that claims nothing of it, so it can be
+  // gone on with; it is not offered as an image to scan.
   void aStoppedImagingOffersNothing() {
     EngineEntryPoints calls = RealEngineEntryPoints();
-    calls.createDriveImage = [real = calls.createDriveImage](const std::u16string& path) {
+    calls.createDriveImage = [real = calls.createDriveImage](const std::u16string& path, const IMAGINGCHOICE& choice,
+                                                             IMAGERESULT& result) {
       session.runFlag.store(0);
-      return real(path);
+      return real(path, choice, result);
     };
     MakeFrame(std::move(calls));
     const QString copy = folder.filePath(QStringLiteral("stopped.qvi"));
@@ -373,7 +375,10 @@ class WizardFrameTest : public QObject {
     });
     QCOMPARE(wizardVerdict, QString());
     QCOMPARE(boxes->shown.back().text, QStringLiteral("Imaging of logical drive aborted."));
-    QVERIFY(!QFile::exists(copy));
+    QVERIFY(QFile::exists(copy));
+    QFile map(copy + QStringLiteral(".map"));
+    QVERIFY(map.open(QIODevice::ReadOnly));
+    QVERIFY(map.readAll().contains("?"));
     QVERIFY(frame->sessionImages().files().empty());
   }
 };

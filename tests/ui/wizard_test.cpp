@@ -89,6 +89,7 @@ class WizardTest : public QObject {
   RecordingHost engineHost;  // what the engine itself tells the user
   std::vector<LOGENTRY> sent;
   std::uint64_t freeBytes = 0;
+  bool keepsSparseFiles = false;
   QUrl helpOpened;
   QStringList linesDuringDiscovery;
   bool optionsEnabledDuringDiscovery = true;
@@ -106,6 +107,7 @@ class WizardTest : public QObject {
     services.sendLogEntry = [this](LOGENTRY& entry) { sent.push_back(entry); };
     services.openHelp = [this](const QUrl& url) { helpOpened = url; };
     services.freeBytes = [this](const QString&) { return std::optional<std::uint64_t>(freeBytes); };
+    services.keepsSparseFiles = [this](const QString&) { return keepsSparseFiles; };
     services.now = [] { return QDateTime(QDate(2023, 9, 5), QTime(10, 0)); };
     services.imageFiles = [this] { return sessionImages; };
     return services;
@@ -141,6 +143,7 @@ class WizardTest : public QObject {
     session.host = &engineHost;
     sent.clear();
     freeBytes = kVolumeBytes;
+    keepsSparseFiles = false;
     sessionImages.clear();
     AppSettings().setValue(QString::fromLatin1(kStartUpSetting), 0);
   }
@@ -581,6 +584,68 @@ class WizardTest : public QObject {
     save(*sheet, "wizard-image.png");
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     QCOMPARE(widths.size(), 1);
+  }
+
+  // An image chosen again beside the map of its earlier imaging: Yes goes on
+  // with it (kept as it is, needing room only for the rest), No replaces it
+  // and its map.
+  void createImageAsksToResumeTheEarlierImaging() {
+    const QString target = folder.filePath(QStringLiteral("earlier.qvi"));
+    for (BoxAnswer answer : {BoxAnswer::Yes, BoxAnswer::No}) {
+      QVERIFY(WriteTextFile(target, QByteArray(4096, 'x')));
+      QVERIFY(WriteTextFile(target + QStringLiteral(".map"), QByteArray("0 ? 1\n")));
+      Open();
+      ChooseMode(4);
+      sheet->imagePage().OnSelectItem(QStringLiteral("F:"));
+      freeBytes = kVolumeBytes - 1;  // enough for the rest, not for a whole image
+      boxes->saveFileNames = {target};
+      boxes->answers = {answer};
+      const std::size_t before = boxes->shown.size();
+      sheet->imagePage().OnDestination();
+      QVERIFY(boxes->shown.size() > before);
+      QCOMPARE(boxes->shown[before].text, QStringLiteral("Resume the earlier imaging?"));
+      QCOMPARE(boxes->shown[before].caption, QStringLiteral("Confirm"));
+      QCOMPARE(boxes->shown[before].buttons, BoxButtons::YesNo);
+      if (answer == BoxAnswer::No) {
+        QVERIFY(sheet->imageFileName.isEmpty());  // a whole image needs more room
+        freeBytes = kVolumeBytes;
+        boxes->saveFileNames = {target};
+        boxes->answers = {BoxAnswer::No};
+        sheet->imagePage().OnDestination();
+      }
+      QCOMPARE(sheet->imageFileName, QStringLiteral("earlier.qvi"));
+      QCOMPARE(sheet->imageResume, answer == BoxAnswer::Yes);
+      sheet->button(QWizard::FinishButton)->click();
+      QCOMPARE(sheet->result(), int(QDialog::Accepted));
+      QCOMPARE(OutcomeOf(*sheet).imageResume, answer == BoxAnswer::Yes);
+      QCOMPARE(QFile::exists(target), answer == BoxAnswer::Yes);
+      QCOMPARE(QFile::exists(target + QStringLiteral(".map")), answer == BoxAnswer::Yes);
+      sheet.reset();
+    }
+  }
+
+  // Short of room where the destination keeps sparse files: the person may
+  // accept a sparse image; elsewhere the old refusal stands.
+  void createImageShortOfRoomMayGoSparse() {
+    Open();
+    ChooseMode(4);
+    CWizardImagePage& page = sheet->imagePage();
+    page.OnSelectItem(QStringLiteral("F:"));
+    const QString target = folder.filePath(QStringLiteral("sparse.qvi"));
+    freeBytes = kVolumeBytes / 2;
+    keepsSparseFiles = true;
+    for (BoxAnswer answer : {BoxAnswer::No, BoxAnswer::Yes}) {
+      boxes->saveFileNames = {target};
+      boxes->answers = {answer};
+      page.OnDestination();
+      QVERIFY(boxes->shown.back().text.startsWith(QStringLiteral("Insufficient disk space to create disk image.\nThe "
+                                                                 "destination keeps sparse files")));
+      QCOMPARE(boxes->shown.back().buttons, BoxButtons::YesNo);
+      QCOMPARE(sheet->imageFileName.isEmpty(), answer == BoxAnswer::No);
+      QCOMPARE(Enabled(*sheet, QWizard::FinishButton), answer == BoxAnswer::Yes);
+    }
+    QCOMPARE(page.spaceLabel().text(), QStringLiteral("Space Available :  18.000 MB"));
+    sheet->reject();
   }
 
   void imageNamesAndSpaceTexts() {

@@ -79,7 +79,7 @@ QString CAboutDlg::CreditsText() {
       "\n"
       "\rWhat it does\n"
       "Finds deleted and lost files on\n"
-      "FAT16, FAT32 and NTFS volumes,\n"
+      "FAT, NTFS and exFAT volumes,\n"
       "whole disks and image files,\n"
       "and copies them to another drive.\n"
       "It never writes to the source.\n"

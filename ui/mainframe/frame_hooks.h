@@ -26,6 +26,7 @@ struct WizardOutcome {
   std::unique_ptr<LOGENTRY> logEntry;  // becomes currentLogEntry
   QString imageFolder;                 // Create Image only
   QString imageFileName;               // Create Image only
+  bool imageResume = false;            // Create Image only: go on with the earlier image
   // Runs when the operation has ended (Create Image gives an earlier scan's
   // source back to the engine here).
   std::function<void()> afterOperation;

@@ -83,6 +83,7 @@ void CMainFrame::OnRunWizard() {
         // An image alone gives nothing to save; an earlier scan stays unsaved.
         if (session.itemRoot == nullptr) SetScanInfoDirty(false);
         runner_->imagePath = (outcome->imageFolder + QLatin1Char('/') + outcome->imageFileName).toStdU16String();
+        runner_->imageChoice = IMAGINGCHOICE{outcome->imageResume, 0};
         RunOperation(OP_CREATE_IMAGE);
         RememberCreatedImage();
         break;
@@ -95,7 +96,8 @@ void CMainFrame::OnRunWizard() {
 }
 
 // A finished image holds the volume that was open for the copy, so it is
-// listed with that volume's file system; a stopped one was removed.
+// listed with that volume's file system; a stopped one is not (it stays
+// with its map, to be gone on with).
 void CMainFrame::RememberCreatedImage() {
   const LOGENTRY* entry = runner_->currentLogEntry.get();
   const QString path = QString::fromStdU16String(runner_->imagePath);

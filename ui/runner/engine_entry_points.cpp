@@ -9,8 +9,11 @@ EngineEntryPoints RealEngineEntryPoints() {
   EngineEntryPoints calls;
   calls.scanVolume = [](int scanFlag) { return ScanVolume(scanFlag); };
   calls.saveRecoveredItems = [] { return SaveRecoveredItems(); };
-  // The imaging refuses a destination that exists and removes its own partial
-  // file when it fails or is stopped.
-  calls.createDriveImage = [](const std::u16string& imagePath) { return CreateDriveImage(Utf16ToUtf8(imagePath)); };
+  // The imaging refuses a destination that exists (unless it goes on with it),
+  // keeps a stopped image with its map, and removes a new image it could not
+  // start.
+  calls.createDriveImage = [](const std::u16string& imagePath, const IMAGINGCHOICE& choice, IMAGERESULT& result) {
+    return CreateDriveImage(Utf16ToUtf8(imagePath), &result, choice);
+  };
   return calls;
 }

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <exception>
 
+#include "engine/imaging/rescue_progress.h"
 #include "engine/session/session.h"
 #include "engine/volume/window_messages.h"
 #include "platform/thread_priority.h"
@@ -78,6 +79,7 @@ int OperationRunner::RunOperation(int kind) {
   context.imageFileFlag = &imageFileFlag;
   context.physicalDriveFlag = &physicalDriveFlag;
   context.imagePath = imagePath;
+  context.imageChoice = imageChoice;
   const WorkerBody body = WorkerOf(kind);
   QThread* thread = QThread::create([this, body, context]() mutable {
     platform::RunCurrentThreadInBackground();
@@ -154,6 +156,11 @@ void OperationRunner::HandleMessage(std::uint32_t message, std::uint64_t wParam,
     case WM_LOG_APPEND: frame_.AppendLogRow(*reinterpret_cast<LOGENTRY*>(static_cast<std::uintptr_t>(wParam))); break;
     case WM_PROGRESS:
       if (dialog_.isVisible()) dialog_.SetProgress(wParam, lParam);
+      break;
+    case WM_IMAGING_STATUS:
+      if (dialog_.isVisible()) {
+        dialog_.SetImagingStatus(*reinterpret_cast<const RESCUEPROGRESS*>(static_cast<std::uintptr_t>(wParam)));
+      }
       break;
     case WM_PHASE:
       if (dialog_.isVisible()) SetPhase(static_cast<int>(wParam), static_cast<int>(lParam));

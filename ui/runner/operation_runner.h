@@ -72,6 +72,7 @@ class OperationRunner : public QObject {
   // State the commands set before starting an operation.
   std::unique_ptr<LOGENTRY> currentLogEntry;
   std::u16string imagePath;                 // the file OP_CREATE_IMAGE writes
+  IMAGINGCHOICE imageChoice;                // whether it goes on with an earlier image there
   std::atomic<bool> imageFileFlag{false};   // set by Image File Processing
   std::atomic<bool> physicalDriveFlag{false};  // set for Advanced File Recovery
 

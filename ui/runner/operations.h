@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/carving/drive_image.h"
+
 enum OperationKind : int {
   OP_FAST_FILE_SEARCH = 0,  // directory scan (Deleted File Recovery, image files)
   OP_SAVE_DATA = 1,         // saving the checked items
@@ -25,7 +27,9 @@ enum FinishCode : int {
 struct EngineEntryPoints {
   std::function<int(int scanFlag)> scanVolume;
   std::function<int()> saveRecoveredItems;
-  std::function<int(const std::u16string& imagePath)> createDriveImage;
+  // Fills result with what the copy reached.
+  std::function<int(const std::u16string& imagePath, const IMAGINGCHOICE& choice, IMAGERESULT& result)>
+      createDriveImage;
 };
 
 // The entry points of the engine linked into this program.

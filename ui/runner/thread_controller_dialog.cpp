@@ -9,6 +9,9 @@
 #include <QVBoxLayout>
 #include <limits>
 
+#include "engine/imaging/image_space.h"
+#include "engine/imaging/map_format.h"
+#include "engine/imaging/rescue_progress.h"
 #include "engine/session/session.h"
 #include "ui/runner/busy_animation.h"
 #include "ui/mainframe/controls.h"
@@ -73,6 +76,10 @@ void CThreadControllerDialog::BuildLayout() {
   rate_->setObjectName(QStringLiteral("rate"));
   timeLeft_ = new CTXtndStatic(this);
   timeLeft_->setObjectName(QStringLiteral("timeLeft"));
+  imaging_ = new QLabel(this);
+  imaging_->setObjectName(QStringLiteral("imaging"));
+  imaging_->setTextFormat(Qt::PlainText);
+  imaging_->hide();
   elapsed_ = new CTXtndStatic(this);
   elapsed_->setObjectName(QStringLiteral("elapsed"));
   animation_ = new CBusyAnimation(this);
@@ -92,10 +99,11 @@ void CThreadControllerDialog::BuildLayout() {
   grid->addWidget(bar_, 2, 1);
   grid->addWidget(percentage_, 2, 2);
   grid->addWidget(rate_, 3, 1, 1, 2);
-  grid->addWidget(BoldLabel(QStringLiteral("Elapsed Time"), this), 4, 0);
-  grid->addWidget(elapsed_, 4, 1, 1, 2);
-  grid->addWidget(BoldLabel(QStringLiteral("Time Left"), this), 5, 0);
-  grid->addWidget(timeLeft_, 5, 1, 1, 2);
+  grid->addWidget(imaging_, 4, 1, 1, 2);
+  grid->addWidget(BoldLabel(QStringLiteral("Elapsed Time"), this), 5, 0);
+  grid->addWidget(elapsed_, 5, 1, 1, 2);
+  grid->addWidget(BoldLabel(QStringLiteral("Time Left"), this), 6, 0);
+  grid->addWidget(timeLeft_, 6, 1, 1, 2);
   grid->setColumnStretch(1, 1);
 
   auto* body = new QHBoxLayout;
@@ -145,6 +153,9 @@ int CThreadControllerDialog::exec() {
   phase_->clear();
   rate_->setText(QStringLiteral(" "));
   timeLeft_->SetLabelText(kEstimating);
+  imaging_->clear();
+  imaging_->hide();
+  imagingReports_ = false;
   bar_->setValue(0);
   percentage_->setText(QStringLiteral("0%"));
   seconds_ = minutes_ = hours_ = 0;
@@ -193,6 +204,27 @@ void CThreadControllerDialog::SetPhase(int phase, int phases) {
   timeLeft_->SetLabelText(kEstimating);
 }
 
+void CThreadControllerDialog::SetImagingStatus(const RESCUEPROGRESS& progress) {
+  if (!imagingReports_) {
+    imagingReports_ = true;
+    imaging_->show();
+    adjustSize();
+  }
+  imaging_->setText(QStringLiteral("Rescued: %1    Unreadable: %2 in %3 areas\n%4")
+                        .arg(QString::fromStdString(DescribeBytes(progress.rescued)),
+                             QString::fromStdString(DescribeBytes(progress.FailedBytes())))
+                        .arg(progress.failedAreas)
+                        .arg(QString::fromStdString(DescribePhase(progress.phase, progress.pass))));
+  rate_->setText(QStringLiteral("Rate: %1/s").arg(QString::fromStdString(DescribeBytes(static_cast<std::uint64_t>(progress.readRate)))));
+  if (!progress.secondsLeft) {
+    timeLeft_->SetLabelText(kEstimating);
+  } else {
+    timeLeft_->SetLabelText(*progress.secondsLeft < 360000
+                                ? QStringLiteral("about ") + Clock(static_cast<std::uint32_t>(*progress.secondsLeft + 0.5))
+                                : QStringLiteral("more than 100 hours"));
+  }
+}
+
 void CThreadControllerDialog::CloseProgress() {
   timer_.stop();
   animation_->Stop();
@@ -213,6 +245,7 @@ void CThreadControllerDialog::OnTimer() {
 }
 
 void CThreadControllerDialog::UpdateRateLine() {
+  if (imagingReports_) return;  // the imaging tells its own rate and time left
   if (total_ == 0) return;
   estimate_.Tick(done_, total_);
   if (const std::optional<double> perSecond = estimate_.Rate()) {
@@ -256,4 +289,5 @@ QString CThreadControllerDialog::phaseText() const { return phase_->text(); }
 QString CThreadControllerDialog::rateText() const { return rate_->text(); }
 QString CThreadControllerDialog::timeLeftText() const { return timeLeft_->text(); }
 int CThreadControllerDialog::barValue() const { return bar_->value() * 100 / kBarSteps; }
+QString CThreadControllerDialog::imagingText() const { return imaging_->text(); }
 bool CThreadControllerDialog::isAnimationPlaying() const { return animation_->isPlaying(); }

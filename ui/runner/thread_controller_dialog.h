@@ -10,6 +10,7 @@
 
 #include "ui/runner/time_left_estimate.h"
 
+struct RESCUEPROGRESS;
 class CBusyAnimation;
 class CTXtndStatic;
 class QLabel;
@@ -34,6 +35,9 @@ class CThreadControllerDialog : public QDialog {
   int exec() override;
   void SetProgress(std::uint64_t done, std::uint64_t total);  // WM_SET_PROGRESS
   void SetPhase(int phase, int phases);                        // WM_SET_PHASE
+  // WM_IMAGING_STATUS: what the imaging rescued and could not read, its pass,
+  // and its own read rate and time left in place of the counted ones.
+  void SetImagingStatus(const RESCUEPROGRESS& progress);
   void CloseProgress();                                        // WM_CLOSE_PROGRESS
   void OnTimer();  // one second of elapsed time
   void OnStop();
@@ -46,6 +50,7 @@ class CThreadControllerDialog : public QDialog {
   QString phaseText() const;
   QString rateText() const;
   QString timeLeftText() const;
+  QString imagingText() const;
   // How full the bar is drawn, in whole percent.
   int barValue() const;
   bool isTimerRunning() const { return timer_.isActive(); }
@@ -67,6 +72,7 @@ class CThreadControllerDialog : public QDialog {
   QLabel* percentage_ = nullptr;
   QLabel* rate_ = nullptr;
   CTXtndStatic* timeLeft_ = nullptr;
+  QLabel* imaging_ = nullptr;  // shown only while an imaging reports
   CTXtndStatic* elapsed_ = nullptr;
   CBusyAnimation* animation_ = nullptr;
   QPushButton* stop_ = nullptr;
@@ -80,6 +86,7 @@ class CThreadControllerDialog : public QDialog {
   std::uint64_t done_ = 0, total_ = 0;
   TimeLeftEstimate estimate_;
   ProgressUnit unit_ = ProgressUnit::Items;
+  bool imagingReports_ = false;
   std::uint32_t bytesPerSector_ = 512;
 };
 

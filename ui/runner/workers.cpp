@@ -1,7 +1,5 @@
 #include "ui/runner/workers.h"
 
-#include <QFile>
-
 #include "engine/volume/window_messages.h"
 
 namespace {
@@ -63,17 +61,19 @@ void CreateImageThread(WorkerContext& context) {
   entry.status = LOG_STARTED;
   context.send(WM_PHASE, 1, 1);
   SendEntry(context);
-  const QString imagePath = QString::fromStdU16String(context.imagePath);
-  // A file that was there before is not this operation's to delete: the
-  // imaging refuses to overwrite it and fails without touching it.
-  const bool existedBefore = QFile::exists(imagePath);
-  const int result = context.engineCalls.createDriveImage(context.imagePath);
+  // A stopped image stays with its map, which says what it holds, so the
+  // imaging can go on later; a new image that could not start was removed.
+  IMAGERESULT image;
+  const int result = context.engineCalls.createDriveImage(context.imagePath, context.imageChoice, image);
+  if (!image.mapPath.empty()) {
+    entry.description += QStringLiteral(", unreadable: %1 bytes in %2 areas")
+                             .arg(image.unreadableBytes)
+                             .arg(image.unreadableAreas);
+  }
   FinishCode finish = FINISH_IMAGE_COMPLETED;
   if (result == 0) {
     entry.status = LOG_ABORTED;
     entry.processName = QStringLiteral("Aborted %1").arg(entry.processName);
-    // A stopped image is incomplete; leaving it would look like a usable copy.
-    if (!existedBefore) QFile::remove(imagePath);
     finish = FINISH_IMAGE_ABORTED;
   } else {
     entry.status = LOG_COMPLETED;

@@ -17,6 +17,7 @@ struct WorkerContext {
   std::atomic<bool>* imageFileFlag = nullptr;
   std::atomic<bool>* physicalDriveFlag = nullptr;
   std::u16string imagePath;  // OP_CREATE_IMAGE only
+  IMAGINGCHOICE imageChoice;  // OP_CREATE_IMAGE only
 };
 
 void FastFileSearchThread(WorkerContext& context);

@@ -9,6 +9,7 @@ WizardOutcome OutcomeOf(CWizardSheet& sheet) {
   outcome.logEntry = std::move(sheet.logEntry);
   outcome.imageFolder = sheet.imageFolder;
   outcome.imageFileName = sheet.imageFileName;
+  outcome.imageResume = sheet.imageResume;
   // Imaging leaves the results on screen, which read from their source again
   // afterwards; a scan replaces them, and the source put aside goes with the sheet.
   std::shared_ptr<EarlierSource> earlier = sheet.earlierSource;

@@ -2,15 +2,18 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
+#include "engine/imaging/map_file.h"
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
 #include "engine/volume/volume_info.h"
 #include "platform/destination.h"
 #include "platform/destination_check.h"
+#include "platform/image_file.h"
 #include "platform/system_error.h"
 #include "ui/mainframe/controls.h"
 #include "ui/mainframe/message_box_service.h"
@@ -22,6 +25,8 @@
 namespace {
 
 QString Text(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+QString MapOf(const QString& imagePath) { return QString::fromStdString(MapPathFor(imagePath.toStdString())); }
 
 }  // namespace
 
@@ -122,15 +127,18 @@ void CWizardImagePage::OnDestination() {
   pathLabel_->setText(QStringLiteral("File Path :") + path);
   const QFileInfo chosen(path);
   const QString folder = chosen.absolutePath();
+  const bool resume = AskToResume(path);
   std::optional<std::uint64_t> available;
   if (sheet().services().freeBytes) available = sheet().services().freeBytes(folder);
   const std::int64_t total = ParseSizeProperty(Text(sheet().drives.volumes[selectedIndex_].size).toStdString());
-  if (!available || static_cast<std::uint64_t>(std::max<std::int64_t>(total, 0)) > *available) {
-    ShowBox(this, QStringLiteral("Insufficient disk space to create disk image.\nPlease choose different location."),
-            QStringLiteral("Error"), platform::MessageIcon::Error);
+  std::uint64_t needed = static_cast<std::uint64_t>(std::max<std::int64_t>(total, 0));
+  // What the earlier image already holds needs no more room.
+  if (resume) needed -= std::min(needed, platform::AllocatedBytesOf(path.toStdString()).value_or(0));
+  if (!RoomAccepted(folder, needed, available)) {
     pathLabel_->setText(QStringLiteral("File Path :"));
     return;
   }
+  sheet().imageResume = resume;
   sheet().imageFileName = chosen.fileName();
   sheet().imageFolder = folder;
   spaceLabel_->setText(SpaceAvailableText(*available));
@@ -139,23 +147,56 @@ void CWizardImagePage::OnDestination() {
   SetButtons(WIZB_BACK | WIZB_FINISH);
 }
 
+// An earlier imaging into the chosen file left its map beside it: it can go
+// on where it stopped instead of starting again.
+bool CWizardImagePage::AskToResume(const QString& imagePath) {
+  if (!QFileInfo::exists(imagePath) || !QFileInfo::exists(MapOf(imagePath))) return false;
+  return MessageBoxes().Show(this, QStringLiteral("Resume the earlier imaging?"), QStringLiteral("Confirm"),
+                             platform::MessageIcon::Question, BoxButtons::YesNo) == BoxAnswer::Yes;
+}
+
+// Room for needed bytes, or the person's word that a sparse image will do
+// where the destination keeps holes (areas never read and blocks of zeros).
+bool CWizardImagePage::RoomAccepted(const QString& folder, std::uint64_t needed,
+                                    std::optional<std::uint64_t> available) {
+  if (available && needed <= *available) return true;
+  const WizardServices& services = sheet().services();
+  if (available && services.keepsSparseFiles && services.keepsSparseFiles(folder)) {
+    const QString question = QStringLiteral(
+        "Insufficient disk space to create disk image.\nThe destination keeps sparse files, so the image of a drive "
+        "with empty or unreadable areas may still fit.\nCreate the image here anyway?");
+    return MessageBoxes().Show(this, question, QStringLiteral("Confirm"), platform::MessageIcon::Question,
+                               BoxButtons::YesNo) == BoxAnswer::Yes;
+  }
+  ShowBox(this, QStringLiteral("Insufficient disk space to create disk image.\nPlease choose different location."),
+          QStringLiteral("Error"), platform::MessageIcon::Error);
+  return false;
+}
+
 // The save dialog asked before an existing file is replaced; the imaging
-// itself only makes new files, so the confirmed file is removed here. Nothing
-// on the source is removed or written: the check runs again, as mounts may
-// have changed since the path was chosen.
+// itself only makes new files, so the confirmed file is removed here, with
+// the map of its imaging; an image gone on with stays. Nothing on the source
+// is removed or written: the check runs again, for the image and its map, as
+// mounts may have changed since the path was chosen.
 bool CWizardImagePage::MakeRoomForImage(const QString& imagePath, const std::string& sourcePath) {
   const std::string path = imagePath.toStdString();
-  if (std::optional<std::string> hazard = platform::DestinationHazard(path, platform::IdentifySource(sourcePath))) {
-    ShowBox(this, QStringLiteral("The image file cannot be made on the drive it copies.\n") + QString::fromStdString(*hazard) +
-                      QStringLiteral("\nPlease choose different location."),
-            QStringLiteral("Error"), platform::MessageIcon::Error);
-    return false;
+  const platform::SourceIdentity source = platform::IdentifySource(sourcePath);
+  for (const std::string& file : {path, MapOf(imagePath).toStdString()}) {
+    if (std::optional<std::string> hazard = platform::DestinationHazard(file, source)) {
+      ShowBox(this, QStringLiteral("The image file cannot be made on the drive it copies.\n") +
+                        QString::fromStdString(*hazard) + QStringLiteral("\nPlease choose different location."),
+              QStringLiteral("Error"), platform::MessageIcon::Error);
+      return false;
+    }
   }
-  if (!QFileInfo::exists(imagePath)) return true;
-  if (const int error = platform::RemoveFile(path); error != 0) {
-    ShowBox(this, QString::fromStdString(platform::SystemErrorText(error)), QStringLiteral("Error"),
-            platform::MessageIcon::Error);
-    return false;
+  if (sheet().imageResume || !QFileInfo::exists(imagePath)) return true;
+  for (const std::string& file : {path, MapOf(imagePath).toStdString()}) {
+    const int error = platform::RemoveFile(file);
+    if (error != 0 && error != ENOENT) {
+      ShowBox(this, QString::fromStdString(platform::SystemErrorText(error)), QStringLiteral("Error"),
+              platform::MessageIcon::Error);
+      return false;
+    }
   }
   return true;
 }

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QTreeWidget>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "ui/wizard/wizard_page.h"
@@ -39,6 +40,8 @@ class CWizardImagePage : public CWizardPageBase {
   QString helpTopic() const override { return QStringLiteral("undeletediskimaging.htm"); }
 
  private:
+  bool AskToResume(const QString& imagePath);
+  bool RoomAccepted(const QString& folder, std::uint64_t needed, std::optional<std::uint64_t> available);
   bool MakeRoomForImage(const QString& imagePath, const std::string& sourcePath);
 
   QTreeWidget* tree_;

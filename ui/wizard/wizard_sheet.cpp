@@ -8,6 +8,7 @@
 #include "engine/volume/drive_discovery.h"
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
+#include "platform/image_file.h"
 #include "ui/mainframe/app_paths.h"
 #include "ui/mainframe/message_box_service.h"
 #include "ui/mainframe/settings.h"
@@ -24,6 +25,9 @@ WizardServices DefaultWizardServices() {
     const QStorageInfo storage(folder);
     if (!storage.isValid()) return std::nullopt;
     return static_cast<std::uint64_t>(storage.bytesAvailable());
+  };
+  services.keepsSparseFiles = [](const QString& folder) {
+    return platform::KeepsSparseFiles(folder.toStdString()).value_or(false);
   };
   services.now = [] { return QDateTime::currentDateTime(); };
   return services;

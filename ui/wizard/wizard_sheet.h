@@ -31,6 +31,8 @@ struct WizardServices {
   std::function<void(const QUrl&)> openHelp;
   // Bytes available to the user in a folder; nothing when it cannot be told.
   std::function<std::optional<std::uint64_t>(const QString&)> freeBytes;
+  // Whether the file system of a folder keeps sparse files (holes take no room).
+  std::function<bool(const QString&)> keepsSparseFiles;
   // The current local time, for the image's default name.
   std::function<QDateTime()> now;
   // The image files of the session, offered beside the volumes.
@@ -65,6 +67,7 @@ class CWizardSheet : public QWizard {
   std::unique_ptr<LOGENTRY> logEntry;
   QString imageFolder;
   QString imageFileName;
+  bool imageResume = false;  // go on with the earlier image of that name and its map
   int runOnStartUp = 0;
   std::uint8_t mode = 0;
   // The source whose results are on screen while the wizard has opened

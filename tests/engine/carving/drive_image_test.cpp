@@ -1,5 +1,6 @@
 // Create Image over in-memory sources, a fault-injecting source, real volumes
 // made by the formatting tools, and a destination the kernel refuses to grow.
+// The rescue itself is tested in tests/engine/imaging.
 #include "engine/carving/drive_image.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/imaging/map_file.h"
+#include "engine/imaging/rescue_progress.h"
 #include "engine/scan/scan_driver.h"
 #include "engine/session/session.h"
 #include "engine/session/session_operations.h"
@@ -55,6 +58,7 @@ TEST_F(DriveImageTest, LengthIsWholeChunksWithZerosAfterTheVolume) {
                  Case{1000, 1008, 4096}}) {
     SCOPED_TRACE(std::to_string(c.sectors) + " sectors of " + std::to_string(c.sectorSize));
     std::filesystem::remove(image);
+    std::filesystem::remove(MapPathFor(image.string()));
     std::vector<std::uint8_t> bytes = SeededBytes(c.sectors * c.sectorSize, 7);
     OpenBytes(bytes);
     VOLUMEGEOMETRY geometry;
@@ -75,45 +79,63 @@ TEST_F(DriveImageTest, LengthIsWholeChunksWithZerosAfterTheVolume) {
   EXPECT_TRUE(host.messages.empty());
 }
 
-TEST_F(DriveImageTest, ProgressBeforeEveryChunk) {
-  OpenBytes(std::vector<std::uint8_t>(1000 * kSector, 1));
-  ASSERT_EQ(CreateDriveImage(image.string()), 1);
-  ASSERT_EQ(host.notifications.size(), 16u);
-  for (std::size_t i = 0; i < host.notifications.size(); ++i) {
-    EXPECT_EQ(host.notifications[i].message, WM_PROGRESS);
-    EXPECT_EQ(host.notifications[i].wParam, i * 63);
-    EXPECT_EQ(host.notifications[i].lParam, 1000u);
+// Progress counts settled sectors of the volume in full 64 bits (a disk over
+// 2 TiB has more sectors than 32 bits hold), with the rescue's own figures
+// beside it.
+TEST_F(DriveImageTest, ProgressCountsSectorsInSixtyFourBits) {
+  const std::filesystem::path huge = dir / "huge.img";
+  const std::uint64_t sectors = (3ULL << 40) / kSector;  // 3 TiB, a hole on disk
+  MakeSparseFile(huge, sectors * kSector);
+  platform::OpenResult opened = platform::OpenSourceDevice(huge.string());
+  ASSERT_NE(opened.device, nullptr);
+  OpenDevice(std::move(opened.device));
+  int statuses = 0;
+  host.onNotify = [&](const Notification& n) {
+    if (n.message != WM_IMAGING_STATUS) return;
+    const auto& progress = *reinterpret_cast<const RESCUEPROGRESS*>(static_cast<std::uintptr_t>(n.wParam));
+    EXPECT_EQ(progress.size, sectors * kSector);
+    if (++statuses == 3) session.runFlag.store(0);
+  };
+  IMAGERESULT result;
+  EXPECT_EQ(CreateDriveImage(image.string(), &result), 0);
+  ASSERT_GE(statuses, 3);
+  std::uint64_t lastDone = 0;
+  for (const Notification& n : host.notifications) {
+    if (n.message != WM_PROGRESS) continue;
+    EXPECT_EQ(n.lParam, sectors);
+    EXPECT_GE(n.wParam, lastDone);
+    lastDone = n.wParam;
   }
+  EXPECT_GT(lastDone, 0u);
 }
 
-// A disk over 2 TiB has more sectors than 32 bits count: progress carries them all.
-TEST_F(DriveImageTest, ProgressCountsTheSectorsOfDisksOver2TiB) {
-  OpenBytes(std::vector<std::uint8_t>(100 * kSector, 1));
-  const std::uint64_t totalSectors = (3ULL << 40) / kSector;
-  VOLUMEGEOMETRY disk = session.volume->Geometry();
-  disk.totalSectors = totalSectors;
-  EngineSession::UseGeometry(disk);
-  host.onNotify = [](const Notification&) { session.runFlag.store(0); };
-  EXPECT_EQ(CreateDriveImage(image.string()), 0);
-  ASSERT_EQ(host.notifications.size(), 1u);
-  EXPECT_EQ(host.notifications[0].lParam, totalSectors);
-  EXPECT_FALSE(std::filesystem::exists(image));
-}
+// A stopped copy keeps its image and a map of what is in it, and goes on from
+// there to the same image an unstopped copy makes.
+TEST_F(DriveImageTest, StopKeepsTheImageAndItsMapToGoOn) {
+  std::vector<std::uint8_t> bytes = SeededBytes(5000 * kSector, 1);
+  OpenDevice(std::make_unique<platform::FaultySource>(std::make_unique<platform::MemorySource>(bytes),
+                                                      std::vector<platform::ByteRange>{{700 * kSector, 3000}}));
+  int statuses = 0;
+  host.onNotify = [&](const Notification& n) {
+    if (n.message == WM_IMAGING_STATUS && ++statuses == 2) session.runFlag.store(0);
+  };
+  IMAGERESULT result;
+  EXPECT_EQ(CreateDriveImage(image.string(), &result), 0);
+  EXPECT_EQ(result.error, 0);
+  EXPECT_EQ(result.mapPath, MapPathFor(image.string()));
+  ASSERT_TRUE(std::filesystem::exists(image));
+  ASSERT_TRUE(std::filesystem::exists(result.mapPath));
+  EXPECT_TRUE(host.messages.empty());
 
-TEST_F(DriveImageTest, StopReturnsZeroAndLeavesNoFile) {
-  OpenBytes(std::vector<std::uint8_t>(5000 * kSector, 1));
-  for (std::uint64_t stopAt : {0u, 40u}) {  // the first chunk, and one in the middle of a later batch
-    SCOPED_TRACE(stopAt);
-    session.runFlag.store(1);
-    host.onNotify = [stopAt](const Notification& n) {
-      if (n.wParam == stopAt * 63) session.runFlag.store(0);
-    };
-    IMAGERESULT result;
-    EXPECT_EQ(CreateDriveImage(image.string(), &result), 0);
-    EXPECT_EQ(result.sectorsWritten, (stopAt + 1) * 63);
-    EXPECT_EQ(result.error, 0);
-    EXPECT_FALSE(std::filesystem::exists(image));
-  }
+  host.onNotify = nullptr;
+  session.runFlag.store(1);
+  EXPECT_EQ(CreateDriveImage(image.string(), &result, IMAGINGCHOICE{true, 0}), 1);
+  std::vector<std::uint8_t> copy = ReadWholeFile(image);
+  std::fill(bytes.begin() + 700 * kSector, bytes.begin() + 706 * kSector, 0);
+  bytes.resize(5040 * kSector, 0);
+  EXPECT_EQ(copy, bytes);
+  EXPECT_EQ(result.unreadableSectors, 6u);
+  EXPECT_EQ(result.unreadableAreas, 1u);
 }
 
 TEST_F(DriveImageTest, UnreadableSectorsBecomeZerosInTheirPlace) {
@@ -161,6 +183,26 @@ TEST_F(DriveImageTest, ExistingDestinationIsNeverReplaced) {
   EXPECT_EQ(CreateDriveImage(image.string(), &result), 0);
   EXPECT_EQ(result.error, EEXIST);
   EXPECT_EQ(ReadWholeFile(image), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+// Going on with an "earlier image" that is the source itself would write
+// into the source: refused before anything is opened for writing.
+TEST_F(DriveImageTest, TheSourceIsNeverAnImageToGoOnWith) {
+  if (!HaveTool("mkfs.vfat")) GTEST_SKIP() << "needs dosfstools";
+  const std::filesystem::path volume = dir / "fat.img";
+  MakeSparseFile(volume, 32 << 20);
+  MustRun({"mkfs.vfat", "-F", "16", volume.string()});
+  ASSERT_EQ(EngineSession::OpenImage(volume), 1);
+  // A map that fits the source, so only the check stands between the rescue and the source.
+  const std::uint64_t domain = std::min<std::uint64_t>(ImageSectorCount(session.volume->Geometry().totalSectors) * kSector,
+                                                       std::filesystem::file_size(volume));
+  const std::string map = "0 ?\n0 " + std::to_string(domain) + " ?\n";
+  WriteWholeFile(MapPathFor(volume.string()), std::vector<std::uint8_t>(map.begin(), map.end()));
+  const std::vector<std::uint8_t> before = ReadWholeFile(volume);
+  IMAGERESULT result;
+  EXPECT_EQ(CreateDriveImage(volume.string(), &result, IMAGINGCHOICE{true, 0}), 0);
+  EXPECT_NE(result.errorText.find("is the source being recovered from"), std::string::npos) << result.errorText;
+  EXPECT_EQ(ReadWholeFile(volume), before);
 }
 
 TEST_F(DriveImageTest, NoSourceIsAFailureNotACopy) {

@@ -29,6 +29,6 @@ EngineEntryPoints FakeEntryPoints(FakeOperation& op) {
     return op.Run();
   };
   calls.saveRecoveredItems = [&op] { return op.Run(); };
-  calls.createDriveImage = [&op](const std::u16string&) { return op.Run(); };
+  calls.createDriveImage = [&op](const std::u16string&, const IMAGINGCHOICE&, IMAGERESULT&) { return op.Run(); };
   return calls;
 }

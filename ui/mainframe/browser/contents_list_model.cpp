@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "engine/scan/item_copy.h"
+#include "engine/scan/item_stream.h"
+#include "engine/session/session.h"
 #include "ui/mainframe/browser/browser_icons.h"
 
 namespace {
@@ -51,6 +54,8 @@ void ContentsListModel::ShowChain(NODE* first) {
   first_ = first;
   sortedColumn_ = -1;  // a new folder shows its rows in chain order
   intactness_.clear();
+  unread_.clear();
+  readTexts_.clear();
   FillRows();
 }
 
@@ -82,20 +87,24 @@ QString RecoverabilityText(DataIntactness intactness) {
   }
 }
 
-QString ItemOriginText(const NODE& node, DataIntactness intactness) {
+QString ItemOriginText(const NODE& node, DataIntactness intactness, const QString& readText) {
   if (node.carvedOrigin != ORIGIN_FILE_SYSTEM) {
     return QStringLiteral("Found by the signature search: its name and folder were not recorded");
   }
   if (node.IsLive()) return QStringLiteral("Found by the file-system scan: in use");
+  QString text;
   switch (intactness) {
     case DATA_INTACT:
-      return QStringLiteral("Found by the file-system scan: deleted, its clusters are still free, "
+      text = QStringLiteral("Found by the file-system scan: deleted, its clusters are still free, "
                             "so its data is intact as far as can be told");
+      break;
     case DATA_OVERWRITTEN:
-      return QStringLiteral("Found by the file-system scan: deleted, its data has since been overwritten "
+      text = QStringLiteral("Found by the file-system scan: deleted, its data has since been overwritten "
                             "(partly or wholly) by another file");
-    default: return QStringLiteral("Found by the file-system scan: deleted, its data may have been overwritten since");
+      break;
+    default: text = QStringLiteral("Found by the file-system scan: deleted, its data may have been overwritten since");
   }
+  return readText.isEmpty() ? text : text + QStringLiteral("; ") + readText;
 }
 
 DataIntactness ContentsListModel::Intactness(const NODE& node) const {
@@ -115,6 +124,36 @@ int ContentsListModel::RecoverabilityRank(const NODE& node) const {
     case DATA_OVERWRITTEN: return 1;
     default: return 2;
   }
+}
+
+QString ContentsListModel::ReadText(const NODE& node) const {
+  if (node.IsLive() || node.IsFolder() || node.carvedOrigin != ORIGIN_FILE_SYSTEM) return {};
+  const auto known = readTexts_.find(&node);
+  if (known != readTexts_.end()) return known->second;
+  if (!sourceReadable_ || !sourceReadable_()) return {};
+  const QString text = QString::fromStdString(DescribeItemRead(node));
+  readTexts_.emplace(&node, text);
+  return text;
+}
+
+std::uint64_t ContentsListModel::UnreadBytes(const NODE& node) const {
+  if (node.IsFolder()) return 0;
+  const auto known = unread_.find(&node);
+  if (known != unread_.end()) return known->second;
+  const Volume* volume = node.volume != nullptr ? node.volume : session.volume.get();
+  if (volume == nullptr || !sourceReadable_ || !sourceReadable_()) return 0;
+  const std::uint64_t bytes = KnownUnreadBytesOf(*volume, node);
+  unread_.emplace(&node, bytes);
+  return bytes;
+}
+
+QString ContentsListModel::ToolTip(const NODE& node) const {
+  QString text = ItemOriginText(node, Intactness(node), ReadText(node));
+  if (const std::uint64_t unread = UnreadBytes(node); unread != 0) {
+    text += QStringLiteral("\n%1 bytes of its data could not be read from the drive; a saved copy holds zeros there")
+                .arg(static_cast<qulonglong>(unread));
+  }
+  return text;
 }
 
 NODE* ContentsListModel::NodeAt(int row) const {
@@ -160,7 +199,7 @@ QVariant ContentsListModel::data(const QModelIndex& index, int role) const {
   const bool nameColumn = index.column() == COLUMN_NAME;
   switch (role) {
     case Qt::DisplayRole: return CellText(*node, index.column());
-    case Qt::ToolTipRole: return ItemOriginText(*node, Intactness(*node));
+    case Qt::ToolTipRole: return ToolTip(*node);
     case Qt::DecorationRole: return nameColumn ? QVariant(ItemIcon(ItemIconIndex(*node))) : QVariant();
     case Qt::CheckStateRole: return nameColumn ? QVariant(node->checked != 0 ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::TextAlignmentRole: return ColumnAlignment(index.column());

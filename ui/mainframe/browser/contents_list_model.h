@@ -26,8 +26,9 @@ QString DosDateText(std::uint16_t date);
 // "Intact", "Overwritten" or "Not judged".
 QString RecoverabilityText(DataIntactness intactness);
 // Where an item was found, whether it is deleted and, for a deleted file
-// whose clusters were judged, whether its data is still intact: its tooltip.
-QString ItemOriginText(const NODE& node, DataIntactness intactness = DATA_NOT_JUDGED);
+// whose clusters were judged, whether its data is still intact, and how its
+// data is read where its file system has more than one way: its tooltip.
+QString ItemOriginText(const NODE& node, DataIntactness intactness = DATA_NOT_JUDGED, const QString& readText = {});
 
 class ContentsListModel : public QAbstractTableModel {
   Q_OBJECT
@@ -70,6 +71,10 @@ class ContentsListModel : public QAbstractTableModel {
   void FillRows();
   // Rank of a row in the recoverability order.
   int RecoverabilityRank(const NODE& node) const;
+  // Bytes of the row's file its source is known to lack (an image's holes).
+  std::uint64_t UnreadBytes(const NODE& node) const;
+  QString ToolTip(const NODE& node) const;
+  QString ReadText(const NODE& node) const;
 
   std::vector<NODE*> rows_;
   NODE* first_ = nullptr;  // the chain shown, before the name filter
@@ -81,4 +86,6 @@ class ContentsListModel : public QAbstractTableModel {
   std::function<bool()> sourceReadable_;
   // Judgements of the rows' data, made once per shown chain.
   mutable std::unordered_map<const NODE*, DataIntactness> intactness_;
+  mutable std::unordered_map<const NODE*, std::uint64_t> unread_;
+  mutable std::unordered_map<const NODE*, QString> readTexts_;
 };

@@ -1,0 +1,67 @@
+// A whole exFAT volume over any bytes: the boot checksum is set right first
+// (so mutations reach the tables and directories rather than dying at the
+// checksum), then the volume is opened through the file-system table and
+// scanned as the engine scans it, and every item found is read in part as a
+// save reads it, described and judged. The tree must free cleanly.
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "engine/exfat/exfat_boot.h"
+#include "engine/scan/data_intact.h"
+#include "engine/scan/item_copy.h"
+#include "engine/scan/item_stream.h"
+#include "engine/scan/scan_driver.h"
+#include "engine/volume/byte_reader.h"
+#include "engine/volume/item_tree.h"
+#include "platform/memory_source.h"
+
+namespace {
+
+class SilentHost final : public platform::EngineHost {
+ public:
+  void Notify(std::uint32_t, std::uint64_t, std::uint64_t) override {}
+  void ShowMessage(const std::string&, const std::string&, platform::MessageIcon) override {}
+  std::optional<std::u16string> AskNewName(const std::u16string&) override { return std::nullopt; }
+};
+
+void SealBootRegion(std::vector<std::uint8_t>& image) {
+  const std::optional<EXFATGEOMETRY> g = ExfatGeometryFromBootSector(image);
+  if (!g) return;
+  const std::size_t sector = g->BytesPerSector();
+  if (image.size() < 12 * sector) return;
+  const std::uint32_t checksum = ExfatBootChecksum(image, static_cast<std::uint32_t>(sector));
+  for (std::size_t at = 11 * sector; at < 12 * sector; at += 4) WriteLe<std::uint32_t>(image, at, checksum);
+}
+
+void VisitFiles(const Volume& volume, const NODE* root) {
+  IntactJudge judge(volume);
+  std::vector<const NODE*> pending{root};
+  while (!pending.empty()) {
+    const NODE* node = pending.back();
+    pending.pop_back();
+    for (const NODE* c = node->child; c != nullptr; c = c->next) pending.push_back(c);
+    if (node->IsFolder()) continue;
+    MemorySink sink;
+    if (CopyItemData(volume, *node, sink, 1 << 16).bytes > node->size) __builtin_trap();
+    (void)DescribeItemRead(*node);
+    (void)judge.Judge(*node);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::uint8_t> image(data, data + size);
+  SealBootRegion(image);
+  const std::unique_ptr<Volume> volume =
+      OpenVolumeAt(SourceView(std::make_shared<platform::MemorySource>(std::move(image))), 0);
+  if (volume == nullptr) return 0;
+  SilentHost host;
+  const std::atomic<int> running{1};
+  OPERATION operation(running, host);
+  NODE* root = ScanVolumeTree(*volume, operation, SCAN_FILE_SYSTEM, {});
+  VisitFiles(*volume, root);
+  FreeTree(root);
+  return 0;
+}
