@@ -114,7 +114,9 @@ std::optional<SpaceFacts> SpaceOf(const std::string& mountPoint) {
   struct statvfs facts {};
   if (::statvfs(mountPoint.c_str(), &facts) != 0) return std::nullopt;
   std::uint64_t unit = facts.f_frsize != 0 ? facts.f_frsize : facts.f_bsize;
-  return SpaceFacts{static_cast<std::uint64_t>(facts.f_bfree) * unit, unit};
+  // What a person can still write there, as df shows it: the blocks kept back
+  // for root are not free to them.
+  return SpaceFacts{static_cast<std::uint64_t>(facts.f_bavail) * unit, unit};
 }
 
 }  // namespace platform::linux_block

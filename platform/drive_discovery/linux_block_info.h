@@ -58,7 +58,7 @@ std::vector<MountEntry> ReadMountTable(const std::string& mountTable);
 std::optional<MountEntry> FindMount(const std::vector<MountEntry>& mounts, const std::string& devicePath);
 
 struct SpaceFacts {
-  std::uint64_t freeBytes = 0;
+  std::uint64_t freeBytes = 0;  // available to an unprivileged writer
   std::uint64_t blockSize = 0;
 };
 // Free space and block size of the file system mounted at mountPoint.

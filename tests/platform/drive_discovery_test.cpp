@@ -233,6 +233,12 @@ TEST_F(DriveFixture, StickWithoutPartitionTableHasOneWholeDiskPartition) {
   struct statvfs facts {};
   ASSERT_EQ(::statvfs(mountPoint.c_str(), &facts), 0);
   EXPECT_EQ(volume.blockSize, SizeRuleText(static_cast<std::int64_t>(facts.f_frsize)));
+  // Free as df shows it: without the blocks kept back for root (other work on
+  // the machine may write a little between the two looks).
+  const std::optional<platform::linux_block::SpaceFacts> space = platform::linux_block::SpaceOf(mountPoint.string());
+  ASSERT_TRUE(space.has_value());
+  const auto available = static_cast<double>(facts.f_bavail) * static_cast<double>(facts.f_frsize);
+  EXPECT_NEAR(static_cast<double>(space->freeBytes), available, 64.0 * 1024 * 1024);
 
   const PHYSICALMEDIA& loop = records.disks[2];
   EXPECT_EQ(U8(loop.name), "Disk # 2 (1.00 MB)");

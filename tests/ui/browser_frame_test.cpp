@@ -83,7 +83,7 @@ class BrowserFrameTest : public QObject {
     tree.setFocus();
     tree.setCurrentIndex(tree.folderModel().IndexOf(tree.table().FindItem(photos)));
     QTest::keyClick(&tree, Qt::Key_Space);
-    QCOMPARE(Pane(2), QStringLiteral("Selected   3.000 MB in 2 Files in 2 Folders"));
+    QCOMPARE(Pane(2), QStringLiteral("Selected   3.000 MB in 2 Files in 1 Folders"));
     QVERIFY(frame->Action(ID_SAVE_SELECTED)->isEnabled());
     QVERIFY(!frame->Action(ID_SAVE_ALL)->isEnabled());
 
@@ -91,7 +91,7 @@ class BrowserFrameTest : public QObject {
     QTest::keyClick(&tree, Qt::Key_Space);  // Root was partly checked: the click clears it
     QCOMPARE(Pane(2), QStringLiteral("Selected   0.000 KB in 0 Files in 0 Folders"));
     QTest::keyClick(&tree, Qt::Key_Space);
-    QCOMPARE(Pane(2), QStringLiteral("Selected   3.000 MB in 3 Files in 2 Folders"));
+    QCOMPARE(Pane(2), QStringLiteral("Selected   3.000 MB in 3 Files in 1 Folders"));
     QVERIFY(frame->Action(ID_SAVE_ALL)->isEnabled());
   }
 

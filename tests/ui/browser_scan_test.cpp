@@ -82,7 +82,7 @@ class BrowserScanTest : public QObject {
     QCOMPARE(rows.index(0, COLUMN_SIZE).data().toString(), QStringLiteral("5000"));
     QCOMPARE(ItemIconIndex(*rows.NodeAt(0)), 3);  // a deleted file
     list.ToggleRow(0);
-    QCOMPARE(frame.totalsText(2), QStringLiteral("Selected   4.883 KB in 1 Files in 2 Folders"));
+    QCOMPARE(frame.totalsText(2), QStringLiteral("Selected   4.883 KB in 1 Files in 1 Folders"));
     QVERIFY(frame.Action(ID_SAVE_SELECTED)->isEnabled());
     QVERIFY(!frame.Action(ID_SAVE_ALL)->isEnabled());
     frame.Action(ID_GOTO_PARENT)->trigger();

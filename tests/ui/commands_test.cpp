@@ -169,10 +169,52 @@ class CommandsTest : public QObject {
     CMainFrame frame(hooks, RealEngineEntryPoints());
     boxes.openFileNames.push_back(image);
     hooks.imageFileProcessing(frame);
+    // Images from other tools show in the file dialog, and so does a file of any name.
+    const QStringList filters = boxes.lastOpenFilter.split(QStringLiteral(";;"));
+    QCOMPARE(filters.size(), 2);
+    for (const char* ending : {"*.qvi", "*.img", "*.raw", "*.dd", "*.iso", "*.bin", "*.001"}) {
+      QVERIFY2(filters[0].contains(QLatin1String(ending)), ending);
+    }
+    QCOMPARE(filters[1], QStringLiteral("All files (*)"));
     QVERIFY(boxes.shown.empty());
     QCOMPARE(frame.processList().item(0, 0)->text(), QStringLiteral("Processing Image file :") + image);
     QCOMPARE(frame.processList().item(0, 1)->text(), QString(28, QLatin1Char('-')));
     QVERIFY(frame.folderTree().HasItems());
+
+    // The scan is unsaved: another image or a scan-information file asks
+    // first, and Cancel keeps what is on screen.
+    QVERIFY(frame.scanInfoDirty());
+    const NODE* shown = session.itemRoot;
+    const int rows = frame.processList().rowCount();
+    boxes.openFileNames.push_back(image);
+    boxes.answers.push_back(BoxAnswer::Cancel);
+    hooks.imageFileProcessing(frame);
+    QCOMPARE(boxes.shown.back().text, QStringLiteral("Do you want to save scan information?"));
+    QVERIFY(session.itemRoot == shown);
+    QCOMPARE(frame.processList().rowCount(), rows);
+    QVERIFY(session.volume != nullptr);  // the results still read from their source
+
+    // Yes saves the scan on screen, naming its own source and not the image
+    // about to replace it; the file opened again is not unsaved.
+    const QString second = folder.filePath(QStringLiteral("second.img"));
+    QVERIFY(QFile::copy(image, second));
+    const QString saved = folder.filePath(QStringLiteral("small.qvs"));
+    boxes.openFileNames.push_back(second);
+    boxes.answers.push_back(BoxAnswer::Yes);
+    boxes.saveFileNames.push_back(saved);
+    hooks.imageFileProcessing(frame);
+    QVERIFY(QFile::exists(saved));
+    QVERIFY(frame.scanInfoDirty());
+    boxes.openFileNames.push_back(saved);
+    boxes.answers.push_back(BoxAnswer::No);
+    hooks.openScanInfo(frame);
+    QCOMPARE(QString::fromStdU16String(session.sourceName), image);
+    QVERIFY(!frame.scanInfoDirty());
+    QVERIFY(frame.folderTree().HasItems());
+    boxes.shown.clear();
+    boxes.openFileNames.push_back(saved);
+    hooks.openScanInfo(frame);  // nothing unsaved: no question
+    QVERIFY(boxes.shown.empty());
     frame.ClearResultViews();
     ResetEngine();
   }

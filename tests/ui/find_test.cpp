@@ -40,25 +40,6 @@ std::vector<std::string> AllHits(const NODE* root, const FINDCRITERIA& criteria)
   return NamesOf(state.foundNodes);
 }
 
-// Fills every free cluster of a FAT image with one new file; false when the
-// tools fail.
-bool FillFatImage(const QTemporaryDir& folder, const QString& image) {
-  QProcess mdir;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("MTOOLS_SKIP_CHECK"), QStringLiteral("1"));
-  mdir.setProcessEnvironment(environment);
-  mdir.start(QStringLiteral("mdir"), {QStringLiteral("-i"), image, QStringLiteral("::/")});
-  if (!mdir.waitForFinished()) return false;
-  const QRegularExpressionMatch free =
-      QRegularExpression(QStringLiteral("([\\d ]+) bytes free")).match(QString::fromLocal8Bit(mdir.readAllStandardOutput()));
-  if (!free.hasMatch()) return false;
-  const QString filler = folder.filePath(QStringLiteral("filler"));
-  QFile file(filler);
-  if (!file.open(QIODevice::WriteOnly) || !file.resize(free.captured(1).remove(QLatin1Char(' ')).toLongLong())) return false;
-  file.close();
-  return RunWithMtools({"mcopy", "-i", image, filler, "::/FILLER.BIN"});
-}
-
 // The tooltip of node's row in the contents list.
 QString RowTooltip(ContentsListModel& model, const NODE* node) {
   return model.data(model.index(model.RowOf(node), COLUMN_NAME), Qt::ToolTipRole).toString();
@@ -164,17 +145,22 @@ class FindTest : public QObject {
     QVERIFY(dialog.searchNowButton().isEnabled());
     dialog.sizeBox().setChecked(true);
     QVERIFY(dialog.sizeEdit().isEnabled() && dialog.unitCombo().isEnabled());
-    // A new unit empties the size and at once asks for a value in range.
+    // A new unit empties the size without a word while the person is still
+    // choosing; only a value typed out of range brings the message.
     dialog.unitCombo().setCurrentText(QStringLiteral("KB"));
     QCOMPARE(dialog.sizeEdit().text(), QString());
-    QCOMPARE(boxes.shown.size(), size_t{1});
-    QCOMPARE(boxes.shown[0].text, QStringLiteral("Please provide value in range of 1KB to 4GB"));
+    QVERIFY(boxes.shown.empty());
     QVERIFY(!dialog.searchNowButton().isEnabled());
+    dialog.relationCombo().setCurrentText(QStringLiteral("At least"));
+    QVERIFY(boxes.shown.empty());
     dialog.sizeEdit().setText(QStringLiteral("4194304"));  // 4 GB in KB: still in range
     QVERIFY(dialog.searchNowButton().isEnabled());
     dialog.sizeEdit().setText(QStringLiteral("4194305"));
     QVERIFY(!dialog.searchNowButton().isEnabled());
-    QCOMPARE(boxes.shown.size(), size_t{2});
+    QCOMPARE(boxes.shown.size(), size_t{1});
+    QCOMPARE(boxes.shown[0].text, QStringLiteral("Please provide value in range of 1KB to 4GB"));
+    dialog.sizeEdit().clear();  // emptying the box is not a value out of range
+    QCOMPARE(boxes.shown.size(), size_t{1});
     dialog.sizeEdit().setText(QStringLiteral("1"));
     dialog.relationCombo().setCurrentText(QStringLiteral("At least"));
     dialog.sizeEdit().setText(QStringLiteral("1"));
@@ -363,15 +349,19 @@ class FindTest : public QObject {
     }
     QVERIFY(note != nullptr);
     QVERIFY2(RowTooltip(list, note).contains(QStringLiteral("intact as far as can be told")), qPrintable(RowTooltip(list, note)));
+    const auto recoverability = [&] { return list.index(list.RowOf(note), COLUMN_RECOVERABILITY).data().toString(); };
+    QCOMPARE(recoverability(), QStringLiteral("Intact"));
 
     QVERIFY(FillFatImage(folder, image));
     QVERIFY(RowTooltip(list, note).contains(QStringLiteral("intact")));  // judged once per shown folder
     frame.RebuildFolderTree();
     QVERIFY2(RowTooltip(list, note).contains(QStringLiteral("overwritten (partly or wholly)")), qPrintable(RowTooltip(list, note)));
+    QCOMPARE(recoverability(), QStringLiteral("Overwritten"));
     // While an operation runs the source is not read for a tooltip.
     list.SetSourceReadable([] { return false; });
     frame.RebuildFolderTree();
     QVERIFY(RowTooltip(list, note).contains(QStringLiteral("may have been overwritten since")));
+    QCOMPARE(recoverability(), QStringLiteral("Not judged"));
     frame.ClearResultViews();
     ResetEngine();
   }

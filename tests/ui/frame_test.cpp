@@ -4,8 +4,11 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QSplitter>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolBar>
 
 #include "engine/session/session.h"
@@ -15,12 +18,27 @@
 #include "tests/ui/support/scripted_boxes.h"
 #include "tests/ui/support/ui_test.h"
 #include "ui/mainframe/commands.h"
+#include "ui/mainframe/help_window.h"
 #include "ui/mainframe/main_frame.h"
 #include "ui/mainframe/process_list.h"
 #include "ui/mainframe/settings.h"
 #include "ui/runner/thread_controller_dialog.h"
 
 namespace {
+
+// The colour of a menu item's text: of the pixels in its area, the one
+// farthest in lightness from the item's background (its corner pixel).
+QColor InkOf(const QImage& picture, const QRect& area) {
+  const QColor background = picture.pixelColor(area.right() - 2, area.center().y());
+  QColor ink = background;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor pixel = picture.pixelColor(x, y);
+      if (std::abs(pixel.lightness() - background.lightness()) > std::abs(ink.lightness() - background.lightness())) ink = pixel;
+    }
+  }
+  return ink;
+}
 
 // What the enabling rules look at, set row by row.
 struct BrowserState {
@@ -275,11 +293,32 @@ class FrameTest : public QObject {
     frame->Action(ID_THEME_FIRST + 6)->trigger();
     QCOMPARE(frame->themeIndex(), 6);
     QVERIFY(frame->Action(ID_THEME_FIRST + 6)->isChecked());
-    QCOMPARE(frame->Action(ID_THEME_FIRST)->statusTip(), QStringLiteral("Applys Office 2000 theme to application window."));
+    QCOMPARE(frame->Action(ID_THEME_FIRST)->statusTip(), QStringLiteral("Applies Office 2000 theme to application window."));
     frame->runner().currentLogEntry = std::make_unique<LOGENTRY>();
     frame->RunOperation(OP_FAST_FILE_SEARCH);
     QCOMPARE(frame->themeIndex(), 6);
     QVERIFY(frame->Action(ID_THEME_FIRST + 6)->isChecked());
+  }
+
+  // In every theme a disabled menu item is drawn in a colour plainly apart
+  // from an enabled one's.
+  void disabledMenuItemsLookDisabledInEveryTheme() {
+    QMenu menu;
+    QAction* enabled = menu.addAction(QStringLiteral("Save Scan Information"));
+    QAction* disabled = menu.addAction(QStringLiteral("Save Scan Information"));
+    disabled->setEnabled(false);
+    menu.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    for (int theme = ID_THEME_FIRST; theme <= ID_THEME_LAST; ++theme) {
+      frame->ApplyThemeCommand(theme);
+      QTest::qWait(20);
+      const QImage picture = menu.grab().toImage();
+      const QColor enabledInk = InkOf(picture, menu.actionGeometry(enabled));
+      const QColor disabledInk = InkOf(picture, menu.actionGeometry(disabled));
+      QVERIFY2(std::abs(enabledInk.lightness() - disabledInk.lightness()) >= 60,
+               qPrintable(QStringLiteral("theme %1: %2 against %3").arg(theme).arg(enabledInk.name(), disabledInk.name())));
+    }
+    frame->ApplyThemeCommand(ID_THEME_FIRST + 2);
   }
 
   void runWizardStartsTheOperationOfTheChosenMode_data() {
@@ -348,19 +387,60 @@ class FrameTest : public QObject {
     QVERIFY(operationRanFirst);
   }
 
-  void helpContentsOpensTheHelpIndex() {
+  // On a machine without a web browser help opens in the program's own
+  // window: the contents page, its links, Back and the Contents button.
+  void helpOpensWithoutABrowser() {
     QList<QUrl> opened;
     frame->openUrl = [&](const QUrl& url) {
       opened << url;
-      return true;
+      return false;  // no browser
     };
+    frame->show();
     frame->Action(ID_HELP_CONTENTS)->trigger();
+    CHelpWindow& help = frame->helpWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&help));
+    QTextBrowser& browser = help.browser();
+    QVERIFY(browser.source().toLocalFile().endsWith(QStringLiteral("/help/index.htm")));
+    QVERIFY(browser.toPlainText().contains(QStringLiteral("Getting started")));
+    QVERIFY(help.windowTitle().startsWith(QStringLiteral("Quorvel Retrova Help")));
+
+    // Tab to the second link of the page header (the wizard page) and follow it.
+    browser.setFocus();
+    QTest::keyClick(&browser, Qt::Key_Tab);
+    QTest::keyClick(&browser, Qt::Key_Tab);
+    QTest::keyClick(&browser, Qt::Key_Return);
+    QTRY_VERIFY(browser.source().toLocalFile().endsWith(QStringLiteral("/help/retrovawizard.htm")));
+    QVERIFY(browser.toPlainText().contains(QStringLiteral("Deleted File Recovery")));
+    browser.backward();
+    QVERIFY(browser.source().toLocalFile().endsWith(QStringLiteral("/help/index.htm")));
+
+    // The header keeps its dark plain background under the white title.
+    const QImage page = browser.viewport()->grab().toImage();
+    QVERIFY2(page.pixelColor(page.width() - 30, 8).lightness() < 100, qPrintable(page.pixelColor(page.width() - 30, 8).name()));
+
+    // Web pages without a browser fall back to the page that comes with the program.
+    AppSettings().setValue(QStringLiteral("Web/Faq"), QStringLiteral("https://example.invalid/faq"));
     frame->Action(ID_FAQ)->trigger();
-    QCOMPARE(opened.size(), 2);
-    QVERIFY(opened[0].isLocalFile());
-    QVERIFY(opened[0].toLocalFile().endsWith(QStringLiteral("/help/index.htm")));
-    QVERIFY(QFile::exists(opened[0].toLocalFile()));
-    QVERIFY(QFile::exists(opened[1].toLocalFile()));
+    AppSettings().remove(QStringLiteral("Web/Faq"));
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(browser.source().toLocalFile().endsWith(QStringLiteral("/help/faq.htm")));
+    for (QAction* action : help.findChildren<QAction*>()) {
+      if (action->text() == QStringLiteral("&Contents")) action->trigger();
+    }
+    QVERIFY(browser.source().toLocalFile().endsWith(QStringLiteral("/help/index.htm")));
+
+    // Every link between the pages leads to a page that comes with the program.
+    const QDir pages(QFileInfo(browser.source().toLocalFile()).absolutePath());
+    const QRegularExpression link(QStringLiteral("href=\"([^\"#:]+\\.htm)"));
+    for (const QString& name : pages.entryList({QStringLiteral("*.htm")})) {
+      QFile file(pages.filePath(name));
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      const QString text = QString::fromUtf8(file.readAll());
+      for (const QRegularExpressionMatch& match : link.globalMatch(text)) {
+        QVERIFY2(pages.exists(match.captured(1)), qPrintable(name + QStringLiteral(" -> ") + match.captured(1)));
+      }
+    }
+    help.close();
   }
 
   void tipOfTheDayShowsATipFromTheTipsFile() {

@@ -1,5 +1,6 @@
 // The process log: rows, the grey last row, Clear, and the saved text file.
 #include <QAction>
+#include <QDockWidget>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -113,6 +114,28 @@ class ProcessLogTest : public QObject {
     boxes.saveFileNames.clear();  // cancelled: nothing happens
     frame.Action(ID_SAVE_LOG)->trigger();
     QCOMPARE(boxes.shown.size(), std::size_t{1});
+  }
+
+  // The newest row is shown whole, also when it arrives as the pane appears
+  // and when long texts bring a horizontal scroll bar.
+  void theNewestRowIsFullyInView() {
+    ScriptedMessageBoxes boxes;
+    CMainFrame frame(FrameHooks{}, EngineEntryPoints{});
+    frame.resize(1024, 768);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frame.processLogPane().hide();
+    std::vector<std::unique_ptr<LOGENTRY>> entries;
+    for (int n = 0; n < 12; ++n) {
+      entries.push_back(std::make_unique<LOGENTRY>(LOGENTRY{QStringLiteral("Processing Image file :") + QString(80, QLatin1Char('x')),
+                                                            QStringLiteral("row %1").arg(n), {}, LOG_STARTED}));
+      frame.ShowLogEntry(*entries.back());
+      QTest::qWait(20);
+      CQVProcessList& list = frame.processList();
+      const QRect last = list.visualItemRect(list.item(list.rowCount() - 1, 0));
+      QVERIFY2(last.top() >= 0 && last.bottom() < list.viewport()->height(),
+               qPrintable(QStringLiteral("row %1 at %2..%3 of %4").arg(n).arg(last.top()).arg(last.bottom()).arg(list.viewport()->height())));
+    }
   }
 
   void clearCommandEmptiesTheLog() {

@@ -1,6 +1,7 @@
 // The progress dialog on its own: elapsed time, percentages, and the keys
 // that must not end an operation.
 #include <QLabel>
+#include <QProgressBar>
 #include <QTest>
 
 #include "engine/imaging/rescue_progress.h"
@@ -46,22 +47,86 @@ class ProgressDialogTest : public QObject {
     QVERIFY(boxes.shown.empty());
   }
 
+  // A steady rate: the rate from the first seconds, time left once the
+  // estimates agree, and the same again for a new phase.
   void rateAndTimeLeftFollowTheProgress() {
     CThreadControllerDialog dialog;
     dialog.SetProgressUnit(ProgressUnit::Sectors, 512);
     dialog.SetPhase(1, 1);
-    dialog.SetProgress(20000, 100000);
+    const auto run = [&](std::uint64_t perSecond, std::uint64_t total, int seconds) {
+      for (int second = 0; second < seconds; ++second) {
+        dialog.SetProgress(perSecond * second, total);
+        dialog.OnTimer();
+      }
+    };
+    run(10000, 1000000, 10);  // 10000 sectors of 512 bytes a second
+    QCOMPARE(dialog.rateText(), QStringLiteral("Rate: 5.1 MB/s"));
+    QCOMPARE(dialog.timeLeftText(), QStringLiteral("estimating..."));  // not before ten seconds of progress
+    dialog.SetProgress(100000, 1000000);
     dialog.OnTimer();
-    dialog.OnTimer();
-    // 20000 sectors of 512 bytes in 2 s; 80000 sectors left at that rate.
-    QCOMPARE(dialog.rateText(), QStringLiteral("Rate: 5.1 MB/s    Time left: about 00:00:08"));
+    QCOMPARE(dialog.timeLeftText(), QStringLiteral("about 00:01:30"));  // 900000 left at 10000 a second
     dialog.SetProgressUnit(ProgressUnit::Items, 512);
-    dialog.SetPhase(1, 1);
-    dialog.SetProgress(300, 900);
-    dialog.OnTimer();
-    dialog.OnTimer();
-    dialog.OnTimer();
-    QCOMPARE(dialog.rateText(), QStringLiteral("Rate: 100 items/s    Time left: about 00:00:06"));
+    dialog.SetPhase(2, 2);
+    QCOMPARE(dialog.timeLeftText(), QStringLiteral("estimating..."));
+    run(50, 1000, 11);
+    QCOMPARE(dialog.rateText(), QStringLiteral("Rate: 50 items/s"));
+    QCOMPARE(dialog.timeLeftText(), QStringLiteral("about 00:00:10"));
+  }
+
+  // A scan that starts slowly and then runs at its true speed (the case
+  // that showed six and a half minutes for 75 seconds): no early guess is
+  // shown, and the first one shown is near the truth.
+  void timeLeftIsShownOnlyOnceItSettles() {
+    TimeLeftEstimate estimate;
+    std::uint64_t done = 0;
+    const std::uint64_t total = 7500;
+    std::vector<std::optional<double>> shown;
+    for (int second = 1; second <= 75; ++second) {
+      done += second <= 5 ? 20 : 105;  // slow for five seconds, then 105 a second
+      estimate.Tick(std::min(done, total), total);
+      shown.push_back(estimate.SecondsLeft());
+    }
+    QVERIFY(!shown[1].has_value() && !shown[4].has_value());
+    const auto first = std::find_if(shown.begin(), shown.end(), [](const auto& left) { return left.has_value(); });
+    QVERIFY(first != shown.end());
+    const int second = static_cast<int>(first - shown.begin()) + 1;
+    const double truth = static_cast<double>(total - std::min<std::uint64_t>(total, 100 + (second - 5) * 105)) / 105;
+    QVERIFY2(std::abs(**first - truth) <= 0.25 * truth + 2,
+             qPrintable(QStringLiteral("at %1 s: %2 s shown, %3 s true").arg(second).arg(**first).arg(truth)));
+    for (auto left = first; left != shown.end(); ++left) QVERIFY(left->has_value());  // never taken back
+  }
+
+  // The bar shows a sliver from the first unit done and moves between whole
+  // percentages; the text keeps whole percentages.
+  void theBarMovesFromTheFirstPercent() {
+    CThreadControllerDialog dialog;
+    dialog.resize(480, 300);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* bar = dialog.findChild<QProgressBar*>();
+    const auto filledColumns = [&] {
+      const QImage picture = bar->grab().toImage();
+      const QColor fill = bar->palette().color(QPalette::Highlight);
+      int columns = 0;
+      for (int x = 0; x < picture.width(); ++x) {
+        const QColor pixel = picture.pixelColor(x, picture.height() / 2);
+        if (std::abs(pixel.hue() - fill.hue()) < 20 && pixel.saturation() > 60) ++columns;
+      }
+      return columns;
+    };
+    dialog.SetProgress(0, 1000);
+    QCOMPARE(filledColumns(), 0);
+    dialog.SetProgress(1, 1000);
+    const int sliver = filledColumns();
+    QVERIFY2(sliver >= 4, qPrintable(QString::number(sliver)));
+    QCOMPARE(dialog.percentageText(), QStringLiteral("0%"));
+    dialog.SetProgress(30, 1000);
+    const int threePercent = filledColumns();
+    QVERIFY(threePercent > sliver);
+    dialog.SetProgress(35, 1000);  // still 3%, yet the bar moves on
+    QCOMPARE(dialog.percentageText(), QStringLiteral("3%"));
+    QVERIFY(filledColumns() > threePercent);
+    dialog.CloseProgress();
   }
 
   // An imaging says what it rescued and could not read, its pass, and its own
@@ -80,14 +145,17 @@ class ProgressDialogTest : public QObject {
     progress.secondsLeft = 3725;
     dialog.SetImagingStatus(progress);
     QCOMPARE(dialog.imagingText(), QStringLiteral("Rescued: 3.0 GB    Unreadable: 3.5 KB in 3 areas\nScraping failed blocks..."));
-    QCOMPARE(dialog.rateText(), QStringLiteral("Rate: 50.0 MB/s    Time left: about 01:02:05"));
+    QCOMPARE(dialog.rateText(), QStringLiteral("Rate: 50.0 MB/s"));
+    QCOMPARE(dialog.timeLeftText(), QStringLiteral("about 01:02:05"));
     dialog.SetProgress(20000, 100000);
     dialog.OnTimer();
     dialog.OnTimer();
-    QCOMPARE(dialog.rateText(), QStringLiteral("Rate: 50.0 MB/s    Time left: about 01:02:05"));
+    QCOMPARE(dialog.rateText(), QStringLiteral("Rate: 50.0 MB/s"));
+    QCOMPARE(dialog.timeLeftText(), QStringLiteral("about 01:02:05"));
     progress.secondsLeft.reset();
     dialog.SetImagingStatus(progress);
-    QCOMPARE(dialog.rateText(), QStringLiteral("Rate: 50.0 MB/s    Time left: about --:--:--"));
+    QCOMPARE(dialog.rateText(), QStringLiteral("Rate: 50.0 MB/s"));
+    QCOMPARE(dialog.timeLeftText(), QStringLiteral("estimating..."));
   }
 };
 

@@ -4,12 +4,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
 
 #include "engine/session/session.h"
+#include "engine/volume/window_messages.h"
 #include "platform/thread_priority.h"
 #include "tests/ui/support/fake_engine.h"
 #include "tests/ui/support/scripted_boxes.h"
@@ -80,17 +82,22 @@ class RunnerTest : public QObject {
     frame->runner().currentLogEntry = Entry(QStringLiteral("Selected sdb1 (SAMPLE)"),
                                             QStringLiteral("Processing Mode: Deleted File Recovery"));
     int workerNice = 0;
+    bool workerIsBatch = false;
     EngineEntryPoints calls = FakeEntryPoints(*op);
     calls.scanVolume = [&](int scanFlag) {
       workerNice = platform::CurrentThreadNiceValue();
+      workerIsBatch = platform::CurrentThreadIsBatch();
       op->lastScanFlag = scanFlag;
       return op->Run();
     };
     frame->runner().SetEngineEntryPoints(calls);
     QCOMPARE(frame->RunOperation(OP_FAST_FILE_SEARCH), 0);
     QCOMPARE(op->lastScanFlag.load(), 0);
-    QCOMPARE(workerNice, 19);  // the worker gives way to everything else
-    QVERIFY(platform::CurrentThreadNiceValue() != 19);  // the window's thread does not
+    // The worker keeps the program's share of the processor (the command
+    // line's) and only lets interactive threads go first.
+    QCOMPARE(workerNice, platform::CurrentThreadNiceValue());
+    QVERIFY(workerIsBatch);
+    QVERIFY(!platform::CurrentThreadIsBatch());  // the window's thread is not a batch thread
     QCOMPARE(phase, QStringLiteral("Processing phase 1 of 1"));
     CQVProcessList& list = frame->processList();
     QCOMPARE(list.rowCount(), 2);
@@ -395,6 +402,29 @@ class RunnerTest : public QObject {
     frame->RunOperation(OP_FAST_FILE_SEARCH);
     QCOMPARE(shown, text);
     QCOMPARE(barValue, bar);
+  }
+
+  // Progress does not wait for the window: a scan reports it for every item,
+  // and a round trip each time made the desktop's scans several times slower
+  // than the command line's. The window stays busy until the worker has sent
+  // all its reports, then shows the newest.
+  void progressDoesNotWaitForTheWindow() {
+    bool sentWhileBusy = false;
+    QString shown;
+    EngineEntryPoints calls = FakeEntryPoints(*op);
+    calls.scanVolume = [&](int) {
+      QSemaphore sent;
+      QMetaObject::invokeMethod(frame.get(), [&] { sentWhileBusy = sent.tryAcquire(1, 10000); }, Qt::QueuedConnection);
+      for (std::uint64_t done = 1; done <= 1000; ++done) Host().Notify(WM_PROGRESS, done, 1000);
+      sent.release();
+      OnUi([&] { shown = frame->progressDialog().percentageText(); });
+      return 1;
+    };
+    frame->runner().SetEngineEntryPoints(calls);
+    frame->runner().currentLogEntry = Entry(QStringLiteral("Selected a"), QString());
+    QCOMPARE(frame->RunOperation(OP_FAST_FILE_SEARCH), 0);
+    QVERIFY(sentWhileBusy);
+    QCOMPARE(shown, QStringLiteral("100%"));
   }
 
   void findIsDisabledWhileAnOperationRuns() {

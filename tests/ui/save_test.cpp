@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QDirIterator>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStorageInfo>
@@ -23,7 +25,9 @@
 #include "ui/mainframe/browser/check_logic.h"
 #include "ui/mainframe/commands.h"
 #include "ui/mainframe/main_frame.h"
+#include "ui/mainframe/preview/preview_pane.h"
 #include "ui/mainframe/process_list.h"
+#include "ui/mainframe/settings.h"
 
 namespace {
 
@@ -149,6 +153,35 @@ class SaveTest : public QObject {
     QVERIFY(HasRoomFor(0, 0));
   }
 
+  // A folder chosen with "Other folder..." is offered again the next time,
+  // while it exists; the dialog is wide enough to read its entries.
+  void anOtherFolderIsOfferedAgainNextTime() {
+    ScriptedMessageBoxes boxes;
+    QTemporaryDir chosen;
+    auto gone = std::make_unique<QTemporaryDir>();
+    const QString gonePath = gone->path();
+    for (const QString& folder : {gonePath, chosen.path()}) {
+      boxes.folders = {folder};
+      CSaveDlg dialog(nullptr, QString(), 0);
+      dialog.show();
+      QVERIFY(dialog.width() >= 400);
+      dialog.ChooseEntry(dialog.destinationCombo().count() - 1);
+      QCOMPARE(dialog.destination(), folder);
+      dialog.accept();
+    }
+    gone.reset();
+    CSaveDlg again(nullptr, QString(), 0);
+    QComboBox& entries = again.destinationCombo();
+    const int entry = entries.findData(chosen.path());
+    QVERIFY(entry >= 0);
+    QCOMPARE(entries.findData(gonePath), -1);
+    QCOMPARE(entries.itemText(entries.count() - 1), QStringLiteral("Other folder..."));
+    again.ChooseEntry(entry);  // taken as it is, without asking for a folder
+    QCOMPARE(again.destination(), chosen.path());
+    QVERIFY(again.okButton().isEnabled());
+    QVERIFY(boxes.folders.empty() && boxes.shown.empty());
+  }
+
   void renameDialogRefusesAndKeepsTheWholeExtension() {
     ScriptedMessageBoxes boxes;
     CInputName dialog(nullptr, u"very long name.jpeg");
@@ -167,6 +200,17 @@ class SaveTest : public QObject {
     QTest::mouseClick(&dialog.okButton(), Qt::LeftButton);
     QVERIFY(dialog.result() == u"report.jpeg");
     QVERIFY(NameWithOldExtension(u"report", u"no extension") == u"report");
+
+    // A name of 255 characters without a blank is shown whole, in lines, and
+    // the dialog stays narrower than a small screen.
+    const std::u16string longName = std::u16string(251, u'n') + u".jpg";
+    CInputName wide(nullptr, longName);
+    wide.show();
+    const auto* shown = wide.findChild<QLabel*>(QStringLiteral("oldName"));
+    QVERIFY(shown != nullptr);
+    QCOMPARE(shown->text().remove(QLatin1Char('\n')), QString::fromStdU16String(longName));
+    QVERIFY(shown->text().count(QLatin1Char('\n')) >= 2);
+    QVERIFY2(wide.width() <= 640, qPrintable(QString::number(wide.width())));
     QVERIFY(NameWithOldExtension(u"report", u"trailing.") == u"report");
   }
 
@@ -293,29 +337,28 @@ class SaveTest : public QObject {
     ResetEngine();
   }
 
-  // Save All and Save Selected ask the real save dialog, where the user picks
-  // another folder; the image lies on another file system (the one holding
-  // the source is refused as a destination).
+  // A machine with one disk: the image lies in the folder the person saves
+  // into. Save All and Save Selected ask the real save dialog, where the
+  // person picks another folder beside the image; the file saved alone is
+  // previewed first and saved as the preview showed it.
   void saveCommandsAskTheRealSaveDialog() {
-    QTemporaryDir sourceFolder(QStringLiteral("/dev/shm/retrova-save-XXXXXX"));
-    QTemporaryDir saveFolder;
-    if (!sourceFolder.isValid() || QStorageInfo(sourceFolder.path()).rootPath() == QStorageInfo(saveFolder.path()).rootPath()) {
-      QSKIP("needs /dev/shm on a file system of its own for the image");
-    }
-    const QString image = MakeSmallFatImage(sourceFolder);
+    QTemporaryDir folder;
+    AppSettings().remove(QStringLiteral("View/PreviewPane"));  // the pane as a new user finds it: shown
+    const QString image = MakeSmallFatImage(folder);
     if (image.isEmpty()) QSKIP("mkfs.vfat or mtools is not available");
     ScriptedMessageBoxes boxes;
     FrameHooks hooks;
     InstallCommandHooks(hooks);
     CMainFrame frame(hooks, RealEngineEntryPoints());
+    frame.show();
     QCOMPARE(OpenSource(0, SOURCE_IMAGE_FILE, image.toStdU16String()), 1);
     frame.runner().currentLogEntry = std::make_unique<LOGENTRY>();
     QCOMPARE(frame.RunOperation(OP_FAST_FILE_SEARCH), 0);
-    SaveAllThroughTheDialog(frame, boxes, saveFolder.filePath(QStringLiteral("all")));
+    SaveAllThroughTheDialog(frame, boxes, folder.filePath(QStringLiteral("all")));
     if (QTest::currentTestFailed()) return;
-    CancelTheDialog(frame, boxes, saveFolder.filePath(QStringLiteral("cancelled")));
+    CancelTheDialog(frame, boxes, folder.filePath(QStringLiteral("cancelled")));
     if (QTest::currentTestFailed()) return;
-    SaveOneFileThroughTheDialog(frame, boxes, saveFolder.filePath(QStringLiteral("selected")));
+    SaveOneFileThroughTheDialog(frame, boxes, folder.filePath(QStringLiteral("selected")));
     frame.ClearResultViews();
     ResetEngine();
   }
@@ -369,7 +412,12 @@ class SaveTest : public QObject {
     QVERIFY(!frame.Action(ID_SAVE_SELECTED)->isEnabled());
     NODE* keep = ChildEndingWith(session.itemRoot, u"EEP.TXT");
     QVERIFY(keep != nullptr);
-    frame.contentsList().ToggleRow(frame.contentsList().listModel().RowOf(keep));
+    const int row = frame.contentsList().listModel().RowOf(keep);
+    QAbstractItemView& list = frame.contentsList().listCtrl();
+    list.selectionModel()->setCurrentIndex(list.model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+    QVERIFY(QTest::qWaitFor([&] { return !frame.previewPane().Loading(); }, 20000));
+    QCOMPARE(frame.previewPane().shownText(), QStringLiteral("keep this one\n"));
+    frame.contentsList().ToggleRow(row);
     QVERIFY(frame.Action(ID_SAVE_SELECTED)->isEnabled());
     const int rows = frame.processList().rowCount();
     AnswerWithFolder(frame, boxes, ID_SAVE_SELECTED, folder, true);

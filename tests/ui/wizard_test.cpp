@@ -18,6 +18,7 @@
 #include "engine/session/source_open.h"
 #include "tests/support/recording_host.h"
 #include "tests/ui/support/fat_fixture.h"
+#include "tests/ui/support/fit_check.h"
 #include "tests/ui/support/scripted_boxes.h"
 #include "tests/ui/support/ui_test.h"
 #include "ui/mainframe/controls.h"
@@ -548,14 +549,14 @@ class WizardTest : public QObject {
     QCOMPARE(sent.back().description, QStringLiteral("2 file type(s) to search"));
   }
 
-  // Pictures of every page in the build folder, to be looked at.
+  // Pictures of every page in the build folder, to be looked at; each page
+  // fits a small screen, shows its texts whole and keeps the sheet's width.
   void screenshotsOfEveryPage() {
-    QDir().mkpath(ScreenshotFolder());
-    const auto save = [](QWidget& widget, const char* name) {
-      QTest::qWait(20);
-      const QPixmap picture = widget.grab();
-      QVERIFY(!picture.isNull());
-      QVERIFY(picture.save(QDir(ScreenshotFolder()).filePath(QString::fromLatin1(name))));
+    QStringList problems;
+    QSet<int> widths;
+    const auto save = [&](QWidget& widget, const char* name) {
+      problems << ShootAndCheck(widget, QString::fromLatin1(name));
+      widths << widget.width();
     };
     sessionImages = {{imageF, FS_FAT32}};
     Open();
@@ -581,6 +582,8 @@ class WizardTest : public QObject {
     boxes->saveFileNames = {folder.filePath(QStringLiteral("shot.qvi"))};
     sheet->imagePage().OnDestination();
     save(*sheet, "wizard-image.png");
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    QCOMPARE(widths.size(), 1);
   }
 
   // An image chosen again beside the map of its earlier imaging: Yes goes on

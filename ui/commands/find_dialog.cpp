@@ -95,13 +95,12 @@ void CFindDialog::SizeToggled(bool on) {
   UpdateSearchNow();
 }
 
+// A new unit or relation empties the size box for a new value. The person is
+// still choosing, so the range message waits until a value is typed.
 void CFindDialog::SelectionChanged() {
   sizeEdit_->setMaxLength(UnitDigits(unit_->currentText()));
-  if (sizeEdit_->text().isEmpty()) {
-    SizeTextChanged();
-  } else {
-    sizeEdit_->clear();
-  }
+  sizeEdit_->clear();
+  UpdateSearchNow();
 }
 
 std::uint64_t CFindDialog::SizeValue() const {
@@ -113,9 +112,11 @@ bool CFindDialog::SizeInRange() const {
   return value != 0 && value <= kFindMaxSizeLimit;
 }
 
+// An empty box only keeps Search Now disabled: the box is being cleared or
+// has just been emptied for a new unit, and nothing out of range was typed.
 void CFindDialog::SizeTextChanged() {
   if (!sizeBox_->isChecked()) return;
-  if (!SizeInRange()) {
+  if (!sizeEdit_->text().isEmpty() && !SizeInRange()) {
     ShowBox(this, QStringLiteral("Please provide value in range of 1KB to 4GB"), QStringLiteral("Error"),
             platform::MessageIcon::Error);
     sizeEdit_->setFocus();

@@ -6,9 +6,11 @@
 #include <QVBoxLayout>
 
 #include "ui/mainframe/message_box_service.h"
+#include "ui/mainframe/text_fit.h"
 
 namespace {
 
+constexpr int kNameLineWidth = 420;
 const QString kForbiddenCharacters = QStringLiteral("\"*/:<>?\\|");
 const QString kForbiddenText = QStringLiteral(
     "A file extension cannot contain following special characters:\n\\/ : * ? \" < > |");
@@ -25,9 +27,13 @@ std::u16string NameWithOldExtension(const std::u16string& typed, const std::u16s
 CInputName::CInputName(QWidget* parent, const std::u16string& oldName) : QDialog(parent), oldName_(oldName) {
   setWindowTitle(QStringLiteral("Rename"));
   auto* layout = new QVBoxLayout(this);
-  auto* shown = new QLabel(QString::fromStdU16String(oldName), this);
+  // The name is too long by definition and often has no blank to wrap at:
+  // it is broken to the dialog's width so the dialog stays on the screen.
+  auto* shown = new QLabel(this);
+  shown->setObjectName(QStringLiteral("oldName"));
   shown->setTextFormat(Qt::PlainText);
-  shown->setWordWrap(true);
+  shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  shown->setText(BreakToWidth(QString::fromStdU16String(oldName), shown->fontMetrics(), kNameLineWidth));
   layout->addWidget(shown);
   layout->addWidget(new QLabel(QStringLiteral("filename too long. Please provide new filename."), this));
   edit_ = new QLineEdit(this);

@@ -3,16 +3,22 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
 #include <QVBoxLayout>
 
 #include "ui/mainframe/message_box_service.h"
+#include "ui/mainframe/settings.h"
 
 namespace {
 
 const QString kOtherFolderEntry = QStringLiteral("Other folder...");
+// Folders chosen with "Other folder..." before, newest first, offered again.
+const QString kOtherFoldersSetting = QStringLiteral("SaveData/OtherFolders");
+constexpr int kRememberedFolders = 5;
+constexpr int kDialogWidth = 460;
 
 }  // namespace
 
@@ -58,8 +64,15 @@ CSaveDlg::CSaveDlg(QWidget* parent, const QString& sourcePath, std::uint64_t sel
   for (const SAVEDESTINATION& destination : ListSaveDestinations(source_)) {
     combo_->addItem(QStringLiteral("%1 [%2]").arg(destination.rootPath, destination.label), destination.rootPath);
   }
+  for (const QString& folder : RememberedSaveFolders()) {
+    if (QFileInfo(folder).isDir() && combo_->findData(folder) < 0 && !SaveHazard(folder, source_)) {
+      combo_->addItem(QStringLiteral("%1 []").arg(folder), folder);
+    }
+  }
   combo_->addItem(kOtherFolderEntry);
   combo_->setCurrentIndex(-1);
+  combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  combo_->setMinimumContentsLength(30);
   layout->addWidget(combo_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   ok_ = buttons->button(QDialogButtonBox::Ok);
@@ -68,6 +81,22 @@ CSaveDlg::CSaveDlg(QWidget* parent, const QString& sourcePath, std::uint64_t sel
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(combo_, &QComboBox::activated, this, &CSaveDlg::ChooseEntry);
+  setMinimumWidth(kDialogWidth);
+}
+
+void CSaveDlg::accept() {
+  if (chosenOtherFolder_ && !destination_.isEmpty()) RememberSaveFolder(destination_);
+  QDialog::accept();
+}
+
+QStringList RememberedSaveFolders() { return AppSettings().value(kOtherFoldersSetting).toStringList(); }
+
+void RememberSaveFolder(const QString& folder) {
+  QStringList folders = RememberedSaveFolders();
+  folders.removeAll(folder);
+  folders.prepend(folder);
+  while (folders.size() > kRememberedFolders) folders.removeLast();
+  AppSettings().setValue(kOtherFoldersSetting, folders);
 }
 
 void CSaveDlg::AddFolderEntry(const QString& folder) {
@@ -79,6 +108,7 @@ void CSaveDlg::AddFolderEntry(const QString& folder) {
 void CSaveDlg::ChooseEntry(int index) {
   if (index < 0 || index >= combo_->count()) return;
   QString folder = combo_->itemData(index).toString();
+  const bool other = folder.isEmpty() || RememberedSaveFolders().contains(folder);
   if (folder.isEmpty()) {
     folder = MessageBoxes().AskFolder(this, QStringLiteral("Save data to"));
     if (folder.isEmpty()) return;
@@ -96,5 +126,6 @@ void CSaveDlg::ChooseEntry(int index) {
     return;
   }
   destination_ = folder;
+  chosenOtherFolder_ = other;
   ok_->setEnabled(true);
 }

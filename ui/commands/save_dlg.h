@@ -31,6 +31,10 @@ bool IsPseudoFileSystem(const QByteArray& type);
 std::vector<SAVEDESTINATION> ListSaveDestinations(const platform::SourceIdentity& source);
 // Free space that cannot be determined (negative) counts as none.
 bool HasRoomFor(qint64 bytesAvailable, std::uint64_t needed);
+// Folders once chosen with "Other folder..." and saved to, newest first; the
+// dialog offers those that still exist and are safe.
+QStringList RememberedSaveFolders();
+void RememberSaveFolder(const QString& folder);
 
 class CSaveDlg : public QDialog {
   Q_OBJECT
@@ -46,6 +50,8 @@ class CSaveDlg : public QDialog {
 
   // Selecting entry index (the last entry asks for another folder).
   void ChooseEntry(int index);
+  // OK: a folder chosen with "Other folder..." is remembered for next time.
+  void accept() override;
 
  private:
   void AddFolderEntry(const QString& folder);
@@ -53,6 +59,7 @@ class CSaveDlg : public QDialog {
   platform::SourceIdentity source_;
   std::uint64_t needed_;
   QString destination_;
+  bool chosenOtherFolder_ = false;
   QComboBox* combo_;
   QPushButton* ok_;
 };

@@ -14,6 +14,10 @@
 namespace {
 
 const QString kScanInfoFilter = QStringLiteral("Scan Info File (*.qvs)");
+// Images made elsewhere (dd, ddrescue, other imaging tools) carry their own
+// endings, and some none at all.
+const QString kImageFilter =
+    QStringLiteral("Disk images (*.qvi *.img *.raw *.dd *.iso *.bin *.001);;All files (*)");
 
 // The wait cursor for as long as the object lives.
 class WaitCursor {
@@ -53,7 +57,8 @@ QString WithScanInfoExtension(const QString& path) {
 
 void OpenScanInfoCommand(CMainFrame& frame) {
   const QString path = MessageBoxes().AskOpenFileName(&frame, kScanInfoFilter, QStringLiteral("qvs"));
-  if (path.isEmpty()) return;
+  // The file replaces the results on screen: an unsaved scan is offered for saving first.
+  if (path.isEmpty() || !frame.AskToSaveScanInfo()) return;
   // The views let go of the old tree only once the new one has been read
   // whole, so a damaged file leaves them as they were.
   const int loaded = LoadScanInfo(path.toStdString(), nullptr, [&frame] {
@@ -61,6 +66,7 @@ void OpenScanInfoCommand(CMainFrame& frame) {
     frame.ClearResultViews();
   });
   if (loaded == 1) {
+    frame.SetScanInfoDirty(false);  // what is shown is in the file
     frame.RebuildFolderTree();
   } else {
     ShowBox(&frame, QString::fromUtf8(SCANINFO_INVALID_TEXT), QStringLiteral("Error"), platform::MessageIcon::Error);
@@ -90,8 +96,10 @@ bool SaveScanInfoCommand(CMainFrame& frame) {
 }
 
 void ImageFileProcessingCommand(CMainFrame& frame) {
-  const QString path = MessageBoxes().AskOpenFileName(&frame, QStringLiteral("Image File (*.qvi)"), QStringLiteral("qvi"));
-  if (path.isEmpty()) return;
+  const QString path = MessageBoxes().AskOpenFileName(&frame, kImageFilter, QString());
+  // The scan about to start replaces the tree the views show: an unsaved scan
+  // is offered for saving while its own source is still the open one.
+  if (path.isEmpty() || !frame.AskToSaveScanInfo()) return;
   // The image is opened while the results on screen keep their source aside:
   // a file that is not an image leaves them as they were.
   std::shared_ptr<EarlierSource> earlier = TakeEarlierSource();
@@ -111,8 +119,8 @@ void ImageFileProcessingCommand(CMainFrame& frame) {
     frame.RefreshCommandStates();
     return;
   }
-  // The scan about to start replaces the tree the views show.
   earlier.reset();
+  frame.SetScanInfoDirty(true);
   frame.findCursor = -1;
   frame.ClearResultViews();
   // An image of a disk is remembered as one, so the wizard lists its partitions.

@@ -11,6 +11,7 @@
 #include "ui/mainframe/commands.h"
 #include "ui/mainframe/icons.h"
 #include "ui/mainframe/main_frame.h"
+#include "ui/mainframe/preview/preview_pane.h"
 #include "ui/mainframe/process_list.h"
 #include "ui/mainframe/settings.h"
 #include "ui/mainframe/themes.h"
@@ -45,6 +46,7 @@ const CommandText kCommands[] = {
     {ID_TOOLBAR_LARGE, "Large", nullptr, "Displays toolbar window in 48x48 pixels", ""},
     {ID_PROCESS_LOG, "&Process Log", "process-log", "Displays information of currently running process", ""},
     {ID_FOLDER_BAR, "&Folder Bar", "folder-bar", "Show or hide the Folder Window\nToggle Folder View", ""},
+    {ID_PREVIEW_PANE, "Pre&view Pane", "preview", "Shows what the selected file holds before it is saved\nPreview", ""},
     {ID_VIEW_LARGE_ICONS, "&Large Icons", "view-large", "Displays item using large icon in view window.", ""},
     {ID_VIEW_SMALL_ICONS, "Small &Icons", "view-small", "Displays items using small icons in list window.", ""},
     {ID_VIEW_LIST, "Li&st", "view-list", "Displays items in a list", ""},
@@ -60,10 +62,10 @@ const CommandText kCommands[] = {
 };
 
 const char* const kThemePrompts[kThemeCount] = {
-    "Applys Office 2000 theme to application window.", "Applys Office XP theme to application window.",
-    "Applys Office 2003 theme to application window.", "Applys Native XP theme to application window.",
-    "Applys Whidbey theme to application window.",     "Applys Office 2007 theme to application window.",
-    "Applys Ribbon theme to application window.",
+    "Applies Office 2000 theme to application window.", "Applies Office XP theme to application window.",
+    "Applies Office 2003 theme to application window.", "Applies Native XP theme to application window.",
+    "Applies Whidbey theme to application window.",     "Applies Office 2007 theme to application window.",
+    "Applies Ribbon theme to application window.",
 };
 
 }  // namespace
@@ -104,7 +106,7 @@ void CMainFrame::CreateCommands() {
     QAction* theme = AddCommand(ID_THEME_FIRST + index, ThemeName(index), nullptr, QString::fromLatin1(kThemePrompts[index]));
     themeGroup_->addAction(theme)->setCheckable(true);
   }
-  for (int id : {ID_VIEW_STANDARD, ID_PROCESS_LOG, ID_FOLDER_BAR}) Action(id)->setCheckable(true);
+  for (int id : {ID_VIEW_STANDARD, ID_PROCESS_LOG, ID_FOLDER_BAR, ID_PREVIEW_PANE}) Action(id)->setCheckable(true);
 }
 
 void CMainFrame::CreateMenus() {
@@ -131,7 +133,7 @@ void CMainFrame::CreateMenus() {
   toolBars->addActions(sizeGroup_->actions());
   QMenu* themes = view->addMenu(AppIcon("theme"), QStringLiteral("T&heme"));
   themes->addActions(themeGroup_->actions());
-  view->addActions({Action(ID_PROCESS_LOG), Action(ID_FOLDER_BAR)});
+  view->addActions({Action(ID_PROCESS_LOG), Action(ID_FOLDER_BAR), Action(ID_PREVIEW_PANE)});
   view->addSeparator();
   view->addActions(viewGroup_->actions());
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -193,6 +195,7 @@ void CMainFrame::RefreshCommandStates() {
   if (toolBar_ != nullptr) Action(ID_VIEW_STANDARD)->setChecked(toolBar_->isVisibleTo(this));
   if (logPane_ != nullptr) Action(ID_PROCESS_LOG)->setChecked(logPane_->isVisibleTo(this));
   if (splitter_ != nullptr) Action(ID_FOLDER_BAR)->setChecked(splitter_->widget(0)->isVisibleTo(splitter_));
+  if (previewPane_ != nullptr) Action(ID_PREVIEW_PANE)->setChecked(previewPane_->isVisibleTo(splitter_));
   Action(ID_TOOLBAR_TINY + toolbarSizeIndex_)->setChecked(true);
   Action(ID_THEME_FIRST + themeIndex_)->setChecked(true);
 }

@@ -7,12 +7,15 @@
 #include "engine/session/session.h"
 #include "ui/mainframe/browser/status_text.h"
 #include "ui/mainframe/main_frame.h"
+#include "ui/mainframe/preview/preview_pane.h"
 #include "ui/mainframe/process_list.h"
+#include "ui/mainframe/settings.h"
 
 namespace {
 
 const QString kEmptyTotals = QStringLiteral("Total 0 Byte(s) in 0 File(s) in 0 Folder(s)");
 const QString kClearedTotals = QStringLiteral("Total 0 Byte(s) in 0 Folder(s) in 0 File(s)");
+const QString kPreviewSetting = QStringLiteral("View/PreviewPane");
 
 }  // namespace
 
@@ -25,16 +28,62 @@ void CMainFrame::CreateClient() {
   contentsListView_->SetTreeCtrl(&folderTreeView_->treeCtrl());
   // The tooltips read the source to judge deleted files, never beside a worker.
   contentsListView_->listModel().SetSourceReadable([this] { return runner_ != nullptr && !runner_->IsRunning(); });
+  previewPane_ = new CPreviewPane(splitter_);
   splitter_->addWidget(folderTreeView_);
   splitter_->addWidget(contentsListView_);
+  splitter_->addWidget(previewPane_);
   splitter_->setStretchFactor(0, 0);
   splitter_->setStretchFactor(1, 1);
-  splitter_->setSizes({260, 760});
+  splitter_->setStretchFactor(2, 0);
+  splitter_->setSizes({240, 500, 280});
+  previewPane_->setVisible(AppSettings().value(kPreviewSetting, true).toBool());
   splitter_->setChildrenCollapsible(false);
   setCentralWidget(splitter_);
   connect(&folderTreeView_->treeCtrl(), &CTXtndTreeCtrl::updateTotals, this, &CMainFrame::UpdateTotals);
   // The caption bar's button hides the tree exactly like Folder Bar.
   connect(folderTreeView_, &CTXtndTreeView::hideRequested, this, &CMainFrame::ToggleFolderBar);
+  ConnectPreview();
+}
+
+// The preview follows the contents list's current row. It reads the source
+// like the tooltips do, never beside an operation, and judges the data the
+// way the Recoverability column does.
+void CMainFrame::ConnectPreview() {
+  ContentsListModel& model = contentsListView_->listModel();
+  previewPane_->SetSourceReadable([this] { return runner_ != nullptr && !runner_->IsRunning(); });
+  previewPane_->SetJudge([&model](const NODE& node) { return model.Intactness(node); });
+  connect(contentsListView_->listCtrl().selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &CMainFrame::PreviewCurrentItem);
+  connect(&model, &QAbstractItemModel::modelReset, this, &CMainFrame::PreviewCurrentItem);
+  connect(previewPane_, &CPreviewPane::closeRequested, this, &CMainFrame::TogglePreviewPane);
+}
+
+void CMainFrame::PreviewCurrentItem() {
+  if (!previewPane_->isVisibleTo(splitter_)) {
+    previewPane_->Clear();
+    return;
+  }
+  const QModelIndex current = contentsListView_->listCtrl().selectionModel()->currentIndex();
+  previewPane_->ShowItem(current.isValid() ? contentsListView_->listModel().NodeAt(current.row()) : nullptr);
+}
+
+void CMainFrame::TogglePreviewPane() {
+  const bool show = !previewPane_->isVisibleTo(splitter_);
+  previewPane_->setVisible(show);
+  AppSettings().setValue(kPreviewSetting, show);
+  PreviewCurrentItem();
+  RefreshCommandStates();
+}
+
+void CMainFrame::OperationStateChanged() {
+  // An operation reads the source on its own thread; the preview's reader
+  // stops first and shows the item again afterwards.
+  if (runner_->IsRunning()) {
+    previewPane_->Halt();
+  } else {
+    PreviewCurrentItem();
+  }
+  RefreshCommandStates();
 }
 
 void CMainFrame::InstallBrowserHooks() {
@@ -91,6 +140,7 @@ void CMainFrame::SetTotalsText(int pane, const QString& text) {
 }
 
 void CMainFrame::ClearResultViews() {
+  previewPane_->Clear();
   ForgetDataIntactCache();
   if (hooks_.clearResultViews) hooks_.clearResultViews();
   totals_[0]->setText(kClearedTotals);
@@ -99,6 +149,7 @@ void CMainFrame::ClearResultViews() {
 }
 
 void CMainFrame::RebuildFolderTree() {
+  previewPane_->Clear();
   ForgetDataIntactCache();
   if (hooks_.rebuildFolderTree) hooks_.rebuildFolderTree();
   RefreshCommandStates();

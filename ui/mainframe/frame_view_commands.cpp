@@ -10,6 +10,7 @@
 #include "ui/mainframe/about_dlg.h"
 #include "ui/mainframe/app_paths.h"
 #include "ui/mainframe/commands.h"
+#include "ui/mainframe/help_window.h"
 #include "ui/mainframe/main_frame.h"
 #include "ui/mainframe/message_box_service.h"
 #include "ui/mainframe/process_list.h"
@@ -56,6 +57,7 @@ void CMainFrame::ConnectCommands() {
   }
   connect(Action(ID_PROCESS_LOG), &QAction::triggered, this, &CMainFrame::ToggleProcessLog);
   connect(Action(ID_FOLDER_BAR), &QAction::triggered, this, &CMainFrame::ToggleFolderBar);
+  connect(Action(ID_PREVIEW_PANE), &QAction::triggered, this, &CMainFrame::TogglePreviewPane);
   const int modes[] = {ID_VIEW_LARGE_ICONS, ID_VIEW_SMALL_ICONS, ID_VIEW_LIST, ID_VIEW_DETAILS};
   for (int index = 0; index < 4; ++index) {
     connect(Action(modes[index]), &QAction::triggered, this, [this, index] { SetViewMode(4 + index); });
@@ -123,15 +125,22 @@ void CMainFrame::OnShowTips() {
   CTipDlg(CTipDlg::ReadTips(path), this).exec();
 }
 
-void CMainFrame::OpenHelpPage(const QString& page) { openUrl(QUrl::fromLocalFile(HelpPagePath(page))); }
+CHelpWindow& CMainFrame::helpWindow() {
+  if (helpWindow_ == nullptr) helpWindow_ = new CHelpWindow(this);
+  return *helpWindow_;
+}
 
+// Help is shown by the program itself: it must open on a machine without a
+// web browser, and the pages are the program's own.
+void CMainFrame::ShowHelp(const QUrl& page) { helpWindow().ShowUrl(page); }
+
+void CMainFrame::OpenHelpPage(const QString& page) { helpWindow().ShowPage(page); }
+
+// A configured web page goes to the browser; without one (or without a
+// browser) the page of the same subject that comes with the program is shown.
 void CMainFrame::OpenWebPage(const char* key, const QString& fallbackPage) {
   const QString configured = AppSettings().value(QString::fromLatin1(key)).toString();
-  if (!configured.isEmpty()) {
-    openUrl(QUrl(configured));
-  } else {
-    OpenHelpPage(fallbackPage);
-  }
+  if (configured.isEmpty() || !openUrl(QUrl(configured))) OpenHelpPage(fallbackPage);
 }
 
 QString CMainFrame::UpdaterProgram() {

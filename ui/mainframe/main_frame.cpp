@@ -40,7 +40,7 @@ CMainFrame::CMainFrame(FrameHooks hooks, EngineEntryPoints engineCalls, QWidget*
   ApplyToolbarSize(2);
   ApplyThemeCommand(ID_THEME_FIRST + kDefaultTheme);
   SetViewMode(viewMode_);
-  resize(1024, 700);
+  resize(1000, 700);  // with its frame, within a 1024 x 768 screen
   RefreshCommandStates();
 }
 

@@ -15,6 +15,8 @@
 #include "ui/mainframe/session_images.h"
 #include "ui/runner/operation_runner.h"
 
+class CHelpWindow;
+class CPreviewPane;
 class CQVProcessList;
 class CThreadControllerDialog;
 class GuiEngineHost;
@@ -47,6 +49,7 @@ class CMainFrame : public QMainWindow, public RunnerFrame {
   CTXtndTreeCtrl& folderTree() { return folderTreeView_->treeCtrl(); }
   CTXtndTreeView& folderTreeView() { return *folderTreeView_; }
   CTXtndListView& contentsList() { return *contentsListView_; }
+  CPreviewPane& previewPane() { return *previewPane_; }
   QString totalsText(int pane) const;
   // WM_UPDATE_TOTALS: the text of status pane 1 or 2.
   void SetTotalsText(int pane, const QString& text);
@@ -65,8 +68,12 @@ class CMainFrame : public QMainWindow, public RunnerFrame {
   // Part of the find state; -1 means none.
   int findCursor = -1;
 
-  // Opens help pages and web pages; tests replace it.
+  // Opens web pages in the system's browser; tests replace it.
   std::function<bool(const QUrl&)> openUrl;
+  // Shows a help page (a file URL) in the help window.
+  void ShowHelp(const QUrl& page);
+  // The help window; made when help is first asked for.
+  CHelpWindow& helpWindow();
 
   void OnRunWizard();
   void OnShowTips();
@@ -74,6 +81,8 @@ class CMainFrame : public QMainWindow, public RunnerFrame {
   void ApplyThemeCommand(int id);
   void SetViewMode(int mode);
   void ToggleFolderBar();
+  // Shows or hides the preview pane; the choice is kept for the next start.
+  void TogglePreviewPane();
   void ToggleProcessLog();
   void SaveProcessLog();
   // Restores the stored placement and toolbar state; the icon size always
@@ -87,13 +96,16 @@ class CMainFrame : public QMainWindow, public RunnerFrame {
   void AppendLogRow(LOGENTRY& entry) override;
   void RebuildFolderTree() override;
   void ReapplyTheme() override;
-  void OperationStateChanged() override { RefreshCommandStates(); }
+  void OperationStateChanged() override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void CreateClient();
+  void ConnectPreview();
+  // Shows the contents list's current item in the preview pane.
+  void PreviewCurrentItem();
   // The result browser serves every browser hook the frame was not given.
   void InstallBrowserHooks();
   // WM_UPDATE_TOTALS.
@@ -125,6 +137,8 @@ class CMainFrame : public QMainWindow, public RunnerFrame {
   QSplitter* splitter_ = nullptr;
   CTXtndTreeView* folderTreeView_ = nullptr;
   CTXtndListView* contentsListView_ = nullptr;
+  CPreviewPane* previewPane_ = nullptr;
+  CHelpWindow* helpWindow_ = nullptr;
   QDockWidget* logPane_ = nullptr;
   CQVProcessList* processList_ = nullptr;
   QLabel* totals_[2] = {nullptr, nullptr};

@@ -1,11 +1,14 @@
 #include "ui/mainframe/message_box_service.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 
 namespace {
 
 MessageBoxService* installed = nullptr;
+// Room a title bar takes beside its text: the window icon and three buttons.
+constexpr int kTitleBarExtras = 160;
 QtMessageBoxService::NameAsker nameAsker;
 
 QMessageBox::Icon ToQtIcon(platform::MessageIcon icon) {
@@ -29,10 +32,21 @@ QMessageBox::StandardButtons ToQtButtons(BoxButtons buttons) {
 
 }  // namespace
 
+void WidenForTitle(QMessageBox& box) {
+  // A box sizes itself to its text; a short text ("Entry not found") would
+  // cut its own title short. The title bar also holds the icon and buttons.
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarExtras;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
+
 BoxAnswer QtMessageBoxService::Show(QWidget* owner, const QString& text, const QString& caption,
                                     platform::MessageIcon icon, BoxButtons buttons) {
   QMessageBox box(ToQtIcon(icon), caption.isEmpty() ? kAppTitle : caption, text, ToQtButtons(buttons), owner);
   box.setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+  WidenForTitle(box);
   switch (box.exec()) {
     case QMessageBox::Yes: return BoxAnswer::Yes;
     case QMessageBox::No: return BoxAnswer::No;

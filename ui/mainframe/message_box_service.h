@@ -9,6 +9,7 @@
 
 #include "platform/engine_host.h"
 
+class QMessageBox;
 class QWidget;
 
 enum class BoxButtons { Ok, YesNo, YesNoCancel };
@@ -51,6 +52,9 @@ class QtMessageBoxService final : public MessageBoxService {
 MessageBoxService& MessageBoxes();
 // Installs service (not owned); nullptr restores the real dialogs.
 void SetMessageBoxService(MessageBoxService* service);
+
+// Makes box at least as wide as its title bar needs, so the title is never cut.
+void WidenForTitle(QMessageBox& box);
 
 // Shorthand for a box with an OK button.
 void ShowBox(QWidget* owner, const QString& text, const QString& caption, platform::MessageIcon icon);

@@ -14,7 +14,7 @@ const QString& CMsgDlg::NoticeText() {
       "It is recommended that you don't try and recover drives\n"
       "with physical problems which prevent access to all or some\n"
       "portion of hard disk. If your drive is not getting recognized\n"
-      "by BIOS or Windows, most probably the drive is experienceing\n"
+      "by BIOS or Windows, most probably the drive is experiencing\n"
       "physical problems. We suggest you to contact our data recovery\n"
       "labs for submitting your data recovery services request.");
   return text;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLocale>
+#include <QTimer>
 
 #include "ui/mainframe/icons.h"
 
@@ -60,6 +61,10 @@ void CQVProcessList::AppendEntry(LOGENTRY& entry) {
   setItem(row, 2, new QTableWidgetItem(entry.logTime));
   PaintLastRowGrey();
   scrollToItem(item(row, 0));
+  // A row appended as the pane appears (or as a scroll bar comes) is scrolled
+  // to with the old viewport; once the layout has settled, the whole newest
+  // row is brought into view.
+  QTimer::singleShot(0, this, [this] { scrollToBottom(); });
   emit rowsChanged();
 }
 

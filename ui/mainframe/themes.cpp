@@ -25,6 +25,10 @@ const Theme kThemes[kThemeCount] = {
     {"Ribbon", "Fusion", 0x2D2F33, 0x1E1F22, 0x26282B, 0x3A3C41, 0x3D7BD9, 0xE8E8E8},
 };
 
+QColor Halfway(const QColor& a, const QColor& b) {
+  return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
+}
+
 QPalette MakePalette(const Theme& theme) {
   QPalette palette;
   const QColor text(theme.text);
@@ -33,15 +37,25 @@ QPalette MakePalette(const Theme& theme) {
   palette.setColor(QPalette::Base, QColor(theme.base));
   palette.setColor(QPalette::AlternateBase, QColor(theme.alternate));
   palette.setColor(QPalette::Button, QColor(theme.button));
+  // The bevels and the etched shadow of disabled text follow the button
+  // colour, so a dark theme does not get white edges.
+  palette.setColor(QPalette::Light, QColor(theme.button).lighter(150));
+  palette.setColor(QPalette::Midlight, QColor(theme.button).lighter(125));
+  palette.setColor(QPalette::Mid, QColor(theme.button).darker(150));
+  palette.setColor(QPalette::Dark, QColor(theme.button).darker(200));
   palette.setColor(QPalette::ButtonText, text);
   palette.setColor(QPalette::Text, text);
   palette.setColor(QPalette::ToolTipBase, QColor(0xFFFFE1));
   palette.setColor(QPalette::ToolTipText, Qt::black);
   palette.setColor(QPalette::Highlight, QColor(theme.highlight));
   palette.setColor(QPalette::HighlightedText, Qt::white);
-  palette.setColor(QPalette::Disabled, QPalette::Text, QColor(text).lighter(250));
-  palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x8A8A8A));
-  palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x8A8A8A));
+  // Disabled text lies halfway between the text and the window colour, so it
+  // is plainly greyed on light and dark themes alike (a lighter black is
+  // still black, and a lighter light grey is white).
+  const QColor disabled = Halfway(text, QColor(theme.window));
+  for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
+    palette.setColor(QPalette::Disabled, role, disabled);
+  }
   return palette;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/runner/operation_runner.h"
 
 #include <QThread>
+#include <QTimer>
 #include <exception>
 
 #include "engine/imaging/rescue_progress.h"
@@ -10,6 +11,13 @@
 #include "ui/mainframe/message_box_service.h"
 #include "ui/runner/thread_controller_dialog.h"
 #include "ui/runner/workers.h"
+
+namespace {
+
+// How often the window shows the worker's newest progress figures.
+constexpr int kProgressShownEveryMs = 100;
+
+}  // namespace
 
 QString ProgressMessage(int kind) {
   const char* doing = "doing fast file search";
@@ -23,6 +31,9 @@ QString ProgressMessage(int kind) {
 OperationRunner::OperationRunner(RunnerFrame& frame, CThreadControllerDialog& dialog, EngineEntryPoints engineCalls)
     : frame_(frame), dialog_(dialog), engineCalls_(std::move(engineCalls)) {
   dialog_.SetWorkerControl([this] { gate_.Close(); }, [this] { gate_.Open(); });
+  progressTimer_ = new QTimer(this);
+  progressTimer_->setInterval(kProgressShownEveryMs);
+  connect(progressTimer_, &QTimer::timeout, this, &OperationRunner::ShowPostedProgress);
 }
 
 OperationRunner::~OperationRunner() = default;
@@ -54,6 +65,10 @@ int OperationRunner::RunOperation(int kind) {
   if (IsRunning() || !CanRun(kind) || !currentLogEntry) return -1;
   session.runFlag.store(1);
   kind_ = kind;
+  {
+    std::lock_guard lock(progressMutex_);
+    progressPosted_ = false;  // nothing of an earlier run
+  }
   PrepareDialog(kind);
   WorkerContext context;
   context.send = [this](std::uint32_t message, std::uint64_t wParam, std::uint64_t lParam) {
@@ -67,7 +82,7 @@ int OperationRunner::RunOperation(int kind) {
   context.imageChoice = imageChoice;
   const WorkerBody body = WorkerOf(kind);
   QThread* thread = QThread::create([this, body, context]() mutable {
-    platform::LowerCurrentThreadPriority();
+    platform::RunCurrentThreadInBackground();
     try {
       body(context);
     } catch (const std::exception& failure) {
@@ -81,7 +96,9 @@ int OperationRunner::RunOperation(int kind) {
   workerThread_ = thread;
   frame_.OperationStateChanged();
   thread->start();
+  progressTimer_->start();
   dialog_.exec();
+  progressTimer_->stop();
   thread->wait();
   delete thread;
   frame_.OperationStateChanged();
@@ -89,7 +106,32 @@ int OperationRunner::RunOperation(int kind) {
 }
 
 void OperationRunner::Send(std::uint32_t message, std::uint64_t wParam, std::uint64_t lParam) {
+  if (message == WM_PROGRESS && QThread::currentThread() != thread()) {
+    PostProgress(wParam, lParam);
+    return;
+  }
   OnUiThread([this, message, wParam, lParam] { HandleMessage(message, wParam, lParam); });
+}
+
+void OperationRunner::PostProgress(std::uint64_t done, std::uint64_t total) {
+  gate_.Pass();
+  std::lock_guard lock(progressMutex_);
+  postedDone_ = done;
+  postedTotal_ = total;
+  progressPosted_ = true;
+}
+
+void OperationRunner::ShowPostedProgress() {
+  std::uint64_t done = 0;
+  std::uint64_t total = 0;
+  {
+    std::lock_guard lock(progressMutex_);
+    if (!progressPosted_) return;
+    done = postedDone_;
+    total = postedTotal_;
+    progressPosted_ = false;
+  }
+  HandleMessage(WM_PROGRESS, done, total);
 }
 
 void OperationRunner::OnUiThread(const std::function<void()>& work) {
@@ -98,7 +140,10 @@ void OperationRunner::OnUiThread(const std::function<void()>& work) {
     return;
   }
   gate_.Pass();
-  QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(this, [this, &work] {
+    ShowPostedProgress();
+    work();
+  }, Qt::BlockingQueuedConnection);
 }
 
 QWidget* OperationRunner::BoxOwner() const {

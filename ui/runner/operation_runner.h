@@ -1,18 +1,24 @@
 #pragma once
 // The operation runner of the main window: starts one operation at a time on
-// a worker thread at the lowest priority, runs the progress dialog while it
+// a worker thread (a batch thread at the program's own priority), runs the progress dialog while it
 // works, relays what the worker and the engine send, and finishes the
 // operation with its log rows and closing box.
 //
 // Every message from the worker waits until the user-interface thread has
 // handled it, so the item tree, the log and the views are only ever touched
-// by one thread at a time and need no locks.
+// by one thread at a time and need no locks. Progress is the exception: a
+// scan reports it for every item, and waiting for the window (and repainting
+// it) each time made the desktop's scans several times slower than the
+// command line's. The worker leaves its newest figures and goes on; the
+// window shows them ten times a second, and before any other message, so
+// they never arrive out of order.
 #include <QObject>
 #include <QString>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "ui/mainframe/log_entry.h"
@@ -21,6 +27,7 @@
 
 class CThreadControllerDialog;
 class QThread;
+class QTimer;
 class QWidget;
 
 // What the runner needs of the main window.
@@ -72,6 +79,10 @@ class OperationRunner : public QObject {
  private:
   void PrepareDialog(int kind);
   void HandleMessage(std::uint32_t message, std::uint64_t wParam, std::uint64_t lParam);
+  // WM_PROGRESS from the worker: keeps the figures for the window.
+  void PostProgress(std::uint64_t done, std::uint64_t total);
+  // Shows the figures the worker left since the last time, if any.
+  void ShowPostedProgress();
   void SetPhase(int phase, int phases);
   void Finish(int finishCode);
 
@@ -81,6 +92,11 @@ class OperationRunner : public QObject {
   QThread* workerThread_ = nullptr;  // set from start until WM_OPERATION_DONE
   int kind_ = OP_FAST_FILE_SEARCH;
   WorkerGate gate_;
+  std::mutex progressMutex_;
+  std::uint64_t postedDone_ = 0;   // guarded by progressMutex_
+  std::uint64_t postedTotal_ = 0;  // guarded by progressMutex_
+  bool progressPosted_ = false;    // guarded by progressMutex_
+  QTimer* progressTimer_;
 };
 
 // The dialog's progress message for an operation kind.

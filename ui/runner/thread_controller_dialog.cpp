@@ -17,10 +17,12 @@
 #include "ui/mainframe/controls.h"
 #include "ui/mainframe/icons.h"
 #include "ui/mainframe/message_box_service.h"
+#include "ui/mainframe/text_fit.h"
 
 namespace {
 
 const QColor kLabelColour(9, 11, 105);
+const QString kEstimating = QStringLiteral("estimating...");
 
 CTXtndStatic* BoldLabel(const QString& text, QWidget* parent) {
   auto* label = new CTXtndStatic(parent);
@@ -65,13 +67,15 @@ void CThreadControllerDialog::BuildLayout() {
   phase_ = new QLabel(this);
   phase_->setObjectName(QStringLiteral("phase"));
   bar_ = new QProgressBar(this);
-  bar_->setRange(0, 100);
+  bar_->setRange(0, kBarSteps);
   bar_->setTextVisible(false);
   percentage_ = new QLabel(QStringLiteral("0%"), this);
   percentage_->setObjectName(QStringLiteral("percentage"));
   percentage_->setMinimumWidth(48);
   rate_ = new QLabel(this);
   rate_->setObjectName(QStringLiteral("rate"));
+  timeLeft_ = new CTXtndStatic(this);
+  timeLeft_->setObjectName(QStringLiteral("timeLeft"));
   imaging_ = new QLabel(this);
   imaging_->setObjectName(QStringLiteral("imaging"));
   imaging_->setTextFormat(Qt::PlainText);
@@ -98,6 +102,8 @@ void CThreadControllerDialog::BuildLayout() {
   grid->addWidget(imaging_, 4, 1, 1, 2);
   grid->addWidget(BoldLabel(QStringLiteral("Elapsed Time"), this), 5, 0);
   grid->addWidget(elapsed_, 5, 1, 1, 2);
+  grid->addWidget(BoldLabel(QStringLiteral("Time Left"), this), 6, 0);
+  grid->addWidget(timeLeft_, 6, 1, 1, 2);
   grid->setColumnStretch(1, 1);
 
   auto* body = new QHBoxLayout;
@@ -146,6 +152,7 @@ int CThreadControllerDialog::exec() {
   subject_->setText(subjectText_);
   phase_->clear();
   rate_->setText(QStringLiteral(" "));
+  timeLeft_->SetLabelText(kEstimating);
   imaging_->clear();
   imaging_->hide();
   imagingReports_ = false;
@@ -153,9 +160,14 @@ int CThreadControllerDialog::exec() {
   percentage_->setText(QStringLiteral("0%"));
   seconds_ = minutes_ = hours_ = 0;
   ticks_ = 0;
-  done_ = total_ = phaseStartDone_ = 0;
-  phaseStartTick_ = 0;
+  done_ = total_ = 0;
+  estimate_.Restart();
   lastPercentage_ = -1;
+  adjustSize();
+  // A subject with a long path has no blank to wrap at: it is broken to the
+  // width the layout gives it, so the fixed-width dialog never cuts it off.
+  layout()->activate();
+  subject_->setText(BreakToWidth(subjectText_, subject_->fontMetrics(), std::max(subject_->width(), 200)));
   adjustSize();
   timer_.start(1000);
   animation_->Play();
@@ -165,19 +177,31 @@ int CThreadControllerDialog::exec() {
 void CThreadControllerDialog::SetProgress(std::uint64_t done, std::uint64_t total) {
   done_ = done;
   total_ = total;
+  ShowBar(done, total);
   const std::uint32_t percentage = ProgressPercentage(done, total);
   if (percentage == lastPercentage_) return;
-  bar_->setValue(static_cast<int>(std::min<std::uint32_t>(percentage, 100)));
   lastPercentage_ = percentage;
   percentage_->setText(QString::asprintf("%-u%%", percentage));
 }
 
+// The bar moves in tenths of a percent and shows a sliver from the first
+// unit done, so a long operation is seen to move before its first percent.
+void CThreadControllerDialog::ShowBar(std::uint64_t done, std::uint64_t total) {
+  int steps = 0;
+  if (total != 0 && done != 0) {
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(done) * kBarSteps / total;
+    steps = static_cast<int>(std::min<unsigned __int128>(scaled, kBarSteps));
+    steps = std::max(steps, kBarFirstStep);
+  }
+  if (steps != bar_->value()) bar_->setValue(steps);
+}
+
 void CThreadControllerDialog::SetPhase(int phase, int phases) {
   phase_->setText(QString::asprintf("Processing phase %d of %d", phase, phases));
-  phaseStartDone_ = 0;
-  phaseStartTick_ = ticks_;
+  estimate_.Restart();
   done_ = total_ = 0;
   rate_->setText(QStringLiteral(" "));
+  timeLeft_->SetLabelText(kEstimating);
 }
 
 void CThreadControllerDialog::SetImagingStatus(const RESCUEPROGRESS& progress) {
@@ -191,12 +215,14 @@ void CThreadControllerDialog::SetImagingStatus(const RESCUEPROGRESS& progress) {
                              QString::fromStdString(DescribeBytes(progress.FailedBytes())))
                         .arg(progress.failedAreas)
                         .arg(QString::fromStdString(DescribePhase(progress.phase, progress.pass))));
-  QString left = QStringLiteral("--:--:--");
-  if (progress.secondsLeft && *progress.secondsLeft < 360000) {
-    left = Clock(static_cast<std::uint32_t>(*progress.secondsLeft + 0.5));
+  rate_->setText(QStringLiteral("Rate: %1/s").arg(QString::fromStdString(DescribeBytes(static_cast<std::uint64_t>(progress.readRate)))));
+  if (!progress.secondsLeft) {
+    timeLeft_->SetLabelText(kEstimating);
+  } else {
+    timeLeft_->SetLabelText(*progress.secondsLeft < 360000
+                                ? QStringLiteral("about ") + Clock(static_cast<std::uint32_t>(*progress.secondsLeft + 0.5))
+                                : QStringLiteral("more than 100 hours"));
   }
-  rate_->setText(QStringLiteral("Rate: %1/s    Time left: about %2")
-                     .arg(QString::fromStdString(DescribeBytes(static_cast<std::uint64_t>(progress.readRate))), left));
 }
 
 void CThreadControllerDialog::CloseProgress() {
@@ -219,21 +245,18 @@ void CThreadControllerDialog::OnTimer() {
 }
 
 void CThreadControllerDialog::UpdateRateLine() {
-  const std::uint32_t seconds = ticks_ - phaseStartTick_;
   if (imagingReports_) return;  // the imaging tells its own rate and time left
-  if (seconds < 2 || total_ == 0 || done_ <= phaseStartDone_) return;
-  const double perSecond = static_cast<double>(done_ - phaseStartDone_) / seconds;
-  QString rate = unit_ == ProgressUnit::Sectors
-                     ? QString::asprintf("%.1f MB/s", perSecond * bytesPerSector_ / 1e6)
-                     : QString::asprintf("%.0f items/s", perSecond);
-  QString left = QStringLiteral("--:--:--");
-  if (done_ < total_) {
-    const double remaining = static_cast<double>(total_ - done_) / perSecond;
-    if (remaining < 360000) left = Clock(static_cast<std::uint32_t>(remaining + 0.5));
-  } else {
-    left = Clock(0);
+  if (total_ == 0) return;
+  estimate_.Tick(done_, total_);
+  if (const std::optional<double> perSecond = estimate_.Rate()) {
+    rate_->setText(QStringLiteral("Rate: %1").arg(unit_ == ProgressUnit::Sectors
+                                                      ? QString::asprintf("%.1f MB/s", *perSecond * bytesPerSector_ / 1e6)
+                                                      : QString::asprintf("%.0f items/s", *perSecond)));
   }
-  rate_->setText(QStringLiteral("Rate: %1    Time left: about %2").arg(rate, left));
+  const std::optional<double> left = estimate_.SecondsLeft();
+  if (!left) return;
+  timeLeft_->SetLabelText(*left < 360000 ? QStringLiteral("about ") + Clock(static_cast<std::uint32_t>(*left + 0.5))
+                                         : QStringLiteral("more than 100 hours"));
 }
 
 void CThreadControllerDialog::OnStop() {
@@ -264,6 +287,7 @@ QString CThreadControllerDialog::elapsedText() const { return elapsed_->text(); 
 QString CThreadControllerDialog::percentageText() const { return percentage_->text(); }
 QString CThreadControllerDialog::phaseText() const { return phase_->text(); }
 QString CThreadControllerDialog::rateText() const { return rate_->text(); }
+QString CThreadControllerDialog::timeLeftText() const { return timeLeft_->text(); }
+int CThreadControllerDialog::barValue() const { return bar_->value() * 100 / kBarSteps; }
 QString CThreadControllerDialog::imagingText() const { return imaging_->text(); }
-int CThreadControllerDialog::barValue() const { return bar_->value(); }
 bool CThreadControllerDialog::isAnimationPlaying() const { return animation_->isPlaying(); }

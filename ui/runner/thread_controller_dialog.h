@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "ui/runner/time_left_estimate.h"
+
 struct RESCUEPROGRESS;
 class CBusyAnimation;
 class CTXtndStatic;
@@ -47,7 +49,9 @@ class CThreadControllerDialog : public QDialog {
   QString percentageText() const;
   QString phaseText() const;
   QString rateText() const;
+  QString timeLeftText() const;
   QString imagingText() const;
+  // How full the bar is drawn, in whole percent.
   int barValue() const;
   bool isTimerRunning() const { return timer_.isActive(); }
   bool isAnimationPlaying() const;
@@ -58,7 +62,7 @@ class CThreadControllerDialog : public QDialog {
  private:
   void BuildLayout();
   void UpdateRateLine();
-  std::uint32_t ActiveSeconds() const;
+  void ShowBar(std::uint64_t done, std::uint64_t total);
 
   QLabel* banner_ = nullptr;
   CTXtndStatic* message_ = nullptr;
@@ -67,6 +71,7 @@ class CThreadControllerDialog : public QDialog {
   QProgressBar* bar_ = nullptr;
   QLabel* percentage_ = nullptr;
   QLabel* rate_ = nullptr;
+  CTXtndStatic* timeLeft_ = nullptr;
   QLabel* imaging_ = nullptr;  // shown only while an imaging reports
   CTXtndStatic* elapsed_ = nullptr;
   CBusyAnimation* animation_ = nullptr;
@@ -79,8 +84,7 @@ class CThreadControllerDialog : public QDialog {
   std::uint8_t seconds_ = 0, minutes_ = 0, hours_ = 0;  // hours wrap after 255
   std::uint32_t ticks_ = 0;                             // active seconds of this run
   std::uint64_t done_ = 0, total_ = 0;
-  std::uint64_t phaseStartDone_ = 0;
-  std::uint32_t phaseStartTick_ = 0;
+  TimeLeftEstimate estimate_;
   ProgressUnit unit_ = ProgressUnit::Items;
   bool imagingReports_ = false;
   std::uint32_t bytesPerSector_ = 512;
@@ -88,3 +92,7 @@ class CThreadControllerDialog : public QDialog {
 
 // The whole percentage of done in total (0 when total is 0); may exceed 100.
 std::uint32_t ProgressPercentage(std::uint64_t done, std::uint64_t total);
+// Steps of the progress bar: tenths of a percent, so it moves between whole percentages.
+inline constexpr int kBarSteps = 1000;
+// The least the bar shows once anything is done, so the first percent is seen.
+inline constexpr int kBarFirstStep = 20;

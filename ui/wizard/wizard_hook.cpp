@@ -22,7 +22,7 @@ void InstallWizardHook(FrameHooks& hooks, WizardServices services) {
     WizardServices bound = services;
     CMainFrame* window = &frame;
     bound.sendLogEntry = [window](LOGENTRY& entry) { window->ShowLogEntry(entry); };
-    bound.openHelp = [window](const QUrl& url) { window->openUrl(url); };
+    bound.openHelp = [window](const QUrl& url) { window->ShowHelp(url); };
     bound.imageFiles = [window] { return window->sessionImages().files(); };
     bound.askToSaveScan = [window] { return window->AskToSaveScanInfo(); };
     CWizardSheet sheet(bound, window);

@@ -56,6 +56,9 @@ CWizardPageBase::CWizardPageBase(CWizardSheet& sheet, bool storesStartUp) : shee
   banner->setPixmap(AppPicture("banner", QSize(720, 60)));
   banner->setScaledContents(true);
   banner->setFixedHeight(60);
+  // Stretched to whatever width the sheet has: its picture's own width must
+  // not widen the sheet (it grew by the page margins from the second page on).
+  banner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   layout->addWidget(banner);
   caption_ = NewCaptionBar(this);
   caption_->setText(QStringLiteral("Select appropriate Option"));

@@ -40,7 +40,7 @@ struct NestedTree : testing::Test {
 
 TEST_F(NestedTree, OneFileTwoFoldersDownSelectsItAndEveryFolderOnItsPath) {
   CheckListItem(table, Item(table, b), f);
-  EXPECT_EQ(Selected(), (Totals{1, 3, 10})) << "the file, B, A and the root";
+  EXPECT_EQ(Selected(), (Totals{1, 2, 10})) << "the file, B and A; the root is not counted";
   EXPECT_EQ(Image(b), CHECK_PARTLY);
   EXPECT_EQ(Image(a), CHECK_PARTLY);
   EXPECT_EQ(table.Image(ROOT_ITEM), CHECK_PARTLY);
@@ -59,7 +59,7 @@ TEST_F(NestedTree, OneFileTwoFoldersDownSelectsItAndEveryFolderOnItsPath) {
 
 TEST_F(NestedTree, CheckingRootChecksEverythingAndEnablesSaveAll) {
   CheckTreeItem(table, ROOT_ITEM);
-  EXPECT_EQ(Selected(), (Totals{4, 3, 150}));
+  EXPECT_EQ(Selected(), (Totals{4, 2, 150}));
   for (const NODE* node : {a, b, f, g, h, top}) EXPECT_EQ(node->checked, 1);
   EXPECT_EQ(Image(a), CHECK_CHECKED);
   EXPECT_EQ(Image(b), CHECK_CHECKED);
@@ -82,7 +82,7 @@ TEST_F(NestedTree, UncheckingAPartlyCheckedFolderInTheTreeClearsItsSubtree) {
   CheckTreeItem(table, Item(table, a));
   EXPECT_EQ(Image(b), CHECK_CHECKED);
   EXPECT_EQ(table.Image(ROOT_ITEM), CHECK_PARTLY) << "top is still unchecked";
-  EXPECT_EQ(Selected(), (Totals{3, 3, 70}));
+  EXPECT_EQ(Selected(), (Totals{3, 2, 70}));
 }
 
 TEST_F(NestedTree, CheckingAFolderRowInTheListChecksItsSubtreeInBothViews) {
@@ -96,7 +96,7 @@ TEST_F(NestedTree, CheckingAFolderRowInTheListChecksItsSubtreeInBothViews) {
   EXPECT_EQ(table.Image(ROOT_ITEM), CHECK_PARTLY);
   CheckListItem(table, ROOT_ITEM, top);
   EXPECT_TRUE(SaveAllEnabled(table, tree.Root()));
-  EXPECT_EQ(Selected(), (Totals{4, 3, 150}));
+  EXPECT_EQ(Selected(), (Totals{4, 2, 150}));
 }
 
 // Siblings that are checked but only partly filled must not make their folder
@@ -128,7 +128,7 @@ TEST(CheckLogicTest, CheckingAnEmptyFolderLeavesItsParentPartlyChecked) {
   EXPECT_EQ(empty->checked, 1);
   EXPECT_EQ(table.Image(table.FindItem(empty)), CHECK_CHECKED);
   EXPECT_EQ(table.Image(table.FindItem(parent)), CHECK_PARTLY) << "even though all its children are checked";
-  EXPECT_EQ(Selected(), (Totals{1, 3, 5}));
+  EXPECT_EQ(Selected(), (Totals{1, 2, 5}));
 
   CheckTreeItem(table, table.FindItem(empty));
   EXPECT_EQ(empty->checked, 0);
@@ -189,7 +189,7 @@ TEST(CheckLogicTest, CheckingAFileInTheRootFolderHasNoParentItemToUpdate) {
   table.Rebuild(tree.Root());
   CheckListItem(table, ROOT_ITEM, only);
   EXPECT_EQ(table.Image(ROOT_ITEM), CHECK_CHECKED);
-  EXPECT_EQ(Selected(), (Totals{1, 1, 7}));
+  EXPECT_EQ(Selected(), (Totals{1, 0, 7})) << "the root is no folder the person chose";
   EXPECT_TRUE(SaveAllEnabled(table, tree.Root()));
 }
 
@@ -212,7 +212,7 @@ TEST(CheckLogicTest, DeepTreesAreWalkedWithoutRecursion) {
   FolderTable table;
   table.Rebuild(tree.Root());
   CheckTreeItem(table, ROOT_ITEM);
-  EXPECT_EQ(Selected(), (Totals{1, 200001, 9}));
+  EXPECT_EQ(Selected(), (Totals{1, 200000, 9}));
   CheckListItem(table, table.Size() - 1, folder->child);
   EXPECT_EQ(table.Image(ROOT_ITEM), CHECK_UNCHECKED);
 }

@@ -84,7 +84,7 @@ void ExpectMatchesReference(const FolderTable& table, const Reference& reference
   for (NODE* node : AllNodes(root)) {
     const bool any = reference.AnyChosen(node);
     ASSERT_EQ(node->checked, any ? 1 : 0) << "checked byte";
-    if (any && node->IsFolder()) ++expected.selectedFolderCount;
+    if (any && node->IsFolder() && node != root) ++expected.selectedFolderCount;
     if (any && !node->IsFolder()) {
       ++expected.selectedFileCount;
       expected.selectedByteCount += node->size;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -46,4 +47,23 @@ inline QString MakeSmallFatImage(const QTemporaryDir& folder) {
     if (!RunWithMtools(command)) return {};
   }
   return image;
+}
+
+// Fills every free cluster of a FAT image with one new file (at target, an
+// mtools path); false when the tools fail.
+inline bool FillFatImage(const QTemporaryDir& folder, const QString& image, const QString& target = QStringLiteral("::/FILLER.BIN")) {
+  QProcess mdir;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("MTOOLS_SKIP_CHECK"), QStringLiteral("1"));
+  mdir.setProcessEnvironment(environment);
+  mdir.start(QStringLiteral("mdir"), {QStringLiteral("-i"), image, QStringLiteral("::/")});
+  if (!mdir.waitForFinished()) return false;
+  const QRegularExpressionMatch free =
+      QRegularExpression(QStringLiteral("([\\d ]+) bytes free")).match(QString::fromLocal8Bit(mdir.readAllStandardOutput()));
+  if (!free.hasMatch()) return false;
+  const QString filler = folder.filePath(QStringLiteral("filler"));
+  QFile file(filler);
+  if (!file.open(QIODevice::WriteOnly) || !file.resize(free.captured(1).remove(QLatin1Char(' ')).toLongLong())) return false;
+  file.close();
+  return RunWithMtools({QStringLiteral("mcopy"), QStringLiteral("-i"), image, filler, target});
 }

@@ -39,6 +39,9 @@ QString TakeFront(std::deque<QString>& queue) {
 }
 }  // namespace
 
-QString ScriptedMessageBoxes::AskOpenFileName(QWidget*, const QString&, const QString&) { return TakeFront(openFileNames); }
+QString ScriptedMessageBoxes::AskOpenFileName(QWidget*, const QString& filter, const QString&) {
+  lastOpenFilter = filter;
+  return TakeFront(openFileNames);
+}
 
 QString ScriptedMessageBoxes::AskFolder(QWidget*, const QString&) { return TakeFront(folders); }

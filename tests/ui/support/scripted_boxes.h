@@ -35,6 +35,7 @@ class ScriptedMessageBoxes final : public MessageBoxService {
   std::vector<ShownBox> shown;
   std::vector<std::u16string> renameQuestions;
   QString lastProposedName;
+  QString lastOpenFilter;
   // Runs while a question is open, as a real box would run its own event loop.
   std::function<void()> whileAsking;
   int unscriptedQuestions = 0;

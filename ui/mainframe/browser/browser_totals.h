@@ -12,7 +12,7 @@ struct TREETOTALS {
 
 struct SELECTIONTOTALS {
   std::uint32_t selectedFileCount = 0;
-  std::uint32_t selectedFolderCount = 0;  // the root counts once anything is checked
+  std::uint32_t selectedFolderCount = 0;  // folders below the root, like totalFolderCount
   std::uint64_t selectedByteCount = 0;
 };
 

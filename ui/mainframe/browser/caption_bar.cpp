@@ -36,3 +36,7 @@ CaptionBar::CaptionBar(const QString& text, bool closable, QWidget* parent) : QW
 }
 
 QString CaptionBar::text() const { return label_->text(); }
+
+void CaptionBar::SetCloseToolTip(const QString& text) {
+  if (auto* close = findChild<QToolButton*>(QStringLiteral("captionClose"))) close->setToolTip(text);
+}

@@ -9,6 +9,8 @@ class CaptionBar : public QWidget {
   static constexpr int CAPTION_HEIGHT = 25;
   CaptionBar(const QString& text, bool closable, QWidget* parent = nullptr);
   QString text() const;
+  // The close button's tooltip ("Hide the folder list" until set).
+  void SetCloseToolTip(const QString& text);
 
  signals:
   // Command 101 of the caption bar.

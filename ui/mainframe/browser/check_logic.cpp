@@ -143,13 +143,14 @@ void CheckListItem(FolderTable& table, std::uint32_t currentFolder, NODE* node) 
 
 void RecomputeSelectionTotals(const NODE* root) {
   selectionTotals = {};
+  // The root is not a folder the person chose: counting it would show one
+  // folder more than they checked, and more than the tree totals hold.
   std::vector<const NODE*> chains;
-  if (root != nullptr) chains.push_back(root);
+  if (root != nullptr && root->child != nullptr) chains.push_back(root->child);
   while (!chains.empty()) {
     const NODE* chain = chains.back();
     chains.pop_back();
-    // The root starts a chain of its own; its siblings, if any, are not ours.
-    for (const NODE* node = chain; node != nullptr; node = node == root ? nullptr : node->next) {
+    for (const NODE* node = chain; node != nullptr; node = node->next) {
       if (node->checked == 1) {
         if (node->IsFolder()) {
           ++selectionTotals.selectedFolderCount;

@@ -27,6 +27,12 @@ bool NameLess(const std::u16string& a, const std::u16string& b) {
   return a < b;
 }
 
+// Texts to the left, numbers and dates to the right.
+QVariant ColumnAlignment(int column) {
+  const bool text = column == COLUMN_NAME || column == COLUMN_RECOVERABILITY;
+  return QVariant(text ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+}
+
 template <class Key>
 auto ByKey(Key key, bool ascending) {
   return [key, ascending](const NODE* a, const NODE* b) { return ascending ? key(*a) < key(*b) : key(*b) < key(*a); };
@@ -73,6 +79,14 @@ void ContentsListModel::SetNameFilter(const QString& text) {
   if (sortedColumn_ >= 0) sort(sortedColumn_, sortedOrder_);
 }
 
+QString RecoverabilityText(DataIntactness intactness) {
+  switch (intactness) {
+    case DATA_INTACT: return QStringLiteral("Intact");
+    case DATA_OVERWRITTEN: return QStringLiteral("Overwritten");
+    default: return QStringLiteral("Not judged");
+  }
+}
+
 QString ItemOriginText(const NODE& node, DataIntactness intactness, const QString& readText) {
   if (node.carvedOrigin != ORIGIN_FILE_SYSTEM) {
     return QStringLiteral("Found by the signature search: its name and folder were not recorded");
@@ -101,6 +115,15 @@ DataIntactness ContentsListModel::Intactness(const NODE& node) const {
   const DataIntactness judged = JudgeDataIntact(node);
   intactness_.emplace(&node, judged);
   return judged;
+}
+
+int ContentsListModel::RecoverabilityRank(const NODE& node) const {
+  if (node.IsFolder()) return 3;
+  switch (Intactness(node)) {
+    case DATA_INTACT: return 0;
+    case DATA_OVERWRITTEN: return 1;
+    default: return 2;
+  }
 }
 
 QString ContentsListModel::ReadText(const NODE& node) const {
@@ -165,6 +188,7 @@ QVariant ContentsListModel::CellText(const NODE& node, int column) const {
     case COLUMN_SIZE: return QString::number(static_cast<qulonglong>(node.size));
     case COLUMN_MODIFIED: return DosDateText(node.accessDate);
     case COLUMN_CREATED: return DosDateText(node.creationDate);
+    case COLUMN_RECOVERABILITY: return node.IsFolder() ? QString() : RecoverabilityText(Intactness(node));
     default: return {};
   }
 }
@@ -178,8 +202,7 @@ QVariant ContentsListModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole: return ToolTip(*node);
     case Qt::DecorationRole: return nameColumn ? QVariant(ItemIcon(ItemIconIndex(*node))) : QVariant();
     case Qt::CheckStateRole: return nameColumn ? QVariant(node->checked != 0 ? Qt::Checked : Qt::Unchecked) : QVariant();
-    case Qt::TextAlignmentRole:
-      return nameColumn ? QVariant(Qt::AlignLeft | Qt::AlignVCenter) : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    case Qt::TextAlignmentRole: return ColumnAlignment(index.column());
     case Qt::BackgroundRole:
       if (node == highlighted_) return QBrush(kFindCursorColour);
       return QBrush(index.row() % 2 == 0 ? kEvenRowColour : QColor(Qt::white));
@@ -189,11 +212,10 @@ QVariant ContentsListModel::data(const QModelIndex& index, int role) const {
 
 QVariant ContentsListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal) return {};
-  if (role == Qt::TextAlignmentRole) {
-    return section == COLUMN_NAME ? QVariant(Qt::AlignLeft | Qt::AlignVCenter) : QVariant(Qt::AlignRight | Qt::AlignVCenter);
-  }
+  if (role == Qt::TextAlignmentRole) return ColumnAlignment(section);
   if (role != Qt::DisplayRole) return {};
-  static const char* const headers[] = {"File Name", "Size In Bytes", "Modification Date", "Creation Date"};
+  static const char* const headers[] = {"File Name", "Size In Bytes", "Modification Date", "Creation Date",
+                                        "Recoverability"};
   return section >= 0 && section < CONTENTS_COLUMN_COUNT ? QString::fromLatin1(headers[section]) : QVariant();
 }
 
@@ -226,8 +248,11 @@ void ContentsListModel::sort(int column, Qt::SortOrder order) {
     case COLUMN_MODIFIED:
       std::stable_sort(rows_.begin(), rows_.end(), ByKey([](const NODE& n) { return n.accessDate; }, ascending));
       break;
-    default:
+    case COLUMN_CREATED:
       std::stable_sort(rows_.begin(), rows_.end(), ByKey([](const NODE& n) { return n.creationDate; }, ascending));
+      break;
+    default:
+      std::stable_sort(rows_.begin(), rows_.end(), ByKey([this](const NODE& n) { return RecoverabilityRank(n); }, ascending));
       break;
   }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The contents list's model: one row per NODE of one sibling chain (the
 // children of the current folder), four columns. The rows are pointers into
-// the item tree; nothing of the tree is copied.
+// the item tree; nothing of the tree is copied. The last column tells whether
+// a file's data can be got back whole, from the data-intact judgement.
 #include <QAbstractTableModel>
 #include <functional>
 #include <unordered_map>
@@ -15,12 +16,15 @@ enum ContentsColumn : int {
   COLUMN_SIZE = 1,
   COLUMN_MODIFIED = 2,  // the NODE's accessDate
   COLUMN_CREATED = 3,
-  CONTENTS_COLUMN_COUNT = 4,
+  COLUMN_RECOVERABILITY = 4,
+  CONTENTS_COLUMN_COUNT = 5,
 };
 
 // "%02d-%02d-%d" month-day-year of an MS-DOS date; empty for 0 or a date
 // without a valid month and day.
 QString DosDateText(std::uint16_t date);
+// "Intact", "Overwritten" or "Not judged".
+QString RecoverabilityText(DataIntactness intactness);
 // Where an item was found, whether it is deleted and, for a deleted file
 // whose clusters were judged, whether its data is still intact, and how its
 // data is read where its file system has more than one way: its tooltip.
@@ -48,6 +52,9 @@ class ContentsListModel : public QAbstractTableModel {
   // Whether the source may be read now to judge a deleted file's data (no
   // operation runs). Without it the tooltips judge nothing.
   void SetSourceReadable(std::function<bool()> readable) { sourceReadable_ = std::move(readable); }
+  // The judgement of node's data (a row of the shown chain), made once per
+  // shown chain and only while the source may be read.
+  DataIntactness Intactness(const NODE& node) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -55,13 +62,15 @@ class ContentsListModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   // Names by text ignoring case, sizes as unsigned 64-bit numbers, dates as
-  // dates; equal keys keep their order.
+  // dates, recoverability from intact to not judged (folders last); equal
+  // keys keep their order.
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
  private:
   QVariant CellText(const NODE& node, int column) const;
   void FillRows();
-  DataIntactness Intactness(const NODE& node) const;
+  // Rank of a row in the recoverability order.
+  int RecoverabilityRank(const NODE& node) const;
   // Bytes of the row's file its source is known to lack (an image's holes, pieces no record holds any more).
   std::uint64_t UnreadBytes(const NODE& node) const;
   QString ToolTip(const NODE& node) const;

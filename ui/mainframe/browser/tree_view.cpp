@@ -57,7 +57,7 @@ void CTXtndTreeCtrl::Rebuild() {
   emit updateTotals(1);
   // A loaded scan may already carry checks; the save dialog needs their size.
   RecomputeSelectionTotals(session.itemRoot);
-  if (selectionTotals.selectedFolderCount != 0) emit updateTotals(2);
+  if (session.itemRoot->checked != 0) emit updateTotals(2);
 }
 
 void CTXtndTreeCtrl::Clear() {
