@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -20,6 +21,8 @@ constexpr std::uint16_t kTagStripByteCounts = 279;
 constexpr std::uint16_t kTagTileOffsets = 324;
 constexpr std::uint16_t kTagTileByteCounts = 325;
 constexpr std::uint16_t kTagSubIfds = 330;
+constexpr std::uint16_t kTagMake = 0x010F;
+constexpr std::uint16_t kTagDngVersion = 0xC612;
 constexpr std::size_t kSubDirectorySlots = 32;
 constexpr std::size_t kMostDirectories = 4096;
 enum : std::uint16_t { TYPE_BYTE = 1, TYPE_ASCII, TYPE_SHORT, TYPE_LONG, TYPE_RATIONAL, TYPE_SBYTE,
@@ -32,6 +35,7 @@ struct TIFFENTRY {
   std::uint32_t value;        // the value field as one 32-bit number (an offset for large values)
   std::uint16_t firstShort;   // the first 16-bit value held in the value field
   std::uint16_t secondShort;  // the second one
+  std::array<std::uint8_t, 4> inlineBytes;  // the value field as stored (values of four bytes or fewer)
 };
 
 class TiffReader {
@@ -56,7 +60,7 @@ struct DIRECTORY {
 
 TIFFENTRY DecodeEntry(TiffReader& reader, ByteSpan raw) {
   return TIFFENTRY{reader.U16(raw, 0), reader.U16(raw, 2), reader.U32(raw, 4), reader.U32(raw, 8),
-                   reader.U16(raw, 8), reader.U16(raw, 10)};
+                   reader.U16(raw, 8), reader.U16(raw, 10), {raw[8], raw[9], raw[10], raw[11]}};
 }
 
 bool EntryPassesCheck(const TIFFENTRY& entry, bool strict) {
@@ -160,6 +164,38 @@ std::uint64_t DirectoryEnd(TiffReader& reader, const DIRECTORY& directory, const
   return std::max(end, offset + bytes);
 }
 
+struct MAKERFORMAT {
+  std::string_view makePrefix;
+  std::string_view extension;
+};
+// Makers whose raw files keep TIFF's own magic number and say only by their Make entry what they are.
+constexpr MAKERFORMAT kMakerFormats[] = {{"SONY", "arw"}, {"NIKON", "nef"}, {"PENTAX", "pef"}};
+constexpr std::size_t kLongestMakePrefix = 6;
+
+// The first bytes of an ASCII entry's text: in the entry itself up to four bytes, else at its offset.
+std::string AsciiPrefix(TiffReader& reader, const TIFFENTRY& entry, std::size_t most) {
+  std::size_t count = std::min<std::size_t>(entry.count, most);
+  ByteSpan text = entry.count <= 4 ? ByteSpan(entry.inlineBytes.data(), count)
+                                   : reader.content().Bytes(entry.value, count);
+  return std::string(text.begin(), text.end());
+}
+
+// The raw format the first directory names: DNG by its version entry, else
+// the maker's own format by the Make entry; empty for the record's own.
+std::string RawFormatExtension(TiffReader& reader, const DIRECTORY& first) {
+  const TIFFENTRY* make = nullptr;
+  for (const TIFFENTRY& e : first.entries) {
+    if (e.tag == kTagDngVersion) return "dng";
+    if (e.tag == kTagMake && e.type == TYPE_ASCII) make = &e;
+  }
+  if (make == nullptr) return {};
+  std::string prefix = AsciiPrefix(reader, *make, kLongestMakePrefix);
+  for (const MAKERFORMAT& maker : kMakerFormats) {
+    if (prefix.starts_with(maker.makePrefix)) return std::string(maker.extension);
+  }
+  return {};
+}
+
 }  // namespace
 
 RecogniserResult MeasureTiffStructure(CarvedContent& content, const TIFFOPTIONS& options) {
@@ -171,10 +207,11 @@ RecogniserResult MeasureTiffStructure(CarvedContent& content, const TIFFOPTIONS&
   std::uint32_t first = reader.U32(header, 4);
   if (first % 2 != 0) return Rejected();
   std::uint64_t length = 0;
-  for (const DIRECTORY& directory : WalkDirectories(reader, first, options)) {
+  std::vector<DIRECTORY> directories = WalkDirectories(reader, first, options);
+  for (const DIRECTORY& directory : directories) {
     if (!content.Running()) break;
     length = std::max(length, DirectoryEnd(reader, directory, options));
   }
   if (length == 0) return Rejected();
-  return Accepted(length);
+  return Named(Accepted(length), RawFormatExtension(reader, directories.front()));
 }

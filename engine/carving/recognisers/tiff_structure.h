@@ -16,5 +16,6 @@ struct TIFFOPTIONS {
 };
 
 // Walks the directories of the content and measures it; accepted (with the
-// skip) when some valid directory references data.
+// skip) when some valid directory references data. Raw files that keep TIFF's
+// magic number (DNG, ARW, NEF, PEF) are named by their first directory.
 RecogniserResult MeasureTiffStructure(CarvedContent& content, const TIFFOPTIONS& options);

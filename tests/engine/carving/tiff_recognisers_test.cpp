@@ -150,6 +150,40 @@ TEST(TiffFamily, MarkersTellTheMembersApart) {
   EXPECT_EQ(Measure(RecogniseNef, cr2.bytes()).accepted, 0) << "no NIKO";
 }
 
+// Raw formats that keep TIFF's magic number are named by their first directory:
+// a DNG version entry, else the camera maker's name.
+TEST(TiffFamily, RawFilesAreNamedByTheirFirstDirectory) {
+  struct Case {
+    const char* what;
+    Recogniser recogniser;
+    bool big;
+    std::string make;
+    std::uint32_t makeAt;
+    bool dngVersion;
+    std::string extension;
+  };
+  const Case cases[] = {
+      {"Sony ARW", RecogniseTiff, false, "SONY", 400, false, "arw"},
+      {"DNG made by a Sony camera", RecogniseTiff, false, "SONY", 400, true, "dng"},
+      {"Pentax PEF", RecogniseTiff, true, "PENTAX Corporation", 400, false, "pef"},
+      {"DNG made by a Nikon camera", RecogniseNef, true, "NIKON CORPORATION", 400, true, "dng"},
+      {"a maker without a raw format of its own here", RecogniseTiff, false, "Canon", 400, false, ""},
+      {"a maker's name past the end of the source", RecogniseTiff, false, "SONY", 0x7FFFFFF0, false, ""},
+  };
+  for (const Case& c : cases) {
+    TiffFile file(c.big, 8, 2048);
+    std::vector<Entry> entries = OneStrip(1000, 24);
+    entries.push_back({271, ASCII, static_cast<std::uint32_t>(c.make.size() + 1), c.makeAt});
+    if (c.dngVersion) entries.push_back({0xC612, BYTE, 4, 0x01040000});
+    file.Add({8, entries});
+    if (c.makeAt < 1000) PutText(file.bytes(), c.makeAt, c.make);
+    Measured m = Measure(c.recogniser, file.bytes());
+    EXPECT_EQ(m.accepted, 1) << c.what;
+    if (c.makeAt < 1000) EXPECT_EQ(m.foundSize, 1024u) << c.what;
+    EXPECT_EQ(m.extension, c.extension) << c.what;
+  }
+}
+
 TEST(TiffRecogniser, DirectoryChainThatLoopsEnds) {
   TiffFile file(false, 8, 4096);
   file.Add({8, OneStrip(1000, 100), 200});
