@@ -44,7 +44,7 @@ struct SaveContext {
   std::uint32_t nameLimit = 255;    // longest name the destination takes, in bytes
   // Next clash number to try per full path, so a thousand files of one name
   // do not each retry every number taken before them.
-  std::unordered_map<std::string, std::uint32_t> nextClash;
+  std::unordered_map<std::string, std::uint32_t> nextClash{};
 
   std::string OrphanFolder() const { return JoinPath(job.destinationRoot, kOrphanFolderName); }
   void NoteFailure(const std::string& text) {

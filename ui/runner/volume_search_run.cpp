@@ -81,7 +81,7 @@ std::optional<VOLUMESEARCH> RunVolumeSearch(QWidget* parent, const QString& path
   VOLUMESEARCH search;
   session.runFlag.store(1);
   QThread* thread = QThread::create([&] {
-    platform::LowerCurrentThreadPriority();
+    platform::RunCurrentThreadInBackground();
     try {
       OPERATION operation(session.runFlag, host);
       search = SearchVolumes(*device, table, operation);
