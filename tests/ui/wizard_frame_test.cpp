@@ -267,6 +267,8 @@ class WizardFrameTest : public QObject {
     const QString path = frame->sessionImages().files()[0].path;
     QCOMPARE(path, QFileInfo(image).canonicalFilePath());
     const QString name = path + QStringLiteral(" (40.00 MB)");
+    // The image's scan is unsaved: the wizard asks before the new scan.
+    boxes->answers.push_back(BoxAnswer::No);
     RunWizard([this, &path, &name](CWizardSheet& sheet) -> QString {
       if (QString failed = ToDrivePage(sheet, MODE_DELETED_FILE_RECOVERY); !failed.isEmpty()) return failed;
       QTreeWidget& tree = sheet.drivePage().driveTree();
@@ -291,7 +293,8 @@ class WizardFrameTest : public QObject {
     QCOMPARE(QString::fromStdU16String(session.sourceName), path);
     VerifyScanLogged(name);
     VerifyDeletedFilesShown();
-    QVERIFY(boxes->shown.empty());
+    QCOMPARE(boxes->shown.size(), std::size_t(1));
+    QCOMPARE(boxes->shown[0].text, QStringLiteral("Do you want to save scan information?"));
   }
 
   // Create Image of the volume: the finished copy is offered by the next
