@@ -371,7 +371,7 @@ class FindTest : public QObject {
   void contentsTooltipSaysHowAnExfatFileIsRead() {
     ExfatBuiltVolume volume;
     if (!volume.Made()) QSKIP("mkfs.exfat is not available");
-    ExfatSetSpec chained = ExfatBuiltVolume::DeletedFile(u"chained.jpg", volume.FreeCluster(0), 5000);
+    ExfatSetPlan chained = ExfatBuiltVolume::DeletedFile(u"chained.jpg", volume.FreeCluster(0), 5000);
     chained.noFatChain = false;
     volume.AddToRoot(ExfatBuiltVolume::DeletedFile(u"video.mp4", volume.FreeCluster(4), 5000));
     volume.AddToRoot(chained);

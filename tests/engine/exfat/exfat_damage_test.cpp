@@ -44,7 +44,7 @@ TEST_F(ExfatDamagedDirectoryTest, CyclesEndAndEveryItemIsListedOnce) {
   v_.AddToRoot(v_.Folder(u"Ring", v_.FreeCluster(1), true));
   v_.FillCluster(v_.FreeCluster(1), {v_.Folder(u"Again", v_.FreeCluster(1), true), v_.DeletedFile(u"ring.txt", v_.FreeCluster(6))});
   // A live folder whose FAT chain runs in a circle over two clusters.
-  ExfatSetSpec chained = v_.Folder(u"Chained", v_.FreeCluster(2), false, false);
+  ExfatSetPlan chained = v_.Folder(u"Chained", v_.FreeCluster(2), false, false);
   chained.dataLength = chained.validDataLength = 10 * g_.ClusterBytes();
   v_.AddToRoot(chained);
   v_.SetFat(v_.FreeCluster(2), v_.FreeCluster(3));

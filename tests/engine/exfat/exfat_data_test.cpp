@@ -67,9 +67,9 @@ class ExfatDataTest : public ::testing::Test {
 };
 
 TEST_F(ExfatDataTest, NoFatChainRunIgnoresTheFatAndZerosPastValidData) {
-  ExfatSetSpec spec = ExfatBuiltVolume::DeletedFile(u"video.mp4", v_.FreeCluster(1), 3 * cluster_ + 100);
-  spec.validDataLength = cluster_ + 7;
-  v_.AddToRoot(spec);
+  ExfatSetPlan plan = ExfatBuiltVolume::DeletedFile(u"video.mp4", v_.FreeCluster(1), 3 * cluster_ + 100);
+  plan.validDataLength = cluster_ + 7;
+  v_.AddToRoot(plan);
   v_.SetFat(v_.FreeCluster(1), v_.FreeCluster(6));  // whatever the FAT holds now
   const NODE& node = Item("video.mp4");
   std::vector<std::uint8_t> expected = Expected({1, 2}, cluster_ + 7);
@@ -84,9 +84,9 @@ TEST_F(ExfatDataTest, NoFatChainRunIgnoresTheFatAndZerosPastValidData) {
 
 TEST_F(ExfatDataTest, ChainIsFollowedWhileWholeAndFreeElseTheRunFromTheFirstCluster) {
   const std::uint64_t size = 2 * cluster_ + 10;
-  ExfatSetSpec spec = ExfatBuiltVolume::DeletedFile(u"scattered.jpg", v_.FreeCluster(0), size);
-  spec.noFatChain = false;
-  v_.AddToRoot(spec);
+  ExfatSetPlan plan = ExfatBuiltVolume::DeletedFile(u"scattered.jpg", v_.FreeCluster(0), size);
+  plan.noFatChain = false;
+  v_.AddToRoot(plan);
   v_.SetFat(v_.FreeCluster(0), v_.FreeCluster(5));
   v_.SetFat(v_.FreeCluster(5), v_.FreeCluster(3));
   v_.SetFat(v_.FreeCluster(3), 0xFFFFFFFF);

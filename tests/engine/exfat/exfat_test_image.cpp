@@ -80,35 +80,35 @@ void ExfatMount::Close() {
 
 ExfatMount::~ExfatMount() { Close(); }
 
-std::vector<ExfatEntry> BuildExfatSet(const ExfatSetSpec& spec, const EXFATUPCASE& upcase) {
-  const std::size_t nameEntries = (spec.name.size() + EXFAT_NAME_ENTRY_CHARACTERS - 1) / EXFAT_NAME_ENTRY_CHARACTERS;
+std::vector<ExfatEntry> BuildExfatSet(const ExfatSetPlan& plan, const EXFATUPCASE& upcase) {
+  const std::size_t nameEntries = (plan.name.size() + EXFAT_NAME_ENTRY_CHARACTERS - 1) / EXFAT_NAME_ENTRY_CHARACTERS;
   std::vector<ExfatEntry> set(2 + nameEntries, ExfatEntry{});
   ExfatEntry& file = set[0];
   file[0] = EXFAT_FILE;
   file[1] = static_cast<std::uint8_t>(1 + nameEntries);
-  WriteLe<std::uint16_t>(file, offsetof(EXFATFILEENTRY, fileAttributes), spec.attributes);
+  WriteLe<std::uint16_t>(file, offsetof(EXFATFILEENTRY, fileAttributes), plan.attributes);
   for (std::size_t at : {offsetof(EXFATFILEENTRY, createTimestamp), offsetof(EXFATFILEENTRY, lastModifiedTimestamp),
                          offsetof(EXFATFILEENTRY, lastAccessedTimestamp)}) {
-    WriteLe<std::uint32_t>(file, at, spec.created);
+    WriteLe<std::uint32_t>(file, at, plan.created);
   }
   ExfatEntry& stream = set[1];
   stream[0] = EXFAT_STREAM_EXTENSION;
-  stream[1] = static_cast<std::uint8_t>(EXFAT_FLAG_ALLOCATION_POSSIBLE | (spec.noFatChain ? EXFAT_FLAG_NO_FAT_CHAIN : 0));
-  stream[3] = static_cast<std::uint8_t>(spec.name.size());
-  WriteLe<std::uint16_t>(stream, offsetof(EXFATSTREAMENTRY, nameHash), upcase.NameHash(spec.name));
-  WriteLe<std::uint64_t>(stream, offsetof(EXFATSTREAMENTRY, validDataLength), spec.validDataLength);
-  WriteLe<std::uint32_t>(stream, offsetof(EXFATSTREAMENTRY, firstCluster), spec.firstCluster);
-  WriteLe<std::uint64_t>(stream, offsetof(EXFATSTREAMENTRY, dataLength), spec.dataLength);
+  stream[1] = static_cast<std::uint8_t>(EXFAT_FLAG_ALLOCATION_POSSIBLE | (plan.noFatChain ? EXFAT_FLAG_NO_FAT_CHAIN : 0));
+  stream[3] = static_cast<std::uint8_t>(plan.name.size());
+  WriteLe<std::uint16_t>(stream, offsetof(EXFATSTREAMENTRY, nameHash), upcase.NameHash(plan.name));
+  WriteLe<std::uint64_t>(stream, offsetof(EXFATSTREAMENTRY, validDataLength), plan.validDataLength);
+  WriteLe<std::uint32_t>(stream, offsetof(EXFATSTREAMENTRY, firstCluster), plan.firstCluster);
+  WriteLe<std::uint64_t>(stream, offsetof(EXFATSTREAMENTRY, dataLength), plan.dataLength);
   for (std::size_t i = 0; i < nameEntries; ++i) {
     ExfatEntry& name = set[2 + i];
     name[0] = EXFAT_FILE_NAME;
     for (std::size_t c = 0; c < EXFAT_NAME_ENTRY_CHARACTERS; ++c) {
       const std::size_t at = i * EXFAT_NAME_ENTRY_CHARACTERS + c;
-      if (at < spec.name.size()) WriteLe<std::uint16_t>(name, 2 + 2 * c, spec.name[at]);
+      if (at < plan.name.size()) WriteLe<std::uint16_t>(name, 2 + 2 * c, plan.name[at]);
     }
   }
   ResealExfatSet(set);
-  if (spec.deleted) {
+  if (plan.deleted) {
     for (ExfatEntry& entry : set) entry[0] &= static_cast<std::uint8_t>(~EXFAT_IN_USE);
   }
   return set;
@@ -167,16 +167,16 @@ void ExfatBuiltVolume::PutEntries(std::uint64_t offset, const std::vector<ExfatE
   std::copy(bytes.begin(), bytes.end(), image_.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
-void ExfatBuiltVolume::AddToRoot(const ExfatSetSpec& spec) {
-  const std::vector<ExfatEntry> set = BuildExfatSet(spec);
+void ExfatBuiltVolume::AddToRoot(const ExfatSetPlan& plan) {
+  const std::vector<ExfatEntry> set = BuildExfatSet(plan);
   PutEntries(g_.ClusterOffset(g_.rootCluster) + rootEntries_ * EXFAT_ENTRY_BYTES, set);
   rootEntries_ += set.size();
 }
 
-void ExfatBuiltVolume::FillCluster(std::uint32_t cluster, const std::vector<ExfatSetSpec>& specs, bool full) {
+void ExfatBuiltVolume::FillCluster(std::uint32_t cluster, const std::vector<ExfatSetPlan>& plans, bool full) {
   std::uint64_t offset = g_.ClusterOffset(cluster);
-  for (const ExfatSetSpec& spec : specs) {
-    const std::vector<ExfatEntry> set = BuildExfatSet(spec);
+  for (const ExfatSetPlan& plan : plans) {
+    const std::vector<ExfatEntry> set = BuildExfatSet(plan);
     PutEntries(offset, set);
     offset += set.size() * EXFAT_ENTRY_BYTES;
   }
@@ -200,12 +200,12 @@ void ExfatBuiltVolume::SetInUse(std::uint32_t cluster, bool inUse) {
   byte = static_cast<std::uint8_t>(inUse ? byte | (1u << (bit % 8)) : byte & ~(1u << (bit % 8)));
 }
 
-ExfatSetSpec ExfatBuiltVolume::Folder(const std::u16string& name, std::uint32_t cluster, bool deleted,
+ExfatSetPlan ExfatBuiltVolume::Folder(const std::u16string& name, std::uint32_t cluster, bool deleted,
                                       bool noFatChain) const {
   return {.name = name, .attributes = EXFAT_ATTR_DIRECTORY, .firstCluster = cluster, .dataLength = g_.ClusterBytes(),
           .validDataLength = g_.ClusterBytes(), .noFatChain = noFatChain, .deleted = deleted};
 }
 
-ExfatSetSpec ExfatBuiltVolume::DeletedFile(const std::u16string& name, std::uint32_t cluster, std::uint64_t size) {
+ExfatSetPlan ExfatBuiltVolume::DeletedFile(const std::u16string& name, std::uint32_t cluster, std::uint64_t size) {
   return {.name = name, .firstCluster = cluster, .dataLength = size, .validDataLength = size, .deleted = true};
 }

@@ -49,7 +49,8 @@ class ExfatMount {
 
 using ExfatEntry = std::array<std::uint8_t, 32>;
 
-struct ExfatSetSpec {
+// What one File entry set to be built holds.
+struct ExfatSetPlan {
   std::u16string name;
   std::uint16_t attributes = 0x20;
   std::uint32_t firstCluster = 0;
@@ -63,7 +64,7 @@ struct ExfatSetSpec {
 // The entries of a set as a writer leaves them: File, Stream Extension and
 // File Names, with SetChecksum and NameHash set, then the in-use bit cleared
 // when deleted.
-std::vector<ExfatEntry> BuildExfatSet(const ExfatSetSpec& spec, const EXFATUPCASE& upcase = EXFATUPCASE());
+std::vector<ExfatEntry> BuildExfatSet(const ExfatSetPlan& plan, const EXFATUPCASE& upcase = EXFATUPCASE());
 // Recomputes the SetChecksum of the set that starts at entries[0].
 void ResealExfatSet(std::vector<ExfatEntry>& entries);
 std::vector<std::uint8_t> JoinEntries(const std::vector<ExfatEntry>& entries);
@@ -81,17 +82,17 @@ class ExfatBuiltVolume {
   // A cluster well after those mkfs used, free in the bitmap.
   std::uint32_t FreeCluster(std::uint32_t n) const { return g_.rootCluster + 10 + n; }
 
-  void AddToRoot(const ExfatSetSpec& spec);
+  void AddToRoot(const ExfatSetPlan& plan);
   // Writes the sets from the cluster's start; full fills the rest with
   // unused entries, so the directory goes on into the next cluster.
-  void FillCluster(std::uint32_t cluster, const std::vector<ExfatSetSpec>& specs, bool full = false);
+  void FillCluster(std::uint32_t cluster, const std::vector<ExfatSetPlan>& plans, bool full = false);
   void FillBytes(std::uint32_t cluster, std::uint8_t value);
   void SetFat(std::uint32_t cluster, std::uint32_t value);
   void SetInUse(std::uint32_t cluster, bool inUse);
 
-  ExfatSetSpec Folder(const std::u16string& name, std::uint32_t cluster, bool deleted = false,
+  ExfatSetPlan Folder(const std::u16string& name, std::uint32_t cluster, bool deleted = false,
                       bool noFatChain = true) const;
-  static ExfatSetSpec DeletedFile(const std::u16string& name, std::uint32_t cluster, std::uint64_t size = 100);
+  static ExfatSetPlan DeletedFile(const std::u16string& name, std::uint32_t cluster, std::uint64_t size = 100);
 
  private:
   void PutEntries(std::uint64_t offset, const std::vector<ExfatEntry>& entries);
