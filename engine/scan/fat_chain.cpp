@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/scan/fat_entry.h"
+#include "engine/scan/fat_variant.h"
 #include "engine/volume/byte_reader.h"
 
 namespace {
@@ -15,14 +16,9 @@ bool IsValidCluster(std::uint32_t cluster, std::uint32_t limit) {
 
 }  // namespace
 
-std::uint8_t FatEntryBits(const VOLUMEGEOMETRY& v) {
-  if (v.fileSystemKind == FS_FAT12) return 12;
-  return v.fileSystemKind == FS_FAT16 ? 16 : 32;
-}
-
 std::uint32_t FatRootDirectorySectors(const VOLUMEGEOMETRY& v) {
   const std::uint32_t bytesPerSector = v.bytesPerSector;
-  if (FatEntryBits(v) == 32 || bytesPerSector == 0) return 0;
+  if (!FatVariantOf(v).fixedRoot || bytesPerSector == 0) return 0;
   const std::uint32_t entries = v.rootEntries != 0 ? v.rootEntries : FAT_DEFAULT_ROOT_ENTRIES;
   return (entries * FAT_ENTRY_BYTES + bytesPerSector - 1) / bytesPerSector;
 }
@@ -41,7 +37,7 @@ std::uint32_t FatClusterLimit(const VOLUMEGEOMETRY& v) {
   // The two FATs lie back to back, so one FAT's full size is half the gap;
   // a stored record holds only the low 16 bits of sectorsPerFat on FAT32.
   const std::uint64_t fatSectors = (v.dataSector - v.fat1Sector) / 2;
-  const std::uint8_t bits = FatEntryBits(v);
+  const std::uint8_t bits = FatVariantOf(v).entryBits;
   const std::uint64_t fatEntries = fatSectors * v.bytesPerSector * 8 / bits;
   const std::uint64_t firstClusterSector = FatClusterToSector(v, FAT_FIRST_CLUSTER);
   const std::uint64_t volumeEnd = v.EndSector();
@@ -54,7 +50,7 @@ std::uint32_t FatClusterLimit(const VOLUMEGEOMETRY& v) {
 FatEntryReader::FatEntryReader(const Volume& volume, READREPORT* unread)
     : volume_(volume),
       unread_(unread),
-      entryBits_(FatEntryBits(volume.Geometry())),
+      entryBits_(FatVariantOf(volume.Geometry()).entryBits),
       sector_(std::size_t{volume.SectorBytes()} * (entryBits_ == 12 ? 2 : 1)) {}
 
 std::uint32_t FatEntryReader::Entry(std::uint32_t cluster) {

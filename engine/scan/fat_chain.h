@@ -11,8 +11,6 @@
 inline constexpr std::uint32_t FAT_FIRST_CLUSTER = 2;
 inline constexpr std::uint32_t FAT_ENTRY_BYTES = 32;  // one directory entry
 
-// The width of the volume's FAT entries: 12, 16 or 32 bits.
-std::uint8_t FatEntryBits(const VOLUMEGEOMETRY& volume);
 // Sectors of the fixed root directory of FAT12 and FAT16 (its entries of 32
 // bytes in sectors of the volume's size, rounded up); 0 on FAT32, whose root
 // is a chain.

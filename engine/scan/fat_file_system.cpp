@@ -22,7 +22,7 @@ constexpr std::uint64_t kMaxJudgedFatClusters = std::uint64_t{1} << 18;
 // in its FAT's first 6 KiB.
 std::uint32_t KeptFatEntry(IntactJudge& judge, std::uint32_t cluster) {
   const VOLUMEGEOMETRY& v = judge.JudgedVolume().Geometry();
-  const std::uint8_t bits = FatEntryBits(v);
+  const std::uint8_t bits = FatVariantOf(v).entryBits;
   const std::uint64_t byteOffset = FatEntryOffset(bits, cluster);
   const std::uint64_t chunkBytes = std::uint64_t{kFatChunkSectors} * v.bytesPerSector;
   const std::uint64_t chunk = byteOffset / chunkBytes;
@@ -33,29 +33,16 @@ std::uint32_t KeptFatEntry(IntactJudge& judge, std::uint32_t cluster) {
 
 }  // namespace
 
-const char* FatFileSystem::Name() const {
-  if (kind_ == FS_FAT12) return "FAT12";
-  return kind_ == FS_FAT16 ? "FAT16" : "FAT32";
-}
-
 std::optional<VOLUMEGEOMETRY> FatFileSystem::Recognise(ByteSpan bootSector, std::uint64_t startSector) const {
   if (bootSector.size() < BOOT_SECTOR_SIZE) return std::nullopt;
   const BootSector sector = bootSector.first<BOOT_SECTOR_SIZE>();
   if (!HasUsableSectorSize(sector)) return std::nullopt;
-  const bool fat12 = IsFat12BootSector(sector) != 0;
-  const bool fat16 = IsFat16BootSector(sector) != 0;
-  if (kind_ != FS_FAT32) {
-    if (kind_ == FS_FAT12 ? !fat12 : !fat16) return std::nullopt;
-    return SmallFatGeometry(sector, startSector);
-  }
-  // A sector that passes as FAT12 or FAT16 is that, whatever else it passes as.
-  if (fat12 || fat16 || !IsFat32BootSector(sector)) return std::nullopt;
-  return Fat32Geometry(sector, startSector);
+  return variant_.recognise(sector, startSector);
 }
 
 std::uint64_t FatFileSystem::BackupBootSector(ByteSpan bootSector, const VOLUMEGEOMETRY&) const {
-  // Only FAT32 keeps a copy; 0xFFFF in its field says it has none.
-  if (kind_ != FS_FAT32) return 0;
+  if (!variant_.keepsBootCopy) return 0;
+  // 0xFFFF in the field says there is no copy.
   const std::uint16_t backup = Le16(bootSector, 0x32);
   return backup == 0xFFFF ? 0 : backup;
 }

@@ -1,16 +1,17 @@
 #pragma once
 // FAT12, FAT16 and FAT32 behind the file-system interface: one class, three
-// entries. FAT12 differs from FAT16 only in the width of its FAT entries.
+// entries, each with the record of what sets its variant apart.
 #include <memory>
 
+#include "engine/scan/fat_variant.h"
 #include "engine/scan/item_stream.h"
 #include "engine/volume/file_system.h"
 
 class FatFileSystem final : public FileSystem {
  public:
-  explicit FatFileSystem(std::uint8_t kind) : kind_(kind) {}
-  std::uint8_t Kind() const override { return kind_; }
-  const char* Name() const override;
+  explicit FatFileSystem(const FATVARIANT& variant) : variant_(variant) {}
+  std::uint8_t Kind() const override { return variant_.kind; }
+  const char* Name() const override { return variant_.name; }
   std::optional<VOLUMEGEOMETRY> Recognise(ByteSpan bootSector, std::uint64_t startSector) const override;
   bool Load(Volume&) const override { return true; }
   std::uint32_t RootId(const VOLUMEGEOMETRY& geometry) const override { return geometry.fatKind; }
@@ -24,7 +25,7 @@ class FatFileSystem final : public FileSystem {
   std::string Label(const SourceView& device, std::uint64_t volumeOffset, ByteSpan bootSector) const override;
 
  private:
-  std::uint8_t kind_;  // FS_FAT12, FS_FAT16 or FS_FAT32
+  const FATVARIANT& variant_;
 };
 
 // The data of a FAT item; defined beside the chain walk.

@@ -65,7 +65,7 @@ std::string FatFileSystem::Label(const SourceView& device, std::uint64_t volumeO
     std::string label = RootDirectoryLabel(RootDirectoryStart(device, volumeOffset, *bpb, boot));
     if (!label.empty()) return label;
   }
-  const std::size_t signature = kind_ == FS_FAT32 ? 0x42 : 0x26;
+  const std::size_t signature = variant_.extendedBootRecord;
   if (Le8(boot, signature) != 0x29) return "";
   std::string label = FatText(boot.subspan(signature + 5, 11));
   return label == "NO NAME" ? "" : label;
@@ -82,6 +82,6 @@ bool FatFileSystem::StructureFollows(const SourceView& device, std::uint64_t vol
   // The first FAT entry holds the media byte with every higher bit set (the
   // second entry's bits change with the volume's clean-shutdown state).
   const bool media = b[0] == Le8(boot, 0x15) && b[1] == 0xFF;
-  if (kind_ != FS_FAT32) return media;
+  if (variant_.entryBits < 32) return media;
   return media && b[2] == 0xFF && (b[3] & 0x0F) == 0x0F;
 }

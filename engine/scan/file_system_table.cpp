@@ -12,9 +12,9 @@
 
 namespace {
 
-const FatFileSystem kFat12(FS_FAT12);
-const FatFileSystem kFat16(FS_FAT16);
-const FatFileSystem kFat32(FS_FAT32);
+const FatFileSystem kFat12(kFat12Variant);
+const FatFileSystem kFat16(kFat16Variant);
+const FatFileSystem kFat32(kFat32Variant);
 const NtfsFileSystem kNtfs;
 const ExfatFileSystem kExfat;
 
