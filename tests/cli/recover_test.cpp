@@ -3,9 +3,7 @@
 // written and deleted by those tools; the recovered bytes compared with the
 // originals (and with The Sleuth Kit's icat where it can read the file too).
 // Every test also checks that the source image was not touched.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/support/deleted_files_volume.h"
 #include "tests/support/failing_disk.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tools.h"
@@ -565,25 +564,17 @@ TEST_F(NtfsRecoverTest, FilesWhoseRunsLieInFreedExtensionRecordsComeBack) {
   MakeVolume(48u << 20);
   if (!Mount()) GTEST_SKIP() << "ntfs-3g cannot mount here (FUSE refused)";
   // With fewer writers ntfs-3g finds room after each file's end and the runs stay few.
-  const std::vector<std::string> names = {"grown.bin", "live.bin", "wiped.bin", "other.bin"};
+  std::vector<SPILLEDFILE> files;
+  for (const char* name : {"grown.bin", "live.bin", "wiped.bin", "other.bin"}) {
+    files.push_back({name, SeededBytes(4096 * 500, static_cast<std::uint32_t>(60 + files.size())), 0, false});
+  }
+  ASSERT_TRUE(GrowFilesInTurns(mount, files));
   std::map<std::string, Bytes> contents;
   std::map<std::string, std::string> ids;
-  std::vector<int> files;
-  for (const std::string& name : names) {
-    contents[name] = SeededBytes(4096 * 500, static_cast<std::uint32_t>(60 + files.size()));
-    files.push_back(::open((mount / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
-  }
-  for (std::size_t step = 0; step < 500; ++step) {
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      ASSERT_EQ(::write(files[i], contents[names[i]].data() + step * 4096, 4096), 4096);
-      ::fsync(files[i]);
-    }
-  }
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    ::close(files[i]);
-    struct stat status {};
-    ASSERT_EQ(::stat((mount / names[i]).c_str(), &status), 0);
-    ids[names[i]] = std::to_string(status.st_ino);
+  for (const SPILLEDFILE& file : files) {
+    ASSERT_NE(file.record, 0u) << file.name;
+    contents[file.name] = file.bytes;
+    ids[file.name] = std::to_string(file.record);
   }
   Unmount();
   // wiped.bin's attribute list: its data pieces and the records holding them, in stream order.

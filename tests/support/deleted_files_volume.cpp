@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "tests/support/tools.h"
 
 void MakeFatWithDeletedFiles(const std::filesystem::path& volume, const std::filesystem::path& scratch) {
@@ -37,10 +39,32 @@ std::string MakeNtfsWithDeletedFiles(const std::filesystem::path& volume, const 
   return "";
 }
 
+bool GrowFilesInTurns(const std::filesystem::path& folder, std::vector<SPILLEDFILE>& files) {
+  constexpr std::size_t kCluster = 4096;
+  std::vector<int> handles;
+  std::size_t clusters = 0;
+  for (const SPILLEDFILE& file : files) {
+    handles.push_back(::open((folder / file.name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    clusters = std::max(clusters, file.bytes.size() / kCluster);
+  }
+  bool written = true;
+  for (std::size_t step = 0; step < clusters && written; ++step) {
+    for (std::size_t i = 0; i < files.size() && written; ++i) {
+      if ((step + 1) * kCluster > files[i].bytes.size()) continue;
+      written = ::write(handles[i], files[i].bytes.data() + step * kCluster, kCluster) == static_cast<ssize_t>(kCluster);
+      ::fsync(handles[i]);
+    }
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    ::close(handles[i]);
+    struct stat status {};
+    if (::stat((folder / files[i].name).c_str(), &status) == 0) files[i].record = static_cast<std::uint32_t>(status.st_ino);
+  }
+  return written;
+}
+
 std::string MakeNtfsWithSpilledFiles(const std::filesystem::path& volume, const std::filesystem::path& scratch,
                                      std::vector<SPILLEDFILE>& files) {
-  constexpr std::size_t kCluster = 4096;
-  constexpr std::size_t kClusters = 500;
   if (!HaveTool("mkntfs") || !HaveTool("ntfs-3g")) return "needs ntfs-3g";
   const auto mountPoint = scratch / "spill-mnt";
   std::filesystem::create_directory(mountPoint);
@@ -49,31 +73,17 @@ std::string MakeNtfsWithSpilledFiles(const std::filesystem::path& volume, const 
   ToolResult mounted = RunTool({"ntfs-3g", volume.string(), mountPoint.string()});
   if (mounted.status != 0) return "ntfs-3g cannot mount here (needs root and FUSE): " + mounted.output;
   files.assign(4, {});
-  std::vector<int> handles;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    files[i].bytes = SeededBytes(kCluster * kClusters, static_cast<std::uint32_t>(70 + i));
+    files[i].name = "spill" + std::to_string(i);
+    files[i].bytes = SeededBytes(4096 * 500, static_cast<std::uint32_t>(70 + i));
     files[i].deleted = i % 2 == 0;
-    handles.push_back(::open((mountPoint / ("spill" + std::to_string(i))).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
   }
-  // A cluster each in turn puts every file's clusters between the others'.
-  bool written = true;
-  for (std::size_t step = 0; step < kClusters && written; ++step) {
-    for (std::size_t i = 0; i < files.size() && written; ++i) {
-      written = ::write(handles[i], files[i].bytes.data() + step * kCluster, kCluster) == static_cast<ssize_t>(kCluster);
-      ::fsync(handles[i]);
-    }
-  }
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    ::close(handles[i]);
-    struct stat status {};
-    const auto path = mountPoint / ("spill" + std::to_string(i));
-    if (::stat(path.c_str(), &status) == 0) files[i].record = static_cast<std::uint32_t>(status.st_ino);
-  }
+  const bool written = GrowFilesInTurns(mountPoint, files);
   // Deleted after a fresh mount, as a user would on another day.
   MustRun({"umount", mountPoint.string()});
   if (RunTool({"ntfs-3g", volume.string(), mountPoint.string()}).status != 0) return "ntfs-3g cannot mount it again";
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (files[i].deleted) std::filesystem::remove(mountPoint / ("spill" + std::to_string(i)));
+  for (const SPILLEDFILE& file : files) {
+    if (file.deleted) std::filesystem::remove(mountPoint / file.name);
   }
   MustRun({"umount", mountPoint.string()});
   return written ? "" : "writing through ntfs-3g failed";

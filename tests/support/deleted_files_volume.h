@@ -16,10 +16,17 @@ std::string MakeNtfsWithDeletedFiles(const std::filesystem::path& volume, const 
 
 // A file of a volume made by MakeNtfsWithSpilledFiles.
 struct SPILLEDFILE {
+  std::string name;
   std::vector<std::uint8_t> bytes;
   std::uint32_t record = 0;  // its base record's number
   bool deleted = false;
 };
+
+// Writes files (of whole 4 KiB clusters) into folder, on a mounted NTFS
+// volume, a cluster of each in turn, so every file's clusters lie between the
+// others' and its runs outgrow its record; notes each file's record number.
+// False when a write failed.
+bool GrowFilesInTurns(const std::filesystem::path& folder, std::vector<SPILLEDFILE>& files);
 
 // A 48 MiB NTFS volume on which four files of 2,048,000 bytes were grown a
 // cluster at a time in turns, so their runs outgrew their records and went on
