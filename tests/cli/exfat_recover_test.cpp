@@ -136,7 +136,9 @@ TEST_P(ExfatCliTest, ScanListsWhatFlsListsAndRecoverBringsItBack) {
   for (const auto& [path, item] : fls) {
     ASSERT_EQ(ours.count(path), 1u) << "listed by fls, not by the scan: " << path;
     EXPECT_EQ(ours.at(path).folder, item.folder) << path;
-    if (!item.folder) EXPECT_EQ(ours.at(path).size, item.size) << path;
+    if (!item.folder) {
+      EXPECT_EQ(ours.at(path).size, item.size) << path;
+    }
   }
   EXPECT_EQ(ours.count("Kept/live.txt"), 0u);
 
