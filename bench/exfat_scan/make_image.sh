@@ -28,23 +28,7 @@ truncate -s 64G "$work/image"
 mkfs.exfat "$work/image" >/dev/null
 loop="$(losetup -f --show "$work/image")"
 mount.exfat-fuse "$loop" "$mnt"
-python3 - "$mnt" <<'PY'
-import os, shutil, sys
-root = sys.argv[1]
-for folder in range(100):
-    path = os.path.join(root, "folder-%03d" % folder)
-    os.mkdir(path)
-    for n in range(1000):
-        with open(os.path.join(path, "benchmark file %05d.txt" % n), "wb") as f:
-            f.write(b"benchmark file %d/%d\n" % (folder, n) * (1 + n % 40))
-for folder in range(100):
-    path = os.path.join(root, "folder-%03d" % folder)
-    if folder % 20 == 7:
-        shutil.rmtree(path)
-        continue
-    for n in range(0, 1000, 4):
-        os.remove(os.path.join(path, "benchmark file %05d.txt" % n))
-PY
+python3 "$(dirname "$0")/../fill_deleted_tree.py" "$mnt" 100 1000 "benchmark file %05d.txt"
 umount "$mnt"
 losetup -d "$loop"
 loop=""

@@ -24,23 +24,7 @@ trap cleanup EXIT
 truncate -s 1G "$work/image"
 mkntfs -F -Q "$work/image" >/dev/null
 ntfs-3g "$work/image" "$mnt"
-python3 - "$mnt" <<'PY'
-import os, shutil, sys
-root = sys.argv[1]
-for folder in range(200):
-    path = os.path.join(root, "folder-%03d" % folder)
-    os.mkdir(path)
-    for n in range(600):
-        with open(os.path.join(path, "file-%05d.txt" % n), "wb") as f:
-            f.write(b"benchmark file %d/%d\n" % (folder, n) * (1 + n % 40))
-for folder in range(200):
-    path = os.path.join(root, "folder-%03d" % folder)
-    if folder % 20 == 7:
-        shutil.rmtree(path)
-        continue
-    for n in range(0, 600, 4):
-        os.remove(os.path.join(path, "file-%05d.txt" % n))
-PY
+python3 "$(dirname "$0")/../fill_deleted_tree.py" "$mnt" 200 600 "file-%05d.txt"
 umount "$mnt"
 mv "$work/image" "$image"
 echo "$image"
