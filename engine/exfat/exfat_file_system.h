@@ -18,6 +18,9 @@ class ExfatFileSystem final : public FileSystem {
   std::unique_ptr<ItemStream> OpenStream(const Volume& volume, const NODE& item) const override;
   DataIntactness JudgeIntact(IntactJudge& judge, const NODE& item) const override;
   bool StoresLocations() const override { return true; }
+  // Defined in exfat_volume_record.cpp.
+  void PutRecordFields(const VOLUMEGEOMETRY& geometry, VOLUMEINFO& record) const override;
+  void TakeRecordFields(const VOLUMEINFO& record, VOLUMEGEOMETRY& geometry) const override;
   std::string DescribeRead(const Volume& volume, const NODE& item) const override;
   // Defined in exfat_volume_facts.cpp.
   std::uint64_t BackupBootSector(ByteSpan bootSector, const VOLUMEGEOMETRY& geometry) const override;

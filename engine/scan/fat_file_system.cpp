@@ -47,6 +47,33 @@ std::uint64_t FatFileSystem::BackupBootSector(ByteSpan bootSector, const VOLUMEG
   return backup == 0xFFFF ? 0 : backup;
 }
 
+void FatFileSystem::PutRecordFields(const VOLUMEGEOMETRY& g, VOLUMEINFO& v) const {
+  v.fat1Sector = g.fat1Sector;
+  v.fat2Sector = g.fat2Sector;
+  v.dataSector = g.dataSector;
+  v.fatEntryCount = g.fatEntryCount;
+  // The record keeps the low 16 bits; the FATs' real size follows from their sectors.
+  v.sectorsPerFat = static_cast<std::uint16_t>(g.sectorsPerFat);
+  v.fatKind = g.fatKind;
+  // 512 entries, the size nearly every FAT16 volume has, is stored as 0: the
+  // record every earlier scan-information file holds.
+  v.rootEntries = g.rootEntries == FAT_DEFAULT_ROOT_ENTRIES ? 0 : g.rootEntries;
+}
+
+void FatFileSystem::TakeRecordFields(const VOLUMEINFO& v, VOLUMEGEOMETRY& g) const {
+  g.fat1Sector = v.fat1Sector;
+  g.fat2Sector = v.fat2Sector;
+  g.dataSector = v.dataSector;
+  g.fatEntryCount = v.fatEntryCount;
+  g.fatKind = v.fatKind;
+  if (variant_.fixedRoot) g.rootEntries = v.rootEntries != 0 ? v.rootEntries : FAT_DEFAULT_ROOT_ENTRIES;
+  // A FAT32 record holds only the low 16 bits of the FAT's size; the two FATs
+  // lie back to back, so their distance is the whole size.
+  g.sectorsPerFat = g.fat2Sector > g.fat1Sector
+                        ? static_cast<std::uint32_t>(std::min<std::uint64_t>(g.fat2Sector - g.fat1Sector, 0xFFFFFFFFu))
+                        : v.sectorsPerFat;
+}
+
 void FatFileSystem::Scan(SCANJOB& job) const { ScanFatFolder(job, job.root); }
 
 std::unique_ptr<ItemStream> FatFileSystem::OpenStream(const Volume& volume, const NODE& item) const {

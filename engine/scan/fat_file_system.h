@@ -19,6 +19,8 @@ class FatFileSystem final : public FileSystem {
   std::unique_ptr<ItemStream> OpenStream(const Volume& volume, const NODE& item) const override;
   DataIntactness JudgeIntact(IntactJudge& judge, const NODE& item) const override;
   bool StoresLocations() const override { return false; }
+  void PutRecordFields(const VOLUMEGEOMETRY& geometry, VOLUMEINFO& record) const override;
+  void TakeRecordFields(const VOLUMEINFO& record, VOLUMEGEOMETRY& geometry) const override;
   std::uint64_t BackupBootSector(ByteSpan bootSector, const VOLUMEGEOMETRY& geometry) const override;
   // Defined with the label, in fat_volume_facts.cpp.
   bool StructureFollows(const SourceView& device, std::uint64_t volumeOffset, ByteSpan bootSector) const override;

@@ -24,3 +24,19 @@ std::unique_ptr<ItemStream> NtfsFileSystem::OpenStream(const Volume& volume, con
 DataIntactness NtfsFileSystem::JudgeIntact(IntactJudge& judge, const NODE& item) const {
   return JudgeNtfsFile(judge, item);
 }
+
+void NtfsFileSystem::PutRecordFields(const VOLUMEGEOMETRY& g, VOLUMEINFO& v) const {
+  v.mftCluster = g.mftCluster;
+  v.mftMirrorCluster = g.mftMirrorCluster;
+  v.dataSectorLow = 0;
+  v.sectorsPerFileRecord = g.sectorsPerFileRecord;
+  v.sectorsPerIndexRecord = g.sectorsPerIndexRecord;
+  v.dataSectorTop = 0;
+}
+
+void NtfsFileSystem::TakeRecordFields(const VOLUMEINFO& v, VOLUMEGEOMETRY& g) const {
+  g.mftCluster = v.mftCluster;
+  g.mftMirrorCluster = v.mftMirrorCluster;
+  g.sectorsPerFileRecord = v.sectorsPerFileRecord;
+  g.sectorsPerIndexRecord = v.sectorsPerIndexRecord;
+}

@@ -37,6 +37,8 @@ class NtfsFileSystem final : public FileSystem {
   std::unique_ptr<ItemStream> OpenStream(const Volume& volume, const NODE& item) const override;
   DataIntactness JudgeIntact(IntactJudge& judge, const NODE& item) const override;
   bool StoresLocations() const override { return true; }
+  void PutRecordFields(const VOLUMEGEOMETRY& geometry, VOLUMEINFO& record) const override;
+  void TakeRecordFields(const VOLUMEINFO& record, VOLUMEGEOMETRY& geometry) const override;
   // A deleted file's attribute list may have lost pieces nothing holds any more.
   bool MayMissData(const NODE& item) const override { return !item.IsLive(); }
   // The volume's last sector, just past the sectors its boot sector counts.

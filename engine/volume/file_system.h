@@ -55,6 +55,11 @@ class FileSystem {
   virtual DataIntactness JudgeIntact(IntactJudge& judge, const NODE& item) const = 0;
   // Whether scan-information files keep the items' locations.
   virtual bool StoresLocations() const = 0;
+  // The fields of the scan-information file's volume record that belong to
+  // this file system, written from and read into a geometry (ToVolumeInfo and
+  // GeometryFromVolumeInfo carry the fields every volume has).
+  virtual void PutRecordFields(const VOLUMEGEOMETRY& geometry, VOLUMEINFO& record) const = 0;
+  virtual void TakeRecordFields(const VOLUMEINFO& record, VOLUMEGEOMETRY& geometry) const = 0;
   // Whether an item's stream may locate less than its size on a sound
   // source, so that counting its missing bytes needs the stream opened.
   virtual bool MayMissData(const NODE&) const { return false; }
