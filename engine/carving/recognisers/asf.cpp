@@ -37,7 +37,7 @@ RecogniserResult RecogniseAsf(CarvedContent& content) {
   while (content.Running()) {
     ByteSpan object = content.Bytes(at, kObjectHeader);
     if (object.empty() || !IsTopLevel(object.subspan(0, 16))) break;
-    std::uint64_t size = std::uint64_t{Le32(object, 16)} | std::uint64_t{Le32(object, 20)} << 32;
+    std::uint64_t size = Le64(object, 16);
     if (size < kObjectHeader || !content.Contains(at, size)) break;
     at += size;
     ++objects;

@@ -70,6 +70,12 @@ std::optional<std::uint32_t> CarvedContent::Le32(std::uint64_t offset) {
   return ::Le32(bytes, 0);
 }
 
+std::optional<std::uint64_t> CarvedContent::Le64(std::uint64_t offset) {
+  ByteSpan bytes = Bytes(offset, 8);
+  if (bytes.empty()) return std::nullopt;
+  return ::Le64(bytes, 0);
+}
+
 bool CarvedContent::Equals(std::uint64_t offset, const char* text, std::size_t count) {
   ByteSpan bytes = Bytes(offset, count);
   return !bytes.empty() && std::memcmp(bytes.data(), text, count) == 0;

@@ -50,6 +50,7 @@ class CarvedContent {
   std::optional<std::uint32_t> Be32(std::uint64_t offset);
   std::optional<std::uint16_t> Le16(std::uint64_t offset);
   std::optional<std::uint32_t> Le32(std::uint64_t offset);
+  std::optional<std::uint64_t> Le64(std::uint64_t offset);
   // True when the count bytes at offset equal text.
   bool Equals(std::uint64_t offset, const char* text, std::size_t count);
   // Offset of the first text at or after from that ends by limit; nullopt when none.

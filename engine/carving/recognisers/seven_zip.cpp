@@ -9,10 +9,6 @@ namespace {
 
 constexpr std::uint64_t kSignatureHeader = 32;
 
-std::uint64_t Le64At(ByteSpan bytes, std::size_t offset) {
-  return std::uint64_t{Le32(bytes, offset)} | std::uint64_t{Le32(bytes, offset + 4)} << 32;
-}
-
 }  // namespace
 
 RecogniserResult RecogniseSevenZip(CarvedContent& content) {
@@ -20,8 +16,8 @@ RecogniserResult RecogniseSevenZip(CarvedContent& content) {
   if (header.empty() || header[6] != 0) return Rejected();
   std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, header.data() + 12, 20));
   if (crc != Le32(header, 8)) return Rejected();
-  std::uint64_t nextOffset = Le64At(header, 12);
-  std::uint64_t nextSize = Le64At(header, 20);
+  std::uint64_t nextOffset = Le64(header, 12);
+  std::uint64_t nextSize = Le64(header, 20);
   if (nextSize == 0 || nextOffset > content.Available() || nextSize > content.Available()) return Rejected();
   return Accepted(kSignatureHeader + nextOffset + nextSize);
 }

@@ -41,10 +41,6 @@ std::optional<std::uint64_t> Zip64Extra(CarvedContent& content, std::uint64_t of
   return std::nullopt;
 }
 
-std::uint64_t Le64(CarvedContent& content, std::uint64_t offset) {
-  return std::uint64_t{content.Le32(offset).value_or(0)} | std::uint64_t{content.Le32(offset + 4).value_or(0)} << 32;
-}
-
 // Offset past the data of the local entry whose header is at offset; 0 when it cannot be measured.
 std::uint64_t LocalEntryEnd(CarvedContent& content, std::uint64_t offset, ZipKind& kind) {
   ByteSpan header = content.Bytes(offset, 30);
@@ -58,7 +54,7 @@ std::uint64_t LocalEntryEnd(CarvedContent& content, std::uint64_t offset, ZipKin
   std::optional<std::uint64_t> extra = Zip64Extra(content, offset + 30 + nameLength, extraLength);
   bool zip64 = compressed == kZip64Size || uncompressedIn64 || extra.has_value();
   // Sizes too large for the header lie in the ZIP64 field: the uncompressed one first, when it is there too.
-  if (compressed == kZip64Size && extra) compressed = Le64(content, *extra + (uncompressedIn64 ? 8 : 0));
+  if (compressed == kZip64Size && extra) compressed = content.Le64(*extra + (uncompressedIn64 ? 8 : 0)).value_or(0);
   std::uint64_t data = offset + 30 + nameLength + extraLength;
   kind.Note(content, offset + 30, nameLength, data, method == 0 ? compressed : 0);
   if ((flags & kSizesFollow) == 0) return data + compressed;
