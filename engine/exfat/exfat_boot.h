@@ -43,9 +43,10 @@ struct EXFATGEOMETRY {
            (std::uint64_t{cluster - EXFAT_FIRST_CLUSTER} << (bytesPerSectorShift + sectorsPerClusterShift));
   }
   // Byte offset of the FAT in use (the second when the volume flags say so).
+  // Whether the volume flags make the second FAT and bitmap the active ones.
+  bool UsesSecondFat() const { return fatCount == 2 && (volumeFlags & 1) != 0; }
   std::uint64_t ActiveFatOffset() const {
-    const bool second = fatCount == 2 && (volumeFlags & 1) != 0;
-    return (std::uint64_t{fatOffset} + (second ? fatLength : 0)) << bytesPerSectorShift;
+    return (std::uint64_t{fatOffset} + (UsesSecondFat() ? fatLength : 0)) << bytesPerSectorShift;
   }
 };
 

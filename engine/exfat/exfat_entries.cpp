@@ -116,3 +116,10 @@ EXFATENTRYPARSE ParseExfatEntrySet(ByteSpan entries, std::size_t index, const EX
   if (set.checksumMatches || set.nameHashMatches) result.outcome = ExfatParseOutcome::Set;
   return result;
 }
+
+std::u16string ExfatLabelOf(ByteSpan entry) {
+  const std::size_t count = std::min<std::size_t>(Le8(entry, 1), EXFAT_LABEL_CHARACTERS);
+  std::u16string label;
+  for (std::size_t i = 0; i < count; ++i) label.push_back(static_cast<char16_t>(Le16(entry, 2 + 2 * i)));
+  return label;
+}

@@ -56,3 +56,6 @@ EXFATENTRYPARSE ParseExfatEntrySet(ByteSpan entries, std::size_t index, const EX
 // The SetChecksum of count entries from entries' start, the in-use bit set in
 // each type byte as it was when the set was written.
 std::uint16_t ExfatSetChecksum(ByteSpan entries, std::size_t count);
+
+// The text of a Volume Label entry: its count of UTF-16 units, at most 11.
+std::u16string ExfatLabelOf(ByteSpan labelEntry);

@@ -2,9 +2,9 @@
 // again with its checksum, so a boot sector that merely looks right is not
 // trusted), then the allocation bitmap, up-case table and label that the
 // root directory's first entries name.
-#include <algorithm>
 #include <cstring>
 
+#include "engine/exfat/exfat_entries.h"
 #include "engine/exfat/exfat_layout.h"
 #include "engine/exfat/exfat_volume.h"
 #include "engine/volume/byte_reader.h"
@@ -44,7 +44,7 @@ void LoadUpcase(EXFATVOLUME& reader, EXFATSTATE& state, std::uint32_t firstClust
 
 // Handles one entry of the root directory; false at its end.
 bool TakeRootEntry(EXFATVOLUME& reader, EXFATSTATE& state, ByteSpan entry) {
-  const bool secondFat = state.geometry.fatCount == 2 && (state.geometry.volumeFlags & 1) != 0;
+  const bool secondFat = state.geometry.UsesSecondFat();
   const std::uint32_t first = Le32(entry, offsetof(EXFATTABLEENTRY, firstCluster));
   const std::uint64_t length = Le64(entry, offsetof(EXFATTABLEENTRY, dataLength));
   switch (entry[0]) {
@@ -57,12 +57,7 @@ bool TakeRootEntry(EXFATVOLUME& reader, EXFATSTATE& state, ByteSpan entry) {
         LoadUpcase(reader, state, first, length, Le32(entry, offsetof(EXFATTABLEENTRY, tableChecksum)));
       }
       break;
-    case EXFAT_VOLUME_LABEL: {
-      const std::size_t count = std::min<std::size_t>(entry[1], EXFAT_LABEL_CHARACTERS);
-      state.label.clear();
-      for (std::size_t i = 0; i < count; ++i) state.label.push_back(static_cast<char16_t>(Le16(entry, 2 + 2 * i)));
-      break;
-    }
+    case EXFAT_VOLUME_LABEL: state.label = ExfatLabelOf(entry); break;
     default: break;
   }
   return true;

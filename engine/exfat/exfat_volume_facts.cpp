@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/exfat/exfat_boot.h"
+#include "engine/exfat/exfat_entries.h"
 #include "engine/exfat/exfat_file_system.h"
 #include "engine/exfat/exfat_layout.h"
 #include "engine/volume/wide_text.h"
@@ -20,13 +21,6 @@ constexpr std::uint32_t kMediaEntry = 0xFFFFFFF8;
 constexpr std::uint32_t kEndOfChainEntry = 0xFFFFFFFF;
 // The label sits among the root directory's first entries.
 constexpr std::uint64_t kMaxRootBytesRead = 64 * 1024;
-
-std::string LabelEntryText(ByteSpan entry) {
-  const std::size_t count = std::min<std::size_t>(entry[1], EXFAT_LABEL_CHARACTERS);
-  std::u16string label;
-  for (std::size_t i = 0; i < count; ++i) label.push_back(static_cast<char16_t>(Le16(entry, 2 + 2 * i)));
-  return Utf16ToUtf8(label);
-}
 
 }  // namespace
 
@@ -57,7 +51,7 @@ std::string ExfatFileSystem::Label(const SourceView& device, std::uint64_t volum
   const ByteSpan entries(directory);
   for (std::size_t at = 0; at + EXFAT_ENTRY_BYTES <= entries.size(); at += EXFAT_ENTRY_BYTES) {
     if (entries[at] == EXFAT_END_OF_DIRECTORY) break;
-    if (entries[at] == EXFAT_VOLUME_LABEL) return LabelEntryText(entries.subspan(at, EXFAT_ENTRY_BYTES));
+    if (entries[at] == EXFAT_VOLUME_LABEL) return Utf16ToUtf8(ExfatLabelOf(entries.subspan(at, EXFAT_ENTRY_BYTES)));
   }
   return "";
 }
