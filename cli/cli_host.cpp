@@ -1,6 +1,5 @@
 #include "cli/cli_host.h"
 
-#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -10,32 +9,17 @@
 #include "engine/imaging/rescue_progress.h"
 #include "engine/session/session.h"
 #include "engine/volume/window_messages.h"
+#include "platform/stop_signals.h"
 
-namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-
-void OnInterrupt(int) {
-  interrupted = 1;
-  session.runFlag.store(0, std::memory_order_relaxed);
-}
-
-}  // namespace
-
+// A terminal closed under the program, or a polite kill, stops it as Ctrl-C
+// does: an unfinished image is kept with its map and the file being saved is
+// ended, instead of both being left cut off under their final names.
 void InstallInterruptHandler() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  // A terminal closed under the program, or a polite kill, stops it as Ctrl-C
-  // does: an unfinished image is removed and the file being saved is ended,
-  // instead of both being left cut off under their final names.
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
-  // Past the file-size limit a write should fail with EFBIG and be reported,
-  // not end the process with an image half written.
-  std::signal(SIGXFSZ, SIG_IGN);
+  platform::WatchStopSignals(session.runFlag);
+  platform::IgnoreFileSizeSignal();
 }
 
-bool WasInterrupted() { return interrupted != 0; }
+bool WasInterrupted() { return platform::StopSignalArrived(); }
 
 std::string FormatDuration(double seconds) {
   auto total = static_cast<unsigned long long>(seconds < 0 ? 0 : seconds);

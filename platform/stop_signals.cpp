@@ -7,12 +7,14 @@
 namespace platform {
 namespace {
 
+volatile std::sig_atomic_t arrived = 0;
 std::atomic<int>* stoppedFlag = nullptr;
 int pipeReadEnd = -1;
 int pipeWriteEnd = -1;
 
 void OnStopSignal(int signal) {
   static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch lock-free atomics");
+  arrived = 1;
   if (stoppedFlag != nullptr) stoppedFlag->store(0, std::memory_order_relaxed);
   const auto number = static_cast<char>(signal);
   [[maybe_unused]] const ssize_t written = ::write(pipeWriteEnd, &number, 1);
@@ -36,5 +38,9 @@ int WatchStopSignals(std::atomic<int>& runFlag) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
   return pipeReadEnd;
 }
+
+bool StopSignalArrived() { return arrived != 0; }
+
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace platform

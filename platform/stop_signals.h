@@ -13,5 +13,10 @@ namespace platform {
 // arrived (each arrival is one byte holding the signal's number), or -1 when
 // no pipe could be made.
 int WatchStopSignals(std::atomic<int>& runFlag);
+// Whether one of those signals has arrived since WatchStopSignals.
+bool StopSignalArrived();
+// Past the file-size limit a write should fail with EFBIG and be reported,
+// not end the process with its output half written.
+void IgnoreFileSizeSignal();
 
 }  // namespace platform
