@@ -373,7 +373,9 @@ TEST(DriveDiscoveryOnThisMachine, FindsALoopDeviceHoldingFatOrExfat) {
     EXPECT_EQ(volume.devicePath, loop.path());
     EXPECT_EQ(U8(volume.volumeName), "LOOPVOL");
     EXPECT_EQ(U8(volume.fileSystem), card.blkidName);
-    if (card.serial != nullptr) EXPECT_EQ(U8(volume.serialNumber), card.serial);
+    if (card.serial != nullptr) {
+      EXPECT_EQ(U8(volume.serialNumber), card.serial);
+    }
     EXPECT_EQ(PhysicalDiskPath(static_cast<int>(index)), loop.path());
     if (card.engineName == nullptr) continue;
     platform::OpenResult opened = platform::OpenSourceDevice(volume.devicePath);

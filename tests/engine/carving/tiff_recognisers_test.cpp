@@ -179,7 +179,9 @@ TEST(TiffFamily, RawFilesAreNamedByTheirFirstDirectory) {
     if (c.makeAt < 1000) PutText(file.bytes(), c.makeAt, c.make);
     Measured m = Measure(c.recogniser, file.bytes());
     EXPECT_EQ(m.accepted, 1) << c.what;
-    if (c.makeAt < 1000) EXPECT_EQ(m.foundSize, 1024u) << c.what;
+    if (c.makeAt < 1000) {
+      EXPECT_EQ(m.foundSize, 1024u) << c.what;
+    }
     EXPECT_EQ(m.extension, c.extension) << c.what;
   }
 }
