@@ -74,6 +74,15 @@ void FatFileSystem::TakeRecordFields(const VOLUMEINFO& v, VOLUMEGEOMETRY& g) con
                         : v.sectorsPerFat;
 }
 
+bool FatFileSystem::SameRecordedVolume(const VOLUMEINFO& recorded, const VOLUMEINFO& found) const {
+  // The FAT's entry count follows from its sectors and the sector size, both
+  // compared; files written before it was counted in the volume's own sector
+  // size hold it counted in 512-byte ones.
+  VOLUMEINFO now = found;
+  now.fatEntryCount = recorded.fatEntryCount;
+  return FileSystem::SameRecordedVolume(recorded, now);
+}
+
 void FatFileSystem::Scan(SCANJOB& job) const { ScanFatFolder(job, job.root); }
 
 std::unique_ptr<ItemStream> FatFileSystem::OpenStream(const Volume& volume, const NODE& item) const {

@@ -21,6 +21,7 @@ class FatFileSystem final : public FileSystem {
   bool StoresLocations() const override { return false; }
   void PutRecordFields(const VOLUMEGEOMETRY& geometry, VOLUMEINFO& record) const override;
   void TakeRecordFields(const VOLUMEINFO& record, VOLUMEGEOMETRY& geometry) const override;
+  bool SameRecordedVolume(const VOLUMEINFO& recorded, const VOLUMEINFO& found) const override;
   std::uint64_t BackupBootSector(ByteSpan bootSector, const VOLUMEGEOMETRY& geometry) const override;
   // Defined with the label, in fat_volume_facts.cpp.
   bool StructureFollows(const SourceView& device, std::uint64_t volumeOffset, ByteSpan bootSector) const override;

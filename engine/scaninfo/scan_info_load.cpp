@@ -3,7 +3,6 @@
 // the place of the current ones and the source is opened again by its name.
 #include "engine/scaninfo/scan_info_file.h"
 
-#include <cstring>
 #include <optional>
 
 #include "engine/scan/scan_driver.h"
@@ -11,6 +10,7 @@
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
 #include "engine/volume/drive_discovery.h"
+#include "engine/volume/file_system.h"
 #include "engine/volume/item_tree.h"
 #include "engine/volume/source_names.h"
 #include "engine/volume/wide_text.h"
@@ -39,13 +39,8 @@ bool SameVolume(const VOLUMEGEOMETRY& recorded, const VOLUMEGEOMETRY& found) {
     return found.fileSystemKind == FS_NONE && found.totalSectors == recorded.totalSectors &&
            found.bytesPerSector == recorded.bytesPerSector;
   }
-  const VOLUMEINFO a = ToVolumeInfo(recorded);
-  VOLUMEINFO b = ToVolumeInfo(found);
-  // The FAT's entry count follows from its sectors and the sector size, both
-  // compared; files written before it was counted in the volume's own sector
-  // size hold it counted in 512-byte ones.
-  b.fatEntryCount = a.fatEntryCount;
-  return std::memcmp(&a, &b, sizeof(VOLUMEINFO)) == 0;
+  const FileSystem* fileSystem = FindFileSystem(recorded.fileSystemKind);
+  return fileSystem != nullptr && fileSystem->SameRecordedVolume(ToVolumeInfo(recorded), ToVolumeInfo(found));
 }
 
 void ReportReplaced(const std::u16string& sourceName) {

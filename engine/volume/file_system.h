@@ -4,6 +4,7 @@
 // whether a deleted item's data is intact are asked of the volume's file
 // system; adding a file system is adding an entry to the table.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -60,6 +61,11 @@ class FileSystem {
   // GeometryFromVolumeInfo carry the fields every volume has).
   virtual void PutRecordFields(const VOLUMEGEOMETRY& geometry, VOLUMEINFO& record) const = 0;
   virtual void TakeRecordFields(const VOLUMEINFO& record, VOLUMEGEOMETRY& geometry) const = 0;
+  // Whether two volume records of this file system describe the same volume
+  // (a scan-information file's, and the source's now).
+  virtual bool SameRecordedVolume(const VOLUMEINFO& recorded, const VOLUMEINFO& found) const {
+    return std::memcmp(&recorded, &found, sizeof(VOLUMEINFO)) == 0;
+  }
   // Whether an item's stream may locate less than its size on a sound
   // source, so that counting its missing bytes needs the stream opened.
   virtual bool MayMissData(const NODE&) const { return false; }

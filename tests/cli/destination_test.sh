@@ -23,11 +23,13 @@ img=$dir/t.img
 truncate -s 24M "$img" && mkntfs -F -Q -q "$img" 2>/dev/null
 mkdir "$dir/mnt" "$dir/bind" "$dir/out" "$dir/other"
 ntfs-3g "$img" "$dir/mnt"
+# The folders come first: made after the deletion, they would take the deleted
+# file's record whenever ntfs-3g wrote them out, while the tests read the image.
+mkdir -p "$dir/mnt/sub/deeper"
 head -c 300000 /dev/urandom >"$dir/mnt/gone.bin" && echo keep >"$dir/mnt/live.txt" && rm "$dir/mnt/gone.bin"
 umount "$dir/mnt"
 loop=$(losetup -f --show "$img") || { echo "skipped: no loop device could be attached"; exit 0; }
 ntfs-3g "$loop" "$dir/mnt"
-mkdir -p "$dir/mnt/sub/deeper"
 mount --bind "$dir/mnt/sub" "$dir/bind"
 ln -s "$dir/mnt" "$dir/link"
 listing() { find "$dir/mnt" | sort; }
