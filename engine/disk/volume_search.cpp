@@ -1,9 +1,12 @@
 #include "engine/disk/volume_search.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "engine/disk/boot_probe.h"
+#include "engine/volume/file_system.h"
 
 namespace {
 
@@ -77,19 +80,28 @@ std::optional<BOOTCANDIDATE> ProbeAt(const SourceView& device, std::uint64_t off
   return c;
 }
 
+// Where the file systems keep copies of their boot sectors, for a volume in
+// a partition of sectorCount sectors (0 when not known), each place once.
+std::vector<std::uint64_t> BackupPlaces(std::uint64_t sectorCount) {
+  std::vector<std::uint64_t> places;
+  for (const FileSystem* fileSystem : FileSystems()) {
+    for (std::uint64_t sector : fileSystem->BackupBootSectorPlaces(sectorCount)) {
+      if (std::find(places.begin(), places.end(), sector) == places.end()) places.push_back(sector);
+    }
+  }
+  return places;
+}
+
 // The volume that starts at byte start: its boot sector there, or else a
-// backup copy that points back at the start: FAT32's at sector 6, or NTFS's
-// at the last sector of the partition of sectorCount sectors (when known,
-// else 0) that starts there.
+// backup copy at one of the places the file systems keep one, that points
+// back at the start.
 std::optional<Located> LocateVolume(const SourceView& device, std::uint64_t start, std::uint64_t sectorCount,
                                     std::uint32_t sectorSize) {
   if (std::optional<BOOTCANDIDATE> boot = ProbeAt(device, start)) {
     if (start % boot->probed.bytesPerSector != 0) return std::nullopt;
     return Located{*boot, VOLUMEFINDER::Table};
   }
-  std::vector<std::uint64_t> copies = {6};
-  if (sectorCount > 1) copies.push_back(sectorCount - 1);
-  for (std::uint64_t sector : copies) {
+  for (std::uint64_t sector : BackupPlaces(sectorCount)) {
     std::uint64_t offset = 0;
     if (__builtin_mul_overflow(sector, sectorSize, &offset) || __builtin_add_overflow(offset, start, &offset)) continue;
     std::optional<BOOTCANDIDATE> backup = ProbeAt(device, offset);

@@ -24,6 +24,7 @@ class ExfatFileSystem final : public FileSystem {
   std::string DescribeRead(const Volume& volume, const NODE& item) const override;
   // Defined in exfat_volume_facts.cpp.
   std::uint64_t BackupBootSector(ByteSpan bootSector, const VOLUMEGEOMETRY& geometry) const override;
+  std::vector<std::uint64_t> BackupBootSectorPlaces(std::uint64_t volumeSectors) const override;
   bool StructureFollows(const SourceView& device, std::uint64_t volumeOffset, ByteSpan bootSector) const override;
   std::string Label(const SourceView& device, std::uint64_t volumeOffset, ByteSpan bootSector) const override;
 };

@@ -28,6 +28,10 @@ std::uint64_t ExfatFileSystem::BackupBootSector(ByteSpan /*bootSector*/, const V
   return kBackupBootSector;
 }
 
+std::vector<std::uint64_t> ExfatFileSystem::BackupBootSectorPlaces(std::uint64_t) const {
+  return {kBackupBootSector};
+}
+
 bool ExfatFileSystem::StructureFollows(const SourceView& device, std::uint64_t volumeOffset, ByteSpan boot) const {
   const std::optional<EXFATGEOMETRY> geometry = ExfatGeometryFromBootSector(boot);
   std::uint64_t fat = 0;

@@ -47,6 +47,12 @@ std::uint64_t FatFileSystem::BackupBootSector(ByteSpan bootSector, const VOLUMEG
   return backup == 0xFFFF ? 0 : backup;
 }
 
+std::vector<std::uint64_t> FatFileSystem::BackupBootSectorPlaces(std::uint64_t) const {
+  // Where every writer puts FAT32's copy, as its boot sector's field says.
+  if (!variant_.keepsBootCopy) return {};
+  return {6};
+}
+
 void FatFileSystem::PutRecordFields(const VOLUMEGEOMETRY& g, VOLUMEINFO& v) const {
   v.fat1Sector = g.fat1Sector;
   v.fat2Sector = g.fat2Sector;

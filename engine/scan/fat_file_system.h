@@ -23,6 +23,7 @@ class FatFileSystem final : public FileSystem {
   void TakeRecordFields(const VOLUMEINFO& record, VOLUMEGEOMETRY& geometry) const override;
   bool SameRecordedVolume(const VOLUMEINFO& recorded, const VOLUMEINFO& found) const override;
   std::uint64_t BackupBootSector(ByteSpan bootSector, const VOLUMEGEOMETRY& geometry) const override;
+  std::vector<std::uint64_t> BackupBootSectorPlaces(std::uint64_t volumeSectors) const override;
   // Defined with the label, in fat_volume_facts.cpp.
   bool StructureFollows(const SourceView& device, std::uint64_t volumeOffset, ByteSpan bootSector) const override;
   std::string Label(const SourceView& device, std::uint64_t volumeOffset, ByteSpan bootSector) const override;

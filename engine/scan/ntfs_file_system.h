@@ -45,6 +45,11 @@ class NtfsFileSystem final : public FileSystem {
   std::uint64_t BackupBootSector(ByteSpan, const VOLUMEGEOMETRY& geometry) const override {
     return geometry.totalSectors;
   }
+  // The partition's last sector.
+  std::vector<std::uint64_t> BackupBootSectorPlaces(std::uint64_t volumeSectors) const override {
+    if (volumeSectors < 2) return {};
+    return {volumeSectors - 1};
+  }
   // Defined with the label, in ntfs_volume_facts.cpp.
   bool StructureFollows(const SourceView& device, std::uint64_t volumeOffset, ByteSpan bootSector) const override;
   std::string Label(const SourceView& device, std::uint64_t volumeOffset, ByteSpan bootSector) const override;

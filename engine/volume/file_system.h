@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/volume/byte_reader.h"
 #include "engine/volume/node.h"
@@ -75,6 +76,10 @@ class FileSystem {
   virtual std::uint64_t BackupBootSector(ByteSpan /*bootSector*/, const VOLUMEGEOMETRY& /*geometry*/) const {
     return 0;
   }
+  // Where a copy of the boot sector may lie when the boot sector itself is
+  // gone, in sectors from the volume's start; volumeSectors is the length of
+  // the partition that holds the volume, 0 when not known.
+  virtual std::vector<std::uint64_t> BackupBootSectorPlaces(std::uint64_t /*volumeSectors*/) const { return {}; }
   // For the search for volumes, which found bootSector (recognised by this
   // file system) at byte volumeOffset of device: whether the structure that
   // follows the boot area (a FAT, the master file table) lies where it says.

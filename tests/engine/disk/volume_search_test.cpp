@@ -184,8 +184,11 @@ TEST_F(VolumeSearchTest, ExfatVolumeIsListedOnceAndFoundByItsBackupBootRegion) {
   const auto open = [&disk] { return SourceView(platform::OpenSourceDevice(disk.string()).device); };
   EXPECT_EQ(SeenOf(Search(open())), (std::vector<Seen>{{kStart, "exFAT", "CARD", true, "table"}}));
 
-  ZeroSectors(disk, 0, 1);
+  // Its boot sector gone, the partition's volume opens from the backup region.
   ZeroSectors(disk, kStart, 1);
+  EXPECT_EQ(SeenOf(Search(open())), (std::vector<Seen>{{kStart, "exFAT", "CARD", true, "backup boot sector"}}));
+
+  ZeroSectors(disk, 0, 1);
   const SourceView wiped = open();
   const VOLUMESEARCH search = Search(wiped);
   EXPECT_EQ(SeenOf(search), (std::vector<Seen>{{kStart, "exFAT", "CARD", false, "backup boot sector"}}));
