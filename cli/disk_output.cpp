@@ -2,8 +2,20 @@
 
 #include <cstdio>
 
-#include "engine/disk/partition_volume.h"
+#include "engine/disk/volume_search.h"
 #include "engine/volume/volume_info.h"
+
+namespace {
+
+// The volume of partition p among a table's volumes; none when it holds none.
+FOUNDVOLUME VolumeOf(const std::vector<FOUNDVOLUME>& volumes, const PARTITION& p) {
+  for (const FOUNDVOLUME& volume : volumes) {
+    if (volume.partition == p.index) return volume;
+  }
+  return {};
+}
+
+}  // namespace
 
 void WritePartitionsJson(JsonWriter& json, const SourceView& device, const PARTITIONTABLE& table) {
   json.Key("scheme");
@@ -12,8 +24,9 @@ void WritePartitionsJson(JsonWriter& json, const SourceView& device, const PARTI
   json.Number(table.sectorSize);
   json.Key("partitions");
   json.BeginArray();
+  const std::vector<FOUNDVOLUME> volumes = TableVolumes(device, table);
   for (const PARTITION& p : table.partitions) {
-    PARTITIONVOLUME volume = ProbePartitionVolume(device, p, table.sectorSize);
+    const FOUNDVOLUME volume = VolumeOf(volumes, p);
     json.BeginObject();
     json.Key("index");
     json.Number(p.index);
@@ -42,8 +55,9 @@ void WritePartitionsJson(JsonWriter& json, const SourceView& device, const PARTI
 
 std::string PartitionsText(const SourceView& device, const PARTITIONTABLE& table) {
   std::string text = "scheme: " + table.scheme + "\nsectorSize: " + std::to_string(table.sectorSize) + "\n";
+  const std::vector<FOUNDVOLUME> volumes = TableVolumes(device, table);
   for (const PARTITION& p : table.partitions) {
-    PARTITIONVOLUME volume = ProbePartitionVolume(device, p, table.sectorSize);
+    const FOUNDVOLUME volume = VolumeOf(volumes, p);
     text += "partition " + std::to_string(p.index) + ": start " + std::to_string(p.startSector) + ", " +
             std::to_string(p.sectorCount) + " sectors, type " + p.type;
     if (!p.name.empty()) text += ", name \"" + p.name + "\"";

@@ -52,13 +52,14 @@ VOLUMESEARCH SearchVolumes(const SourceView& device, const std::optional<PARTITI
                            OPERATION& operation);
 
 // The volumes the entries of table start, without a pass over the disk: each
-// partition whose boot sector, or else its backup copy (FAT32's at sector 6,
-// NTFS's at the partition's last sector), is recognised. In table order.
+// partition whose boot sector, or else a backup copy where its file system
+// keeps one, is recognised. In table order.
 std::vector<FOUNDVOLUME> TableVolumes(const SourceView& device, const PARTITIONTABLE& table);
 
 // The volume that starts at byte startByte of device, by its boot sector or,
-// when that is gone, a backup copy that points back at it: FAT32's at sector
-// 6, or NTFS's at the last sector of a partition of table that starts there.
+// when that is gone, a backup copy that points back at it where its file
+// system keeps one (NTFS's at the last sector of a partition of table that
+// starts there).
 // Without a pass over the disk, an NTFS volume that no table entry starts
 // cannot be found by its copy: only the search knows where that lies.
 std::optional<FOUNDVOLUME> VolumeStartingAt(const SourceView& device, const std::optional<PARTITIONTABLE>& table,

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/disk/partition_table.h"
-#include "engine/disk/partition_volume.h"
 #include "engine/disk/volume_search.h"
 #include "platform/memory_source.h"
 
@@ -24,10 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const SourceView source(
       std::make_shared<platform::MemorySource>(std::vector<std::uint8_t>(data + 1, data + size), sectorSize));
   std::optional<PARTITIONTABLE> table = ReadPartitionTable(source);
-  if (table) {
-    for (const PARTITION& partition : table->partitions) ProbePartitionVolume(source, partition, table->sectorSize);
-    TableVolumes(source, *table);
-  }
+  if (table) TableVolumes(source, *table);
   const std::atomic<int> running{1};
   platform::SilentHost host;
   OPERATION operation(running, host);
