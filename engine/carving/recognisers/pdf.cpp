@@ -5,19 +5,11 @@
 // document's header; the walk is bounded.
 #include "engine/carving/recognisers/carved_content.h"
 #include "engine/carving/recognisers/formats.h"
+#include "engine/carving/recognisers/text_document.h"
 
 namespace {
 
 constexpr std::uint64_t kLongestDocument = 4ULL << 30;
-constexpr std::string_view kEndMarker = "%%EOF";
-
-// Offset just past the marker at offset and its line end (CR, LF or CR LF).
-std::uint64_t PastLineEnd(CarvedContent& content, std::uint64_t offset) {
-  std::uint64_t at = offset + kEndMarker.size();
-  if (content.Byte(at).value_or(0) == '\r') ++at;
-  if (content.Byte(at).value_or(0) == '\n') ++at;
-  return at;
-}
 
 bool StartsAnUpdate(CarvedContent& content, std::uint64_t offset) {
   std::optional<std::uint8_t> first = content.Byte(offset);
@@ -32,16 +24,8 @@ bool StartsAnUpdate(CarvedContent& content, std::uint64_t offset) {
 RecogniserResult RecognisePdf(CarvedContent& content) {
   std::optional<std::uint8_t> major = content.Byte(5);
   if (!major || *major < '1' || *major > '2' || content.Byte(6).value_or(0) != '.') return Rejected();
-  std::uint64_t end = 0;
-  std::uint64_t from = 8;
-  while (content.Running()) {
-    std::optional<std::uint64_t> marker = content.Find(from, kLongestDocument, kEndMarker);
-    if (!marker || content.Find(from, *marker, "%PDF-")) break;  // never into the next document
-    end = PastLineEnd(content, *marker);
-    if (!StartsAnUpdate(content, end)) break;
-    from = end;
-  }
-  if (end == 0 || !content.Running()) return Rejected();
+  const std::uint64_t end = EndOfLastEofMarker(content, 8, kLongestDocument, "%PDF-", StartsAnUpdate);
+  if (end == 0) return Rejected();
   return Accepted(end);
 }
 

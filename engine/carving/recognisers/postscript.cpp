@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::string_view kEndMarker = "%%EOF";
-
 bool GoesOn(CarvedContent& content, std::uint64_t at) {
   ByteSpan next = content.Bytes(at, 1);
   if (next.empty() || !IsText(next)) return false;
@@ -22,18 +20,8 @@ bool GoesOn(CarvedContent& content, std::uint64_t at) {
 
 RecogniserResult RecognisePostScript(CarvedContent& content) {
   std::string extension = content.Equals(15, "EPSF", 4) ? "eps" : "";
-  std::uint64_t end = 0;
-  std::uint64_t from = 11;
-  while (content.Running()) {
-    std::optional<std::uint64_t> marker = content.Find(from, kLongestTextDocument, kEndMarker);
-    if (!marker || content.Find(from, *marker, "%!PS-Adobe-")) break;
-    end = *marker + kEndMarker.size();
-    if (content.Byte(end).value_or(0) == '\r') ++end;
-    if (content.Byte(end).value_or(0) == '\n') ++end;
-    if (!GoesOn(content, end)) break;
-    from = end;
-  }
-  if (end == 0 || !content.Running()) return Rejected();
+  const std::uint64_t end = EndOfLastEofMarker(content, 11, kLongestTextDocument, "%!PS-Adobe-", GoesOn);
+  if (end == 0) return Rejected();
   return Named(Accepted(end), extension);
 }
 
