@@ -1,7 +1,6 @@
 #include "cli/cli_host.h"
 
 #include <cstdio>
-#include <unistd.h>
 
 #include "cli/terminal_text.h"
 #include "engine/imaging/image_space.h"
@@ -9,6 +8,7 @@
 #include "engine/imaging/rescue_progress.h"
 #include "engine/session/session.h"
 #include "engine/volume/window_messages.h"
+#include "platform/console.h"
 #include "platform/stop_signals.h"
 
 // A terminal closed under the program, or a polite kill, stops it as Ctrl-C
@@ -29,7 +29,7 @@ std::string FormatDuration(double seconds) {
 }
 
 CliHost::CliHost(bool quiet)
-    : quiet_(quiet), terminal_(::isatty(STDERR_FILENO) != 0), phaseStart_(std::chrono::steady_clock::now()) {}
+    : quiet_(quiet), terminal_(platform::StandardErrorIsTerminal()), phaseStart_(std::chrono::steady_clock::now()) {}
 
 CliHost::~CliHost() { FinishProgress(); }
 

@@ -8,6 +8,7 @@
 #include "cli/cli_host.h"
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "platform/console.h"
 
 namespace {
 
@@ -93,18 +94,21 @@ bool AsksForHelp(const Arguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    std::fputs(Usage().c_str(), argc < 2 ? stderr : stdout);
-    return argc < 2 ? EXIT_USAGE : EXIT_DONE;
+  platform::UseUtf8Console();
+  const Arguments all = platform::ProgramArguments(argc, argv);
+  const std::string name = all.empty() ? std::string() : all.front();
+  if (all.empty() || name == "--help" || name == "-h") {
+    std::fputs(Usage().c_str(), all.empty() ? stderr : stdout);
+    return all.empty() ? EXIT_USAGE : EXIT_DONE;
   }
-  if (std::strcmp(argv[1], "--version") == 0) {
+  if (name == "--version") {
     std::printf("retrova-cli %s\n", RETROVA_VERSION);
     return EXIT_DONE;
   }
-  Arguments args(argv + 2, argv + argc);
+  Arguments args(all.begin() + 1, all.end());
   InstallInterruptHandler();
   for (const Command& command : kCommands) {
-    if (std::strcmp(argv[1], command.name) != 0) continue;
+    if (name != command.name) continue;
     if (AsksForHelp(args)) {
       std::fputs(CommandHelp(command).c_str(), stdout);
       return EXIT_DONE;
@@ -119,6 +123,6 @@ int main(int argc, char** argv) {
       return EXIT_FAILED;
     }
   }
-  std::fprintf(stderr, "retrova-cli: unknown command '%s'\n%s", argv[1], Usage().c_str());
+  std::fprintf(stderr, "retrova-cli: unknown command '%s'\n%s", name.c_str(), Usage().c_str());
   return EXIT_USAGE;
 }

@@ -1,7 +1,6 @@
 #include "cli/selection.h"
 
-#include <fnmatch.h>
-
+#include "cli/glob_match.h"
 #include "engine/volume/wide_text.h"
 
 namespace {
@@ -14,8 +13,8 @@ struct Visit {
 
 bool Matches(const std::string& path, const std::vector<std::string>& globs) {
   for (const std::string& glob : globs) {
-    if (::fnmatch(glob.c_str(), path.c_str(), 0) == 0) return true;
-    if (path.size() > 2 && ::fnmatch(glob.c_str(), path.c_str() + 2, 0) == 0) return true;
+    if (GlobMatches(glob, path)) return true;
+    if (path.size() > 2 && GlobMatches(glob, std::string_view(path).substr(2))) return true;
   }
   return false;
 }

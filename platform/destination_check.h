@@ -13,8 +13,12 @@
 // file system that merely holds an image file.
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
+
+#ifdef _WIN32
+#include "platform/windows/source_identity.h"
+#else
+#include <sys/types.h>
 
 #include "platform/storage_layers.h"
 
@@ -30,6 +34,11 @@ struct SourceIdentity {
   // The source file itself; for a loop device, the file it reads.
   std::vector<FileStretch> files;
 };
+
+}  // namespace platform
+#endif
+
+namespace platform {
 
 SourceIdentity IdentifySource(const std::string& sourcePath);
 

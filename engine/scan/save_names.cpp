@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "engine/volume/wide_text.h"
+#include "platform/file_names.h"
 
 std::string SafeName(std::u16string_view name) {
   std::string utf8 = Utf16ToUtf8(name);
@@ -11,7 +12,7 @@ std::string SafeName(std::u16string_view name) {
   }
   if (utf8.empty()) return "_";
   if (utf8 == "." || utf8 == "..") return "_" + utf8;
-  return utf8;
+  return platform::SystemSafeName(std::move(utf8));
 }
 
 std::string ClashName(std::uint32_t n, const std::string& name) { return "#" + std::to_string(n) + name; }

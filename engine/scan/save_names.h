@@ -11,7 +11,8 @@
 inline constexpr std::size_t kClashPrefixRoom = 11;
 
 // The UTF-8 name to create for a tree name: "/" and NUL become "_", the names
-// "." and ".." become "_." and "_..", and an empty name becomes "_".
+// "." and ".." become "_." and "_..", an empty name becomes "_", and what the
+// system forbids besides is replaced (platform/file_names.h).
 std::string SafeName(std::u16string_view name);
 // The name tried after a clash: "#" and n in front of the name (#0report.doc).
 std::string ClashName(std::uint32_t n, const std::string& name);
