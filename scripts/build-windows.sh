@@ -2,11 +2,13 @@
 # Cross-builds retrova-cli.exe for Windows with MinGW-w64 and packs the zip
 # to hand out: the program and its signature catalogue, nothing else needed.
 #
-# usage: scripts/build-windows.sh [--arch i686|x86_64] [--tests] [--build-dir DIR]
+# usage: scripts/build-windows.sh [--arch i686|x86_64] [--tests] [--build-type TYPE] [--build-dir DIR]
 #   --arch      i686 (default) makes the 32-bit program that ships; x86_64 a
 #               64-bit build of the same sources (Wine on a machine that runs
 #               no 32-bit code tests that one)
 #   --tests     also build the engine's unit tests for Windows
+#   --build-type CMake's build type (default Release, what ships; tests
+#               build faster unoptimised, with an empty type)
 #   --build-dir where to build (default build-windows-ARCH)
 # RETROVA_CATALOGUE_TOOL may name a make_signature_catalogue built for this
 # machine already; else one is built in DIR/host.
@@ -15,13 +17,15 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 arch=i686
 tests=OFF
+type=Release
 build=""
 while [ $# -gt 0 ]; do
   case $1 in
     --arch) arch=$2; shift 2 ;;
     --tests) tests=ON; shift ;;
+    --build-type) type=$2; shift 2 ;;
     --build-dir) build=$2; shift 2 ;;
-    *) echo "usage: $0 [--arch i686|x86_64] [--tests] [--build-dir DIR]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--arch i686|x86_64] [--tests] [--build-type TYPE] [--build-dir DIR]" >&2; exit 2 ;;
   esac
 done
 case $arch in i686|x86_64) ;; *) echo "unknown arch $arch" >&2; exit 2 ;; esac
@@ -39,7 +43,7 @@ fi
 
 "$root/scripts/build-windows-deps.sh" "$arch" "$build/deps"
 
-cmake -S "$root" -B "$build/target" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S "$root" -B "$build/target" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DRETROVA_WINDOWS_ARCH="$arch" \
   -DRETROVA_WINDOWS_PREFIX="$build/deps" -DRETROVA_CATALOGUE_TOOL="$(realpath "$tool")" \
   -DRETROVA_BUILD_GUI=OFF -DRETROVA_BUILD_TESTS="$tests" "${launcher[@]}" >/dev/null

@@ -14,6 +14,7 @@
 #include "engine/volume/item_tree.h"
 #include "engine/volume/source_names.h"
 #include "engine/volume/wide_text.h"
+#include "platform/drive_letters.h"
 #include "platform/system_error.h"
 
 namespace {
@@ -64,6 +65,7 @@ void ReopenSource(const std::u16string& sourceName, const VOLUMEGEOMETRY& record
     std::optional<std::string> disk = PhysicalDiskPath(target.driveChar - u'0');
     if (disk.has_value()) target.path = Utf8ToUtf16(*disk);
   }
+  if (target.kind == SOURCE_LOGICAL_DRIVE && platform::SystemHasDriveLetters()) target.path = WindowsDevicePath(sourceName);
   bool opened = false;
   if (target.path.empty()) {
     session.sourceName = sourceName;

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/drive_letters.h"
+
 namespace platform::windows {
 namespace {
 
@@ -59,3 +61,9 @@ std::optional<unsigned long> DiskNumberOf(const std::string& sourceName) {
 }
 
 }  // namespace platform::windows
+
+namespace platform {
+
+bool SystemHasDriveLetters() { return true; }
+
+}  // namespace platform

@@ -1,0 +1,7 @@
+#include "platform/drive_letters.h"
+
+namespace platform {
+
+bool SystemHasDriveLetters() { return false; }
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the Windows command line and tests it under Wine: the 32-bit
+# retrova-cli.exe and its zip as they ship, then the engine's unit tests and
+# the command-line end-to-end tests against the Linux build (build-test, made
+# by scripts/test.sh; built here when missing). Wine runs 32-bit programs only
+# on a machine that runs 32-bit code; elsewhere the tests run the 64-bit
+# build of the same sources. Everything stays inside the work tree.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+if [ ! -x build-test/bin/retrova-cli ] || [ ! -x build-test/tools/make_signature_catalogue ]; then
+  cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRETROVA_SANITIZE=ON >/dev/null
+  cmake --build build-test --target retrova-cli make_signature_catalogue
+fi
+export RETROVA_CATALOGUE_TOOL=$PWD/build-test/tools/make_signature_catalogue
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+zip=$(scripts/build-windows.sh --arch i686 --build-dir build-windows-i686 | tail -n1)
+exe=build-windows-i686/target/bin/retrova-cli.exe
+# The PE header's machine field: 014c is a 32-bit x86 program.
+pe=$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')
+[ "$(od -An -tx2 -j$((pe + 4)) -N2 "$exe" | tr -d ' ')" = 14c ] || { echo "retrova-cli.exe is not a 32-bit program" >&2; exit 1; }
+[ "$(unzip -Z1 "$zip" | sort | tr '\n' ' ')" = "Signature retrova-cli.exe " ] || { echo "$zip holds the wrong files" >&2; exit 1; }
+echo "made $zip"
+
+export WINEPREFIX=$PWD/build-windows-wine
+arch=x86_64
+if RETROVA_WINE_TIMEOUT=120 tests/windows/wine-run.sh "$exe" --version >/dev/null 2>&1; then arch=i686; fi
+echo "testing the $arch build under Wine"
+# Unoptimised: it compiles in about half the time, and the tests' volumes are small.
+scripts/build-windows.sh --arch "$arch" --tests --build-type "" --build-dir "build-windows-$arch-tests" >/dev/null
+ctest --test-dir "build-windows-$arch-tests/target" --output-on-failure
+tests/windows/cli_wine_test.sh "build-windows-$arch-tests/target/bin/retrova-cli.exe" build-test/bin/retrova-cli
