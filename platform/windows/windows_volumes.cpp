@@ -47,10 +47,16 @@ DependencyQuery LoadDependencyQuery() {
 
 std::optional<std::wstring> VolumeOf(const std::string& path) {
   wchar_t mountPoint[MAX_PATH + 1] = {};
-  if (!GetVolumePathNameW(LongPath(path).c_str(), mountPoint, MAX_PATH)) return std::nullopt;
-  wchar_t name[MAX_PATH + 1] = {};
-  if (GetVolumeNameForVolumeMountPointW(mountPoint, name, MAX_PATH)) return std::wstring(name);
-  std::wstring root = mountPoint;
+  std::wstring root;
+  if (GetVolumePathNameW(LongPath(path).c_str(), mountPoint, MAX_PATH)) {
+    wchar_t name[MAX_PATH + 1] = {};
+    if (GetVolumeNameForVolumeMountPointW(mountPoint, name, MAX_PATH)) return std::wstring(name);
+    root = mountPoint;
+  } else if (path.size() >= 2 && path[1] == ':') {
+    root = Wide(path.substr(0, 2)) + L"\\";  // a drive whose root cannot be resolved now
+  } else {
+    return std::nullopt;
+  }
   if (root.starts_with(L"\\\\?\\") && root.size() > 5 && root[5] == L':') root = root.substr(4);
   for (wchar_t& c : root) c = static_cast<wchar_t>(towupper(c));
   return root;

@@ -38,7 +38,7 @@ PY
 same_json() {  # description, linux json, windows json, path pairs...
   local what=$1 l=$2 w=$3; shift 3
   local a b
-  a=$(unwin "$l") && b=$(unwin "$w" "$@") && check "$what" test "$a" = "$b"
+  a=$(unwin "$l" "$@") && b=$(unwin "$w" "$@") && check "$what" test "$a" = "$b"
   [ "$a" = "$b" ] || diff <(echo "$a" | python3 -m json.tool) <(echo "$b" | python3 -m json.tool) | head -20
 }
 

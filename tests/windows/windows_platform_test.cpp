@@ -3,9 +3,9 @@
 // sources read, and the destination check by identity, not by spelling.
 #include <gtest/gtest.h>
 
-#include <windows.h>
-
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
 
