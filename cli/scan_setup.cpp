@@ -1,7 +1,7 @@
 #include "cli/scan_setup.h"
 
 #include <cstdio>
-#include <filesystem>
+#include "platform/source_paths.h"
 
 #include "cli/commands.h"
 #include "cli/volume_choice.h"
@@ -33,7 +33,7 @@ Mode ParseMode(const CommandLine& line) {
 int OpenFor(Mode mode, const CommandLine& line, const std::string& source) {
   if (mode != Mode::Advanced && !line.Has("physical")) return OpenChosenVolume(line, source, DiskVolume::TakeOnly);
   // The absolute path is what a saved scan records, so it reopens from any folder.
-  std::string path = std::filesystem::absolute(source).lexically_normal().string();
+  std::string path = platform::AbsoluteSourcePath(source);
   return OpenSource(0, SOURCE_PHYSICAL_DRIVE, Utf8ToUtf16(path)) ? EXIT_DONE : EXIT_FAILED;
 }
 

@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
+#include "platform/source_paths.h"
 #include <optional>
 
 #include "cli/commands.h"
@@ -30,7 +30,7 @@ std::uint64_t ParseCount(const std::string& option, const std::string& value, st
 
 std::u16string AbsolutePath(const std::string& source) {
   // The absolute path is what a saved scan records, so it reopens from any folder.
-  return Utf8ToUtf16(std::filesystem::absolute(source).lexically_normal().string());
+  return Utf8ToUtf16(platform::AbsoluteSourcePath(source));
 }
 
 std::string Described(const FOUNDVOLUME& v) {

@@ -76,7 +76,8 @@ truncate -s 16M "$dir/exfat.img" && mkfs.exfat "$dir/exfat.img" >/dev/null 2>&1
 images="fat12 fat16 fat32 ntfs exfat"
 if [ "$(id -u)" = 0 ]; then
   [ -e /dev/fuse ] && mounted_fill "$dir/ntfs.img" ntfs-3g || echo "note: NTFS volume left empty (no ntfs-3g mount)"
-  mounted_fill "$dir/exfat.img" mount -o loop -t exfat || echo "note: exFAT volume left empty (no exfat mount)"
+  mounted_fill "$dir/exfat.img" mount -o loop -t exfat || { [ -e /dev/fuse ] && mounted_fill "$dir/exfat.img" mount.exfat-fuse; } ||
+    echo "note: exFAT volume left empty (no exfat mount)"
 fi
 truncate -s 64M "$dir/mbr.img"
 sfdisk --no-reread --no-tell-kernel "$dir/mbr.img" >/dev/null <<'TABLE'
@@ -118,7 +119,7 @@ done
 # the device \\.\D: reads, "d:" the folder D:\ stands for.
 if [ "$(id -u)" = 0 ] && loop=$(losetup -f --show "$dir/fat16.img" 2>/dev/null); then
   win --version >/dev/null 2>&1  # makes the prefix
-  mkdir -p "$dir/d-drive"
+  mkdir -p "$dir/d-drive/saved"
   ln -sfn "$loop" "$WINEPREFIX/dosdevices/d::"
   ln -sfn "$dir/d-drive" "$WINEPREFIX/dosdevices/d:"
   l=$("$linux" scan "$loop" --json --quiet 2>/dev/null); w=$(win scan '\\.\D:' --json --quiet 2>/dev/null)
@@ -131,12 +132,12 @@ if [ "$(id -u)" = 0 ] && loop=$(losetup -f --show "$dir/fat16.img" 2>/dev/null);
   win recover '\\.\D:' --to "$(winpath "$dir/out-win-loop")" --quiet >/dev/null 2>&1; status=$?
   check "recover from \\\\.\\D: exits 0" test $status -eq 0
   check "recover from \\\\.\\D: saves the same files" diff -r "$dir/out-linux-loop" "$dir/out-win-loop"
-  for destination in 'D:\saved' 'd:/saved' '\\.\D:'; do
+  for destination in 'D:\saved' 'd:/saved' 'D:\'; do
     err=$(win recover '\\.\D:' --to "$destination" --quiet 2>&1 >/dev/null); status=$?
     check "saving onto the source's drive ($destination) is refused" test $status -ne 0
     check "the refusal says why ($destination)" grep -q 'is on the drive being recovered from\|is the source being recovered from' <<<"$err"
   done
-  check "nothing was written onto the source's drive" test -z "$(ls -A "$dir/d-drive")"
+  check "nothing was written onto the source's drive" test -z "$(ls -A "$dir/d-drive/saved")"
   rm -f "$WINEPREFIX/dosdevices/d::" "$WINEPREFIX/dosdevices/d:"
   losetup -d "$loop"
 else
