@@ -61,12 +61,15 @@ fill_fat() {
 mounted_fill() {  # image, mount command...: files written through a real mount, some deleted
   local image=$1; shift
   mkdir -p "$dir/mnt"
-  "$@" "$image" "$dir/mnt" 2>/dev/null || return 1
+  "$@" "$image" "$dir/mnt" 2>/dev/null || { for l in $(losetup -j "$image" | cut -d: -f1); do losetup -d "$l"; done; return 1; }
   mkdir "$dir/mnt/gone" && printf 'deleted data %.0s' {1..100} >"$dir/mnt/gone/file.txt"
   head -c 50000 /dev/urandom >"$dir/mnt/live.bin" && printf 'kept' >"$dir/mnt/Grüße.txt"
   sync && rm -r "$dir/mnt/gone"
   umount "$dir/mnt"
+  for l in $(losetup -j "$image" | cut -d: -f1); do losetup -d "$l"; done
 }
+# exfat-fuse mounts block devices only.
+exfat_fuse() { local loop; loop=$(losetup -f --show "$1") && mount.exfat-fuse "$loop" "$2" >/dev/null 2>&1; }
 
 truncate -s 4M "$dir/fat12.img" && mkfs.vfat -F 12 "$dir/fat12.img" >/dev/null && fill_fat "$dir/fat12.img" 0
 truncate -s 32M "$dir/fat16.img" && mkfs.vfat -F 16 "$dir/fat16.img" >/dev/null && fill_fat "$dir/fat16.img" 0
@@ -76,7 +79,7 @@ truncate -s 16M "$dir/exfat.img" && mkfs.exfat "$dir/exfat.img" >/dev/null 2>&1
 images="fat12 fat16 fat32 ntfs exfat"
 if [ "$(id -u)" = 0 ]; then
   [ -e /dev/fuse ] && mounted_fill "$dir/ntfs.img" ntfs-3g || echo "note: NTFS volume left empty (no ntfs-3g mount)"
-  mounted_fill "$dir/exfat.img" mount -o loop -t exfat || { [ -e /dev/fuse ] && mounted_fill "$dir/exfat.img" mount.exfat-fuse; } ||
+  mounted_fill "$dir/exfat.img" mount -o loop -t exfat || { [ -e /dev/fuse ] && mounted_fill "$dir/exfat.img" exfat_fuse; } ||
     echo "note: exFAT volume left empty (no exfat mount)"
 fi
 truncate -s 64M "$dir/mbr.img"
