@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/terminal_text.h"
+#include "engine/scan/file_time.h"
 #include "engine/scan/item_copy.h"
 #include "engine/scan/item_stream.h"
 #include "engine/volume/wide_text.h"
@@ -68,6 +69,12 @@ void WriteItem(JsonWriter& json, const Visit& visit, std::uint64_t unreadBytes, 
   WriteDate(json, n.creationDate);
   json.Key("accessDate");
   WriteDate(json, n.accessDate);
+  json.Key("modified");
+  if (const std::string modified = FileTimeIsoText(n.modified); modified.empty()) {
+    json.Null();
+  } else {
+    json.String(modified);
+  }
   json.Key("carvedOrigin");
   json.Number(n.carvedOrigin);
   json.Key("unreadBytes");

@@ -36,6 +36,13 @@ int MakeOrReuseFolder(const std::string& path) {
   return S_ISDIR(info.st_mode) ? 0 : EEXIST;
 }
 
+int SetFolderModified(const std::string& path, std::int64_t seconds, std::uint32_t nanoseconds) {
+  struct timespec times[2] = {};
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1] = {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)};
+  return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
 int CheckFolder(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return errno;
@@ -114,14 +121,15 @@ int OutputFile::EndHole() {
   return 0;
 }
 
-int OutputFile::SetTimes(std::optional<std::int64_t> access, std::optional<std::int64_t> modification) {
+int OutputFile::SetTimes(std::optional<std::int64_t> access, std::optional<std::int64_t> modification,
+                         std::uint32_t modificationNanoseconds) {
   // Extending the file later would change its modification time again.
   if (int error = EndHole(); error != 0) return error;
   struct timespec times[2] = {};
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_nsec = UTIME_OMIT;
   if (access) times[0] = {static_cast<time_t>(*access), 0};
-  if (modification) times[1] = {static_cast<time_t>(*modification), 0};
+  if (modification) times[1] = {static_cast<time_t>(*modification), static_cast<long>(modificationNanoseconds)};
   return ::futimens(fd_, times) == 0 ? 0 : errno;
 }
 

@@ -26,6 +26,9 @@ CreationError ClassifyCreationError(int error);
 int MakeFolder(const std::string& path);
 // Creates path as a folder unless a real folder (not a link) is there already; 0 or errno.
 int MakeOrReuseFolder(const std::string& path);
+// Sets the modification time of the folder at path (seconds since 1970, UTC,
+// and nanoseconds), not following a link there; 0 or errno.
+int SetFolderModified(const std::string& path, std::int64_t seconds, std::uint32_t nanoseconds);
 // 0 when path names a folder, else why not (ENOENT, ENOTDIR, EACCES, ...).
 int CheckFolder(const std::string& path);
 // 0 when nothing (not even a dangling link) is at path yet and its folder
@@ -56,7 +59,8 @@ class OutputFile {
   int Skip(std::uint64_t count);
   // Sets the last-access and last-modification times (seconds since 1970,
   // UTC); a missing value leaves that time as it is. 0 or errno.
-  int SetTimes(std::optional<std::int64_t> access, std::optional<std::int64_t> modification);
+  int SetTimes(std::optional<std::int64_t> access, std::optional<std::int64_t> modification,
+               std::uint32_t modificationNanoseconds = 0);
   // Makes skipped bytes at the end part of the file and closes it; 0 or
   // errno. A close error counts: data may not have reached the disk.
   int Close();

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/scan/file_time.h"
 #include "engine/scan/item_copy.h"
 #include "engine/scan/save_names.h"
 #include "engine/volume/item_tree.h"
@@ -148,8 +149,9 @@ class FileSink final : public ItemSink {
   platform::EngineHost& host_;
 };
 
-// Writes the file just created, gives it its dates (the access date as both
-// access and modification time; Linux keeps no creation time) and closes it.
+// Writes the file just created, gives it its dates (its modification time,
+// and its access date as access time; Linux keeps no creation time) and
+// closes it.
 void FinishFile(SaveContext& context, const NODE& item, platform::OutputFile& file, const std::string& path) {
   const Volume* volume = item.volume != nullptr ? item.volume : context.job.volume;
   FileSink sink(file, context.operation.Host());
@@ -159,8 +161,10 @@ void FinishFile(SaveContext& context, const NODE& item, platform::OutputFile& fi
     size = SavableSize(*volume, item);
     copy = CopyItemData(*volume, item, sink, size);
   }
-  std::optional<std::int64_t> accessed = DosDateToUnixTime(item.accessDate);
-  sink.Check(file.SetTimes(accessed, accessed));
+  const std::optional<UNIXTIME> modified = UnixTimeOf(item.modified);
+  sink.Check(file.SetTimes(DosDateToUnixTime(item.accessDate),
+                           modified ? std::optional<std::int64_t>(modified->seconds) : std::nullopt,
+                           modified ? modified->nanoseconds : 0));
   std::uint64_t bytes = file.Position();
   sink.Check(file.Close());
   SAVEREPORT& report = context.report;
@@ -179,9 +183,18 @@ void ReportProgress(SaveContext& context) {
 }
 
 struct FolderFrame {
-  NODE* nextChild;   // the next child of this folder to look at
-  std::string path;  // where this folder's children are created
+  NODE* nextChild;              // the next child of this folder to look at
+  std::string path;             // where this folder's children are created
+  const NODE* saved = nullptr;  // the item saved as this folder; null for the save folder
 };
+
+// Gives a saved folder its item's modification time, once everything inside
+// it is written (each file created there changes it). A folder whose time
+// cannot be set has lost nothing, so that is not reported.
+void FinishFolder(const FolderFrame& frame) {
+  const std::optional<UNIXTIME> modified = frame.saved != nullptr ? UnixTimeOf(frame.saved->modified) : std::nullopt;
+  if (modified) platform::SetFolderModified(frame.path, modified->seconds, modified->nanoseconds);
+}
 
 // Saves the checked items below folder into the existing folder at path (and
 // their checked descendants below them). Returns 0 after an unexpected
@@ -193,6 +206,7 @@ int SaveChildren(SaveContext& context, NODE* folder, const std::string& path) {
     FolderFrame& frame = stack.back();
     NODE* item = frame.nextChild;
     if (item == nullptr) {
+      FinishFolder(frame);
       stack.pop_back();
       continue;
     }
@@ -208,7 +222,7 @@ int SaveChildren(SaveContext& context, NODE* folder, const std::string& path) {
     }
     ReportProgress(context);
     if (SavesAsFolder(*item)) {
-      stack.push_back({item->child, *created});
+      stack.push_back({item->child, *created, item});
     } else {
       FinishFile(context, *item, file, *created);
     }

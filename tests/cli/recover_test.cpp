@@ -4,6 +4,7 @@
 // originals (and with The Sleuth Kit's icat where it can read the file too).
 // Every test also checks that the source image was not touched.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -465,6 +466,41 @@ TEST_F(NtfsRecoverTest, ResidentCompressedSparseStreamedAndFolderedFilesComeBack
   ASSERT_FALSE(id.empty());
   EXPECT_EQ(RunTool({"icat", image.string(), id}).output, std::string(big.begin(), big.end())) << "icat disagrees";
   EXPECT_TRUE(Take(image) == before) << "the source changed";
+}
+
+// A file's and a folder's modification times, to the 100 ns NTFS keeps, come
+// back in the saved file and folder and in the JSON; the access time, which
+// was used for them once, is a different day here.
+TEST_F(NtfsRecoverTest, ModificationTimesComeBackToTheirHundredNanoseconds) {
+  MakeVolume(16u << 20);
+  if (!Mount()) GTEST_SKIP() << "ntfs-3g cannot mount here (FUSE refused)";
+  Write(mount / "photo.jpg", SeededBytes(30000, 40));
+  MustRun({"touch", "-m", "-d", "2020-05-05 14:30:08.1234567 UTC", (mount / "photo.jpg").string()});
+  MustRun({"touch", "-a", "-d", "2023-01-01 10:00:00 UTC", (mount / "photo.jpg").string()});
+  // An empty folder: removing it leaves its own record's times as they were.
+  fs::create_directory(mount / "Old Album");
+  MustRun({"touch", "-m", "-d", "2019-02-03 04:05:06.5 UTC", (mount / "Old Album").string()});
+  Unmount();
+  ASSERT_TRUE(Mount());
+  fs::remove(mount / "photo.jpg");
+  fs::remove(mount / "Old Album");
+  Unmount();
+
+  fs::create_directory(dir / "out");
+  ToolResult result = Recover(image, dir / "out", {"--json"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  struct stat photo {}, album {};
+  ASSERT_EQ(::stat((dir / "out/#/photo.jpg").c_str(), &photo), 0);
+  ASSERT_EQ(::stat((dir / "out/#/Old Album").c_str(), &album), 0);
+  EXPECT_EQ(photo.st_mtim.tv_sec, 1588689008);
+  EXPECT_EQ(photo.st_mtim.tv_nsec, 123456700);
+  EXPECT_EQ(album.st_mtim.tv_sec, 1549166706);
+  EXPECT_EQ(album.st_mtim.tv_nsec, 500000000);
+  EXPECT_TRUE(std::regex_search(
+      result.output, std::regex(R"re("path":"\./photo\.jpg"[^}]*"modified":"2020-05-05T14:30:08\.1234567Z")re")))
+      << result.output;
+  EXPECT_TRUE(std::regex_search(result.output,
+                                std::regex(R"re("path":"\./Old Album"[^}]*"modified":"2019-02-03T04:05:06\.5Z")re")));
 }
 
 // Volumes with 4096-byte sectors, the record size given once in clusters and

@@ -2,9 +2,11 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QDateTime>
 #include <algorithm>
 #include <unordered_map>
 
+#include "engine/scan/file_time.h"
 #include "engine/scan/item_copy.h"
 #include "engine/scan/item_stream.h"
 #include "engine/session/session.h"
@@ -46,6 +48,12 @@ QString DosDateText(std::uint16_t date) {
   const int year = 1980 + (date >> 9);
   if (date == 0 || day == 0 || month == 0 || month > 12) return {};
   return QString::asprintf("%02d-%02d-%d", month, day, year);
+}
+
+QString ModifiedTimeText(std::int64_t modified) {
+  const std::optional<UNIXTIME> time = UnixTimeOf(modified);
+  if (!time) return {};
+  return QDateTime::fromSecsSinceEpoch(time->seconds).toLocalTime().toString(QStringLiteral("MM-dd-yyyy HH:mm:ss"));
 }
 
 ContentsListModel::ContentsListModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -186,7 +194,7 @@ QVariant ContentsListModel::CellText(const NODE& node, int column) const {
   switch (column) {
     case COLUMN_NAME: return QString::fromUtf16(node.name.data(), static_cast<qsizetype>(node.name.size()));
     case COLUMN_SIZE: return QString::number(static_cast<qulonglong>(node.size));
-    case COLUMN_MODIFIED: return DosDateText(node.accessDate);
+    case COLUMN_MODIFIED: return ModifiedTimeText(node.modified);
     case COLUMN_CREATED: return DosDateText(node.creationDate);
     case COLUMN_RECOVERABILITY: return node.IsFolder() ? QString() : RecoverabilityText(Intactness(node));
     default: return {};
@@ -243,11 +251,11 @@ void ContentsListModel::sort(int column, Qt::SortOrder order) {
     case COLUMN_SIZE:
       std::stable_sort(rows_.begin(), rows_.end(), ByKey([](const NODE& n) { return n.size; }, ascending));
       break;
+    case COLUMN_MODIFIED:
+      std::stable_sort(rows_.begin(), rows_.end(), ByKey([](const NODE& n) { return n.modified; }, ascending));
+      break;
     // An MS-DOS date holds year, month and day from the high bits down, so the
     // plain number orders by date.
-    case COLUMN_MODIFIED:
-      std::stable_sort(rows_.begin(), rows_.end(), ByKey([](const NODE& n) { return n.accessDate; }, ascending));
-      break;
     case COLUMN_CREATED:
       std::stable_sort(rows_.begin(), rows_.end(), ByKey([](const NODE& n) { return n.creationDate; }, ascending));
       break;
