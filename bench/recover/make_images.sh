@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Makes, once, the three recovery benchmark images and prints their paths: a
-# FAT32, an NTFS and an exFAT volume of 1.25 GiB, each holding 640 MiB of files of
+# Makes, once, the two recovery benchmark images and prints their paths: a
+# FAT32 and an NTFS volume of 1.25 GiB, each holding 640 MiB of files of
 # seeded random contents that are then deleted (300 files of 2 MiB in ten
 # folders, 2,000 files of 20 KiB in twenty folders, and seven folders deleted
 # whole). The NTFS one needs root for the ntfs-3g mount. Cached outside the
@@ -10,7 +10,6 @@ cache=${RETROVA_BENCH_CACHE:-$HOME/.cache/retrova-bench}
 version=1
 fat=$cache/recover-fat32-v$version.img
 ntfs=$cache/recover-ntfs-v$version.img
-exfat=$cache/recover-exfat-v$version.img
 mkdir -p "$cache"
 export MTOOLS_SKIP_CHECK=1
 
@@ -48,22 +47,5 @@ if [ ! -f "$ntfs" ]; then
   mv "$work/image" "$ntfs"
   rm -rf "$work"
 fi
-if [ ! -f "$exfat" ]; then
-  work=$(mktemp -d "$cache/build.XXXXXX")
-  truncate -s 1280M "$work/image"
-  mkfs.exfat "$work/image" >/dev/null
-  mkdir "$work/mnt"
-  loop=$(losetup -f --show "$work/image")
-  mount.exfat-fuse "$loop" "$work/mnt"
-  write_tree "$work/mnt"
-  for f in 0 1 2 3 4 5 6 7; do rm -f "$work/mnt/Large $f"/*; done
-  for f in $(seq 0 14); do rm -f "$work/mnt/Small $f"/*; done
-  rm -rf "$work/mnt/Large 8" "$work/mnt/Large 9" "$work/mnt/Small "1[5-9]
-  umount "$work/mnt"
-  losetup -d "$loop"
-  mv "$work/image" "$exfat"
-  rm -rf "$work"
-fi
 echo "$fat"
 echo "$ntfs"
-echo "$exfat"

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -77,9 +78,9 @@ class InterleavedFatTest : public ::testing::TestWithParam<int> {
   }
   void Delete(const std::string& name) { MustRun({"mdel", "-i", image.string(), "::/" + name}); }
   void WriteAt(std::size_t offset, const Bytes& bytes) {
-    Bytes all = ReadWholeFile(image);
-    std::copy(bytes.begin(), bytes.end(), all.begin() + static_cast<std::ptrdiff_t>(offset));
-    WriteWholeFile(image, all);
+    std::fstream file(image, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(static_cast<std::streamoff>(offset));
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
 
   TempDir dir;

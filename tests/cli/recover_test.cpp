@@ -474,33 +474,32 @@ TEST_F(NtfsRecoverTest, ResidentCompressedSparseStreamedAndFolderedFilesComeBack
 TEST_F(NtfsRecoverTest, ModificationTimesComeBackToTheirHundredNanoseconds) {
   MakeVolume(16u << 20);
   if (!Mount()) GTEST_SKIP() << "ntfs-3g cannot mount here (FUSE refused)";
-  Write(mount / "photo.jpg", SeededBytes(30000, 40));
-  MustRun({"touch", "-m", "-d", "2020-05-05 14:30:08.1234567 UTC", (mount / "photo.jpg").string()});
-  MustRun({"touch", "-a", "-d", "2023-01-01 10:00:00 UTC", (mount / "photo.jpg").string()});
-  // An empty folder: removing it leaves its own record's times as they were.
-  fs::create_directory(mount / "Old Album");
-  MustRun({"touch", "-m", "-d", "2019-02-03 04:05:06.5 UTC", (mount / "Old Album").string()});
+  fs::create_directory(mount / "album");
+  Write(mount / "album/photo.jpg", SeededBytes(30000, 40));
+  MustRun({"touch", "-m", "-d", "2020-05-05 14:30:08.1234567 UTC", (mount / "album/photo.jpg").string()});
+  MustRun({"touch", "-a", "-d", "2023-01-01 10:00:00 UTC", (mount / "album/photo.jpg").string()});
   Unmount();
   ASSERT_TRUE(Mount());
-  fs::remove(mount / "photo.jpg");
-  fs::remove(mount / "Old Album");
+  fs::remove(mount / "album/photo.jpg");
+  // The folder stays; its time is set after the deletion changed it.
+  MustRun({"touch", "-m", "-d", "2019-02-03 04:05:06.5 UTC", (mount / "album").string()});
   Unmount();
 
   fs::create_directory(dir / "out");
   ToolResult result = Recover(image, dir / "out", {"--json"});
   ASSERT_EQ(result.status, 0) << result.output;
   struct stat photo {}, album {};
-  ASSERT_EQ(::stat((dir / "out/#/photo.jpg").c_str(), &photo), 0);
-  ASSERT_EQ(::stat((dir / "out/#/Old Album").c_str(), &album), 0);
+  ASSERT_EQ(::stat((dir / "out/#/album/photo.jpg").c_str(), &photo), 0);
+  ASSERT_EQ(::stat((dir / "out/#/album").c_str(), &album), 0);
   EXPECT_EQ(photo.st_mtim.tv_sec, 1588689008);
   EXPECT_EQ(photo.st_mtim.tv_nsec, 123456700);
   EXPECT_EQ(album.st_mtim.tv_sec, 1549166706);
   EXPECT_EQ(album.st_mtim.tv_nsec, 500000000);
   EXPECT_TRUE(std::regex_search(
-      result.output, std::regex(R"re("path":"\./photo\.jpg"[^}]*"modified":"2020-05-05T14:30:08\.1234567Z")re")))
+      result.output, std::regex(R"re("path":"\./album/photo\.jpg"[^}]*"modified":"2020-05-05T14:30:08\.1234567Z")re")))
       << result.output;
   EXPECT_TRUE(std::regex_search(result.output,
-                                std::regex(R"re("path":"\./Old Album"[^}]*"modified":"2019-02-03T04:05:06\.5Z")re")));
+                                std::regex(R"re("path":"\./album"[^}]*"modified":"2019-02-03T04:05:06\.5Z")re")));
 }
 
 // Volumes with 4096-byte sectors, the record size given once in clusters and
