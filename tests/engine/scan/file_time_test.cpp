@@ -21,7 +21,7 @@ constexpr std::uint16_t DosTime(int hour, int minute, int second) {
 
 // Runs the test in a zone far from UTC with summer time, given as a rule so no
 // zone database is needed.
-class FileTimeTest : public ::testing::Test {
+class ModifiedTimeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* zone = std::getenv("TZ");
@@ -42,7 +42,7 @@ class FileTimeTest : public ::testing::Test {
   bool hadZone_ = false;
 };
 
-TEST_F(FileTimeTest, EachFormsTimeBecomesTheSameInstant) {
+TEST_F(ModifiedTimeTest, EachFormsTimeBecomesTheSameInstant) {
   struct Case {
     const char* what;
     std::int64_t time;
@@ -67,7 +67,7 @@ TEST_F(FileTimeTest, EachFormsTimeBecomesTheSameInstant) {
   for (const Case& c : cases) EXPECT_EQ(FileTimeIsoText(c.time), c.text) << c.what;
 }
 
-TEST_F(FileTimeTest, UnixTimeKeepsTheHundredNanoseconds) {
+TEST_F(ModifiedTimeTest, UnixTimeKeepsTheHundredNanoseconds) {
   const std::optional<UNIXTIME> time = UnixTimeOf(132'331'626'081'234'567);
   ASSERT_TRUE(time.has_value());
   EXPECT_EQ(time->seconds, 1588689008);
