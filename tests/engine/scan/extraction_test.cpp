@@ -237,18 +237,22 @@ TEST_F(ExtractionTest, PathsTooLongToMakeEndInOrphanFilesWithTheirContents) {
   EXPECT_EQ(ReadWholeFile(found[0]), DiskBytes(9 * 512, 1234));
 }
 
-TEST_F(ExtractionTest, FilesGetTheirAccessDateAsAccessAndModificationTime) {
+// The modification time is the item's own, to its 100 ns; the access date is
+// only the access time (once it was both, at midnight).
+TEST_F(ExtractionTest, FilesGetTheirModificationTimeAndTheirAccessDateAsAccessTime) {
   NODE* dated = AddFile(session.itemRoot, u"dated", 1, 10);
   dated->accessDate = static_cast<std::uint16_t>((41 << 9) | (6 << 5) | 15);  // 2021-06-15
+  dated->modified = 132'331'626'081'234'567;                                   // 2020-05-05 14:30:08.1234567 UTC
   NODE* invalid = AddFile(session.itemRoot, u"invalid", 1, 10);
   invalid->accessDate = static_cast<std::uint16_t>((41 << 9) | (13 << 5) | 1);  // month 13
   ASSERT_EQ(SaveRecoveredItems(), 1);
   struct stat info {};
   ASSERT_EQ(::stat((dir.path() / "#/dated").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mtime, 1623715200);
+  EXPECT_EQ(info.st_mtim.tv_sec, 1588689008);
+  EXPECT_EQ(info.st_mtim.tv_nsec, 123456700);
   EXPECT_EQ(info.st_atime, 1623715200);
   ASSERT_EQ(::stat((dir.path() / "#/invalid").c_str(), &info), 0);
-  EXPECT_GT(info.st_mtime, 1623715200);  // left as the system set it
+  EXPECT_GT(info.st_mtime, 1623715200);  // no time known: left as the system set it
 }
 
 TEST_F(ExtractionTest, ProgressFollowsEveryCreatedItemAndUncheckedItemsStayAway) {
