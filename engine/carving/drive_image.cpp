@@ -65,7 +65,7 @@ void Summarise(const RESCUEOUTCOME& outcome, std::uint32_t readSize, std::uint64
 
 // Why writing the image or its map could change the source; nothing when it cannot.
 std::optional<std::string> DestinationHazardOf(const std::string& imagePath) {
-  const platform::SourceIdentity source = platform::IdentifySource(Utf16ToUtf8(session.sourceName));
+  const platform::SourceIdentity source = SessionSourceIdentity();
   for (const std::string& file : {imagePath, MapPathFor(imagePath)}) {
     if (std::optional<std::string> hazard = platform::DestinationHazard(file, source)) return hazard;
   }

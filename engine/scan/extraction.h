@@ -10,6 +10,7 @@
 #include "engine/volume/node.h"
 #include "engine/volume/operation.h"
 #include "engine/volume/volume.h"
+#include "platform/source_identity.h"
 
 // Raised by the writers when the destination refuses data (a full disk, an
 // I/O error), after the host has been shown the system's text.
@@ -51,6 +52,7 @@ struct SAVEJOB {
   NODE* root = nullptr;            // the tree whose checked items are saved
   const Volume* volume = nullptr;  // for items that name no volume of their own
   std::string destinationRoot;     // the folder the save folder is made in
+  platform::SourceIdentity source;  // what no file of the save may reach
 };
 
 // The names of the save folder: "#" first, then "#0", "#1", ...

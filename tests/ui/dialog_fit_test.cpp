@@ -98,7 +98,7 @@ class DialogFitTest : public QObject {
 
   void saveAndRenameDialogs() {
     RememberSaveFolder(QDir::tempPath());
-    CSaveDlg save(nullptr, QString(), 1234);
+    CSaveDlg save(nullptr, {}, 1234);
     save.destinationCombo().setCurrentIndex(0);
     problems << Check(save, QStringLiteral("fit-save-data.png"));
     CInputName rename(nullptr, std::u16string(200, u'n') + u" and more of a very long name.jpeg");

@@ -135,7 +135,7 @@ class SaveTest : public QObject {
     QTemporaryDir roomy;
     QTemporaryDir tight;
     boxes.folders = {roomy.path(), tight.path()};
-    CSaveDlg dialog(nullptr, QString(), 1000);
+    CSaveDlg dialog(nullptr, {}, 1000);
     dialog.freeSpace = [&](const QString& path) { return path == roomy.path() ? qint64{1000} : qint64{999}; };
     QVERIFY(!dialog.okButton().isEnabled());
     dialog.ChooseEntry(dialog.destinationCombo().count() - 1);  // exactly enough
@@ -162,7 +162,7 @@ class SaveTest : public QObject {
     const QString gonePath = gone->path();
     for (const QString& folder : {gonePath, chosen.path()}) {
       boxes.folders = {folder};
-      CSaveDlg dialog(nullptr, QString(), 0);
+      CSaveDlg dialog(nullptr, {}, 0);
       dialog.show();
       QVERIFY(dialog.width() >= 400);
       dialog.ChooseEntry(dialog.destinationCombo().count() - 1);
@@ -170,7 +170,7 @@ class SaveTest : public QObject {
       dialog.accept();
     }
     gone.reset();
-    CSaveDlg again(nullptr, QString(), 0);
+    CSaveDlg again(nullptr, {}, 0);
     QComboBox& entries = again.destinationCombo();
     const int entry = entries.findData(chosen.path());
     QVERIFY(entry >= 0);

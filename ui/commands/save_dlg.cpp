@@ -50,8 +50,8 @@ bool HasRoomFor(qint64 bytesAvailable, std::uint64_t needed) {
   return bytesAvailable >= 0 && static_cast<std::uint64_t>(bytesAvailable) >= needed;
 }
 
-CSaveDlg::CSaveDlg(QWidget* parent, const QString& sourcePath, std::uint64_t selectedByteCount)
-    : QDialog(parent), source_(platform::IdentifySource(sourcePath.toStdString())), needed_(selectedByteCount) {
+CSaveDlg::CSaveDlg(QWidget* parent, platform::SourceIdentity source, std::uint64_t selectedByteCount)
+    : QDialog(parent), source_(std::move(source)), needed_(selectedByteCount) {
   freeSpace = [](const QString& folder) { return QStorageInfo(folder).bytesAvailable(); };
   setWindowTitle(QStringLiteral("Save Data"));
   auto* layout = new QVBoxLayout(this);

@@ -39,7 +39,7 @@ void RememberSaveFolder(const QString& folder);
 class CSaveDlg : public QDialog {
   Q_OBJECT
  public:
-  CSaveDlg(QWidget* parent, const QString& sourcePath, std::uint64_t selectedByteCount);
+  CSaveDlg(QWidget* parent, platform::SourceIdentity source, std::uint64_t selectedByteCount);
 
   // The accepted destination folder; empty until an entry with room was chosen.
   const QString& destination() const { return destination_; }
