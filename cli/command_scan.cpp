@@ -20,14 +20,11 @@ int RunScan(const Arguments& args) {
   std::optional<std::string> saveTo = line.Value("save-scan");
   int status = PrepareScan(line);
   if (status != EXIT_DONE) return status;
-  if (saveTo && !IsNewFilePath(*saveTo)) {
-    ResetEngine();
-    return EXIT_FAILED;
-  }
   status = OpenForScan(line, line.words[0]);
   if (status != EXIT_DONE) return status;
-  // Checked against the source as it was opened, before a byte of it is scanned.
-  if (saveTo && !DestinationIsSafe(*saveTo)) {
+  // Checked against the source as it was opened, before a byte of it is
+  // scanned: first that it is not the source, then that it is a new file.
+  if (saveTo && (!DestinationIsSafe(*saveTo) || !IsNewFilePath(*saveTo))) {
     ResetEngine();
     return EXIT_FAILED;
   }
