@@ -45,5 +45,10 @@ RescueReader::Outcome RescueReader::Read(BYTEEXTENT extent) {
     }
   }
   map_.Mark({extent.offset, outcome.goodBytes}, BlockStatus::Finished);
+  if (!map_.fingerprint) {
+    const std::size_t whole = std::max<std::size_t>(FINGERPRINT_BYTES - FINGERPRINT_BYTES % sectorSize_, sectorSize_);
+    const std::size_t length = std::min(count, whole);
+    map_.fingerprint = SOURCEFINGERPRINT{{extent.offset, length}, FingerprintHash(data, length)};
+  }
   return outcome;
 }
