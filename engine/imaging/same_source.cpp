@@ -5,9 +5,10 @@
 
 namespace {
 
-// Rescued blocks tried in turn when the source fails to read one: a dying
-// disk may have lost the first, but hardly all of them.
-constexpr int kBlocksToTry = 8;
+// Places spread over the source where a rescued stretch of it is compared
+// with the image: the fingerprint alone may lie in an area that two disks
+// formatted alike share (the start of a FAT), their data areas hardly.
+constexpr std::uint64_t kSamples = 16;
 
 // The bytes of extent, or nothing when they cannot all be read.
 std::optional<std::vector<std::uint8_t>> ReadExtent(platform::SourceDevice& device, BYTEEXTENT extent) {
@@ -53,27 +54,23 @@ std::optional<std::string> CheckSameSource(platform::SourceDevice& source, const
       std::optional<std::vector<std::uint8_t>> fromImage = ReadExtent(image, print->extent);
       if (fromImage && HashOf(*fromImage) != print->hash) return ImageChanged(imagePath, mapPath, print->extent.offset);
     }
-    if (fromSource) return std::nullopt;
   }
-  // No fingerprint (a map another tool wrote) or one the source cannot read
-  // now: the source and the image must agree on a stretch both still read.
+  // And the source and the image must agree wherever both still read.
   const std::uint32_t sectorSize = source.SectorSize() != 0 ? source.SectorSize() : 512;
-  int tried = 0;
-  for (const MAPBLOCK& block : map.Blocks()) {
-    if (block.status != BlockStatus::Finished) continue;
-    std::optional<BYTEEXTENT> stretch = StretchOf(block.extent, imageLength, sectorSize);
-    if (!stretch) continue;
-    if (++tried > kBlocksToTry) break;
+  std::optional<BYTEEXTENT> compared;
+  for (std::uint64_t sample = 0; sample < kSamples; ++sample) {
+    std::optional<BYTEEXTENT> block = map.NextWith(BlockStatus::Finished, map.Size() / kSamples * sample);
+    std::optional<BYTEEXTENT> stretch = block ? StretchOf(*block, imageLength, sectorSize) : std::nullopt;
+    if (!stretch || stretch == compared) continue;
+    compared = stretch;
     std::optional<std::vector<std::uint8_t>> fromSource = ReadExtent(source, *stretch);
     std::optional<std::vector<std::uint8_t>> fromImage = fromSource ? ReadExtent(image, *stretch) : std::nullopt;
-    if (!fromImage) continue;
-    if (*fromSource != *fromImage) {
+    if (fromImage && *fromSource != *fromImage) {
       return mapPath + " and " + imagePath + " were not made from this source: the bytes rescued at byte " +
              std::to_string(stretch->offset) +
              " differ from this source's (or the image was changed since). Go on only with the source the image "
              "was begun from, or start a new image";
     }
-    return std::nullopt;
   }
   return std::nullopt;
 }

@@ -12,11 +12,11 @@
 #include "platform/source_device.h"
 
 // Checks against the map's fingerprint (the source must hash the same there,
-// and so must the image, when it reaches that far), or, without one or when
-// the source can no longer read it, compares a rescued stretch of the source
-// with the image's. imageLength is the image's length before it was made
-// whole again: nothing past it is compared. The refusal's text when they are
-// not the same; nothing when they are or nothing could be compared.
+// and so must the image, when it reaches that far), then compares rescued
+// stretches of the source, spread over it, with the image's, where both
+// still read. imageLength is the image's length before it was made whole
+// again: nothing past it is compared. The refusal's text when they are not
+// the same; nothing when they are or nothing could be compared.
 std::optional<std::string> CheckSameSource(platform::SourceDevice& source, const std::string& imagePath,
                                            std::uint64_t imageLength, const std::string& mapPath,
                                            const RescueMap& map);

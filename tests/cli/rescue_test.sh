@@ -121,7 +121,7 @@ truncate -s 63M "$dir/other.img" && mkfs.vfat -F 32 "$dir/other.img" >/dev/null
 cp "$dir/ours.qvi" "$dir/mix.qvi" && cp "$dir/ours.qvi.map" "$dir/mix.qvi.map"
 err=$("$cli" image "$dir/other.img" "$dir/mix.qvi" --resume 2>&1 >/dev/null); status=$?
 check "resuming from another disk of the same size exits 1" test $status -eq 1
-check "and says so" grep -q "mix.qvi.map was made from another source" <<<"$err"
+check "and says so" grep -qE "mix.qvi.map (was made from another source|and .*mix.qvi were not made from this source)" <<<"$err"
 check "and leaves the image" cmp -s "$dir/ours.qvi" "$dir/mix.qvi"
 check "and its map" cmp -s "$dir/ours.qvi.map" "$dir/mix.qvi.map"
 

@@ -2,7 +2,8 @@
 // fault-injecting source): every readable sector ends up in the image, every
 // other one is marked bad in the map and reads as zeros; stopping in the
 // middle of any pass and going on gives the same image and map as one run,
-// without reading again what was rescued; the map on disk never claims more
+// without reading again what was rescued (but for the few stretches that
+// show the source is the same); the map on disk never claims more
 // than the image holds; and an earlier rescue is only resumed from a map that
 // fits it.
 #include "engine/imaging/rescue_image.h"
@@ -209,11 +210,19 @@ TEST_F(RescueImageTest, StopAndResumeInEachPassGivesTheSameImageAndMap) {
     EXPECT_EQ(atStop.map->pass, pass);
 
     ReadLog log(source);
-    RESCUEOUTCOME second = RescueImage(log, Request(path, true, 2), {});
+    std::optional<std::size_t> checks;  // the reads made before the passes began: whether the source is the same
+    RESCUEHOOKS countChecks{[&] {
+                              if (!checks) checks = log.reads.size();
+                              return true;
+                            },
+                            nullptr};
+    RESCUEOUTCOME second = RescueImage(log, Request(path, true, 2), countChecks);
     ASSERT_EQ(second.end, RESCUEOUTCOME::End::Finished) << second.errorText;
     EXPECT_EQ(ReadWholeFile(path), wholeImage);
     EXPECT_EQ(MapLines(MapPathFor(path)), wholeMap);
-    for (const BYTEEXTENT& read : log.reads) {
+    ASSERT_TRUE(checks);
+    EXPECT_LE(*checks, 17u);
+    for (const BYTEEXTENT& read : std::vector<BYTEEXTENT>(log.reads.begin() + static_cast<std::ptrdiff_t>(*checks), log.reads.end())) {
       std::optional<BYTEEXTENT> rescued = atStop.map->NextWith(BlockStatus::Finished, read.offset);
       ASSERT_FALSE(rescued && rescued->offset < read.End()) << "read again at " << read.offset;
     }
@@ -311,6 +320,7 @@ TEST_F(RescueImageTest, OnlyAPartialMapOfOursIsReplaced) {
     SCOPED_TRACE(resume ? "resuming" : "new");
     std::filesystem::remove(image);
     std::filesystem::remove(MapPathFor(image));
+    std::filesystem::remove(partial);
     if (resume) {
       ASSERT_EQ(RescueImage(source, Request(image), {}).end, RESCUEOUTCOME::End::Finished);
     }
