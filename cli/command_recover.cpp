@@ -12,7 +12,6 @@
 #include "cli/output_checks.h"
 #include "cli/scan_setup.h"
 #include "cli/selection.h"
-#include "cli/terminal_text.h"
 #include "cli/tree_output.h"
 #include "cli/volume_choice.h"
 #include "cli/volume_output.h"
@@ -42,11 +41,9 @@ int LoadAndReopen(const std::string& file) {
     std::fprintf(stderr, "Error: %s\n%s\n", SCANINFO_INVALID_TEXT, failure.c_str());
     return EXIT_FAILED;
   }
-  if (!session.device.IsOpen()) {
-    std::fprintf(stderr, "Error: the source %s of the scan cannot be opened\n",
-                 TerminalSafe(Utf16ToUtf8(session.sourceName)).c_str());
-    return EXIT_FAILED;
-  }
+  // Why the source cannot be used (missing, unreadable, replaced) was told
+  // as it was opened again.
+  if (!session.device.IsOpen()) return EXIT_FAILED;
   return EXIT_DONE;
 }
 

@@ -99,6 +99,44 @@ check "and says so" grep -q 'describes 4096 bytes, but the source holds 66060288
 "$cli" image "$dir/d1/disk" "$dir/x.qvi" --retries many >/dev/null 2>&1; status=$?
 check "--retries that is no number exits 2" test $status -eq 2
 
+# A source whose name is the partial map's (OUT.qvi.map.partial): refused
+# before anything is written, and never removed to make way for the map.
+cp "$dir/vol.img" "$dir/card.qvi.map.partial"
+err=$("$cli" image "$dir/card.qvi.map.partial" "$dir/card.qvi" 2>&1 >/dev/null); status=$?
+check "a source named as the partial map exits 1" test $status -eq 1
+check "and says it is in the way" grep -q "card.qvi.map.partial is in the way of the map" <<<"$err"
+check "and the source is untouched" cmp -s "$dir/vol.img" "$dir/card.qvi.map.partial"
+check "and no image is left" test ! -e "$dir/card.qvi" -a ! -e "$dir/card.qvi.map"
+
+# An image cut short after its map was written: what the map calls rescued
+# past the image's new end is read again, not left as zeros.
+cp "$dir/ours.qvi" "$dir/cut.qvi" && cp "$dir/ours.qvi.map" "$dir/cut.qvi.map" && truncate -s 20M "$dir/cut.qvi"
+"$cli" image "$dir/d1/disk" "$dir/cut.qvi" --resume --quiet; status=$?
+check "resuming a cut image exits 0" test $status -eq 0
+check "and its end is read again" cmp -s "$dir/ours.qvi" "$dir/cut.qvi"
+
+# The image and map of one disk gone on with from another disk of the same
+# size: refused, nothing changed.
+truncate -s 63M "$dir/other.img" && mkfs.vfat -F 32 "$dir/other.img" >/dev/null
+cp "$dir/ours.qvi" "$dir/mix.qvi" && cp "$dir/ours.qvi.map" "$dir/mix.qvi.map"
+err=$("$cli" image "$dir/other.img" "$dir/mix.qvi" --resume 2>&1 >/dev/null); status=$?
+check "resuming from another disk of the same size exits 1" test $status -eq 1
+check "and says so" grep -qE "mix.qvi.map (was made from another source|and .*mix.qvi were not made from this source)" <<<"$err"
+check "and leaves the image" cmp -s "$dir/ours.qvi" "$dir/mix.qvi"
+check "and its map" cmp -s "$dir/ours.qvi.map" "$dir/mix.qvi.map"
+
+# A saved scan whose source now fails every read: one message, that it could
+# not be read.
+mount_disk d4
+"$cli" scan "$dir/d4/disk" --save-scan "$dir/d4.qvs" --quiet >/dev/null; status=$?
+check "a scan of the sound disk is saved" test $status -eq 0 -a -s "$dir/d4.qvs"
+failing_disk_stop "$dir/d4"
+failing_disk_start "$bin" "$dir/vol.img" "$dir/d4" --bad 0+66060288 || exit 0
+err=$("$cli" recover "$dir/d4.qvs" --to "$dir/saved" 2>&1 >/dev/null); status=$?
+check "recovering from a source that fails every read exits 1" test $status -eq 1
+check "and says it could not be read" grep -q "d4/disk could not be read (Input/output error)" <<<"$err"
+check "in one message" test "$(grep -c . <<<"$err")" -eq 1
+
 # A weak sector: unreadable for its first twelve reads, then readable.
 mount_disk d3 --bad 30000000+512x12
 "$cli" image "$dir/d3/disk" "$dir/weak0.qvi" --quiet; status=$?
