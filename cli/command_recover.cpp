@@ -106,6 +106,9 @@ int RunRecover(const Arguments& args) {
   if (line.words.size() != 1) throw UsageError("recover takes one SOURCE or FILE.qvs");
   std::optional<std::string> destination = line.Value("to");
   if (!destination) throw UsageError("recover needs --to DIR");
+  if (destination->empty()) throw UsageError("--to takes a folder, not ''");
+  if (line.Value("save-scan")) throw UsageError("recover saves no scan; save one with scan --save-scan FILE.qvs first");
+  CheckGlobs(line.All("select"));
   CliHost host(line.Has("quiet"));
   session.host = &host;
   const std::string& input = line.words[0];
@@ -125,6 +128,10 @@ int RunRecover(const Arguments& args) {
   std::string source = fromScanInfo ? Utf16ToUtf8(session.sourceName) : input;
   if (status == EXIT_USAGE) return status;
   if (status == EXIT_FAILED || (fromScanInfo && !DestinationIsSafe(*destination, source))) {
+    ResetEngine();
+    return EXIT_FAILED;
+  }
+  if (!MakeSaveFolder(*destination)) {
     ResetEngine();
     return EXIT_FAILED;
   }
