@@ -22,7 +22,7 @@ constexpr const char* kScanOptions =
     "  --catalogue FILE       the signature catalogue (default: beside the program)\n"
     "  --physical             open SOURCE as a whole disk (implied by --mode advanced)\n"
     "  --partition N          open partition N of a disk (numbered as info lists them)\n"
-    "  --offset SECTOR        open the volume whose boot sector is at SECTOR of SOURCE\n"
+    "  --offset SECTOR        open the volume at SECTOR of SOURCE (its own sectors, as volumes lists them)\n"
     "  Without either, a disk with one volume is scanned there; with several, they are listed.\n"
     "  --quiet                no progress on stderr\n";
 
@@ -37,7 +37,7 @@ const Command kCommands[] = {
     {"info", RunInfo, "retrova-cli info SOURCE [--physical | --partition N | --offset SECTOR] [--json] [--quiet]\n",
      "  --physical             open SOURCE as a whole disk\n"
      "  --partition N          show the volume of partition N of a disk\n"
-     "  --offset SECTOR        show the volume whose boot sector is at SECTOR\n"
+     "  --offset SECTOR        show the volume at SECTOR (the source's own sectors, as volumes lists them)\n"
      "  --json                 one JSON document on stdout\n"
      "  --quiet                no progress on stderr\n"
      "  A disk (a partition table in its first sectors) lists its partitions.\n"},
@@ -58,7 +58,7 @@ const Command kCommands[] = {
      "  --sparse-ok            image even where only a sparse image would fit the destination\n"
      "  --physical             open SOURCE as a whole disk\n"
      "  --partition N          image the volume of partition N of a disk\n"
-     "  --offset SECTOR        image the volume whose boot sector is at SECTOR\n"
+     "  --offset SECTOR        image the volume at SECTOR (the source's own sectors, as volumes lists them)\n"
      "  --quiet                no progress on stderr\n"},
     {"recover", RunRecover,
      "retrova-cli recover SOURCE|FILE.qvs --to DIR [scan options] [--select GLOB]... [--json] [--quiet]\n",

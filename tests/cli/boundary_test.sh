@@ -37,8 +37,9 @@ rm -rf "$dir/save"/*
 # Destinations are checked before the scan: an empty value is a usage error,
 # a folder that cannot be written is refused at once, and a folder that does
 # not exist yet is made, with the folders above it, for the save.
-"$cli" scan "$fat" --save-scan '' >/dev/null 2>"$dir/err"; status=$?
-check "--save-scan '' exits 2 before the scan" test $status -eq 2 -a "$(grep -c 'Processing phase' "$dir/err")" -eq 0
+# (A scan that ran prints its tree, a recover its save folder: stdout stays empty.)
+"$cli" scan "$fat" --save-scan '' >"$dir/out" 2>"$dir/err"; status=$?
+check "--save-scan '' exits 2 before the scan" test $status -eq 2 -a ! -s "$dir/out"
 check "--save-scan '' says what it takes" grep -q "save-scan takes the name of a new FILE.qvs, not ''" "$dir/err"
 "$cli" recover "$fat" --to '' >/dev/null 2>"$dir/err"; status=$?
 check "--to '' exits 2" test $status -eq 2
@@ -50,14 +51,12 @@ check "recover below a file exits 1" test $status -eq 1
 check "recover below a file says why" grep -q "cannot save into $dir/photo.jpg/below: Not a directory" "$dir/err"
 if [ "$(id -u)" = 0 ] && mkdir "$dir/ro" && mount -t tmpfs -o ro,size=1M tmpfs "$dir/ro" 2>/dev/null; then
   for target in "$dir/ro" "$dir/ro/new/deeper"; do
-    "$cli" recover "$fat" --to "$target" >/dev/null 2>"$dir/err"; status=$?
-    check "recover into read-only $target exits 1 before the scan" \
-      test $status -eq 1 -a "$(grep -c 'Processing phase' "$dir/err")" -eq 0
+    "$cli" recover "$fat" --to "$target" >"$dir/out" 2>"$dir/err"; status=$?
+    check "recover into read-only $target exits 1 before the scan" test $status -eq 1 -a ! -s "$dir/out"
     check "recover into read-only $target says why" grep -q "cannot save into $target: Read-only file system" "$dir/err"
   done
-  "$cli" scan "$fat" --save-scan "$dir/ro/scan.qvs" >/dev/null 2>"$dir/err"; status=$?
-  check "--save-scan into a read-only folder exits 1 before the scan" \
-    test $status -eq 1 -a "$(grep -c 'Processing phase' "$dir/err")" -eq 0
+  "$cli" scan "$fat" --save-scan "$dir/ro/scan.qvs" >"$dir/out" 2>"$dir/err"; status=$?
+  check "--save-scan into a read-only folder exits 1 before the scan" test $status -eq 1 -a ! -s "$dir/out"
   check "--save-scan into a read-only folder says why" grep -q "scan.qvs: its folder is unusable (Read-only file system)" "$dir/err"
   umount "$dir/ro"
 else
