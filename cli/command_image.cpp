@@ -64,15 +64,15 @@ int RunImage(const Arguments& args) {
   choice.resume = line.Has("resume");
   choice.retries = ParseRetries(line.Value("retries"));
   // Going on with an earlier image writes into a file that is there already.
-  if (!DestinationIsSafe(destination, source) || (!choice.resume && !IsNewFilePath(destination))) return EXIT_FAILED;
+  if (!choice.resume && !IsNewFilePath(destination)) return EXIT_FAILED;
   CliHost host(line.Has("quiet"));
   session.host = &host;
   ResetEngine();
-  const int opened = line.Has("physical") ? (OpenSource(0, SOURCE_PHYSICAL_DRIVE, Utf8ToUtf16(source)) ? EXIT_DONE : EXIT_FAILED)
+  const int opened = line.Has("physical") ? (OpenSessionDevice(RecordedSourcePath(source)) && UseWholeSessionDevice() ? EXIT_DONE : EXIT_FAILED)
                                             : OpenChosenVolume(line, source, DiskVolume::Refuse);
-  if (opened != EXIT_DONE) {
+  if (opened != EXIT_DONE || !DestinationIsSafe(destination)) {
     ResetEngine();
-    return opened;
+    return opened != EXIT_DONE ? opened : EXIT_FAILED;
   }
   const VOLUMEGEOMETRY& geometry = session.volume->Geometry();
   std::uint64_t imageBytes = ImageSectorCount(geometry.totalSectors) * geometry.bytesPerSector;

@@ -119,18 +119,21 @@ int RunRecover(const Arguments& args) {
   // once a scan-information file has named it.
   int status = PrepareScan(line);
   if (status != EXIT_DONE) return status;
-  if (!IsUsableFolder(*destination) || (!fromScanInfo && !DestinationIsSafe(*destination, input))) {
+  if (!IsUsableFolder(*destination)) {
     ResetEngine();
     return EXIT_FAILED;
   }
-  status = fromScanInfo ? LoadAndReopen(input) : OpenAndScan(line, input);
-  host.FinishProgress();
-  std::string source = fromScanInfo ? Utf16ToUtf8(session.sourceName) : input;
+  // The destination is checked against the source as it was opened, once,
+  // before a byte of it is scanned or saved.
+  status = fromScanInfo ? LoadAndReopen(input) : OpenForScan(line, input);
   if (status == EXIT_USAGE) return status;
-  if (status == EXIT_FAILED || (fromScanInfo && !DestinationIsSafe(*destination, source))) {
+  if (status == EXIT_FAILED || !DestinationIsSafe(*destination)) {
     ResetEngine();
     return EXIT_FAILED;
   }
+  if (!fromScanInfo) status = ScanOpenSource(line);
+  host.FinishProgress();
+  std::string source = fromScanInfo ? NameToPath(session.sourceName) : input;
   if (!MakeSaveFolder(*destination)) {
     ResetEngine();
     return EXIT_FAILED;

@@ -21,11 +21,18 @@ int RunScan(const Arguments& args) {
   if (saveTo && saveTo->empty()) throw UsageError("--save-scan takes the name of a new FILE.qvs, not ''");
   int status = PrepareScan(line);
   if (status != EXIT_DONE) return status;
-  if (saveTo && (!DestinationIsSafe(*saveTo, line.words[0]) || !IsNewFilePath(*saveTo))) {
+  if (saveTo && !IsNewFilePath(*saveTo)) {
     ResetEngine();
     return EXIT_FAILED;
   }
-  status = OpenAndScan(line, line.words[0]);
+  status = OpenForScan(line, line.words[0]);
+  if (status != EXIT_DONE) return status;
+  // Checked against the source as it was opened, before a byte of it is scanned.
+  if (saveTo && !DestinationIsSafe(*saveTo)) {
+    ResetEngine();
+    return EXIT_FAILED;
+  }
+  status = ScanOpenSource(line);
   host.FinishProgress();
   if (status == EXIT_FAILED || status == EXIT_USAGE) return status;
   // A stopped scan is saved too: what it found is worth keeping. A file that

@@ -3,12 +3,13 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "engine/session/session.h"
 #include "platform/destination.h"
 #include "platform/destination_check.h"
 #include "platform/system_error.h"
 
-bool DestinationIsSafe(const std::string& destination, const std::string& sourcePath) {
-  std::optional<std::string> hazard = platform::DestinationHazard(destination, platform::IdentifySource(sourcePath));
+bool DestinationIsSafe(const std::string& destination) {
+  std::optional<std::string> hazard = platform::DestinationHazard(destination, SessionSourceIdentity());
   if (hazard) std::fprintf(stderr, "Error: %s\n", hazard->c_str());
   return !hazard;
 }

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 
 #include "cli/cli_host.h"
@@ -16,6 +15,7 @@
 #include "engine/session/source_open.h"
 #include "engine/volume/file_system.h"
 #include "engine/volume/wide_text.h"
+#include "platform/source_device.h"
 
 const std::vector<std::string> kVolumeChoiceOptions = {"partition", "offset"};
 
@@ -29,11 +29,6 @@ std::uint64_t ParseCount(const std::string& option, const std::string& value, st
     throw UsageError("--" + option + " takes a number" + (least > 0 ? " from 1 on" : "") + ", not '" + value + "'");
   }
   return number;
-}
-
-std::u16string AbsolutePath(const std::string& source) {
-  // The absolute path is what a saved scan records, so it reopens from any folder.
-  return Utf8ToUtf16(std::filesystem::absolute(source).lexically_normal().string());
 }
 
 std::string Described(const FOUNDVOLUME& v) {
@@ -54,24 +49,23 @@ void SayUnopenable(const FOUNDVOLUME& v) {
                "sector says\n", FileSystemName(v.fileSystemKind), static_cast<unsigned long long>(start));
 }
 
-// Opens the found volume as the session's volume: at its start, or from its
+// Recognises the found volume on the open source: at its start, or from its
 // backup boot sector when that is what found it.
-int OpenFound(const std::u16string& path, const FOUNDVOLUME& v) {
+int OpenFound(const FOUNDVOLUME& v) {
   const std::uint64_t alternate = v.foundBy == VOLUMEFINDER::BackupBootSector ? v.bootSector : 0;
-  if (OpenSource(0, SOURCE_IMAGE_FILE, path, v.startSector, v.bytesPerSector, alternate)) return EXIT_DONE;
-  if (session.device.IsOpen()) SayUnopenable(v);
+  if (RecogniseSessionVolume(v.startSector, v.bytesPerSector, alternate)) return EXIT_DONE;
+  SayUnopenable(v);
   return EXIT_FAILED;
 }
 
-int OpenAtOffset(const std::u16string& path, const std::string& source, std::uint64_t sector) {
-  if (OpenSource(0, SOURCE_IMAGE_FILE, path, sector)) return EXIT_DONE;
-  if (!session.device.IsOpen()) return EXIT_FAILED;
+int OpenAtOffset(const std::string& source, std::uint64_t sector) {
+  if (RecogniseSessionVolume(sector)) return EXIT_DONE;
   const SourceView device = session.device;
   const std::optional<FOUNDVOLUME> found = VolumeForOffset(device, sector, source);
   if (WasInterrupted()) return EXIT_STOPPED;
   if (found) {
     std::fprintf(stderr, "Using the %s\n", Described(*found).c_str());
-    return OpenFound(path, *found);
+    return OpenFound(*found);
   }
   SayNoVolume("sector " + std::to_string(sector) + " of " + source);
   std::fprintf(stderr, "retrova-cli volumes %s searches it for volumes and their backup boot sectors\n",
@@ -79,7 +73,7 @@ int OpenAtOffset(const std::u16string& path, const std::string& source, std::uin
   return EXIT_FAILED;
 }
 
-int OpenPartition(const std::u16string& path, const std::string& source, std::uint64_t index) {
+int OpenPartition(const std::string& source, std::uint64_t index) {
   const std::optional<PARTITIONTABLE> table = ReadPartitionTable(session.device);
   if (!table) {
     std::fprintf(stderr, "Error: %s holds no partition table\n", TerminalSafe(source).c_str());
@@ -90,14 +84,14 @@ int OpenPartition(const std::u16string& path, const std::string& source, std::ui
                      std::to_string(index));
   }
   for (const FOUNDVOLUME& v : TableVolumes(session.device, *table)) {
-    if (v.partition == index) return OpenFound(path, v);
+    if (v.partition == index) return OpenFound(v);
   }
   SayNoVolume("partition " + std::to_string(index) + " of " + source);
   return EXIT_FAILED;
 }
 
 // A disk without a volume at sector 0: its one recognised volume.
-int OpenOnlyVolume(const std::u16string& path, const std::string& source) {
+int OpenOnlyVolume(const std::string& source) {
   const std::optional<PARTITIONTABLE> table = ReadPartitionTable(session.device);
   const std::vector<FOUNDVOLUME> volumes = table ? TableVolumes(session.device, *table) : std::vector<FOUNDVOLUME>{};
   if (volumes.empty()) {
@@ -108,7 +102,7 @@ int OpenOnlyVolume(const std::u16string& path, const std::string& source) {
   }
   if (volumes.size() == 1) {
     std::fprintf(stderr, "Using the disk's one volume: %s\n", Described(volumes[0]).c_str());
-    return OpenFound(path, volumes[0]);
+    return OpenFound(volumes[0]);
   }
   std::fprintf(stderr, "%s holds %zu volumes; choose one with --partition N or --offset SECTOR:\n",
                TerminalSafe(source).c_str(), volumes.size());
@@ -149,18 +143,23 @@ bool ChoosesVolume(const CommandLine& line) {
 
 int OpenChosenVolume(const CommandLine& line, const std::string& source, DiskVolume disk) {
   ChoosesVolume(line);
-  const std::u16string path = AbsolutePath(source);
-  if (std::optional<std::string> offset = line.Value("offset")) {
-    return OpenAtOffset(path, source, ParseCount("offset", *offset, 0));
-  }
+  std::optional<std::uint64_t> offset;
+  if (std::optional<std::string> value = line.Value("offset")) offset = ParseCount("offset", *value, 0);
   std::optional<std::uint64_t> partition;
   if (std::optional<std::string> value = line.Value("partition")) partition = ParseCount("partition", *value, 1);
-  const bool atStart = OpenSource(0, SOURCE_IMAGE_FILE, path) != 0;
-  if (!session.device.IsOpen()) return EXIT_FAILED;
-  if (partition) return OpenPartition(path, source, *partition);
+  if (!OpenSessionDevice(RecordedSourcePath(source))) return EXIT_FAILED;
+  if (offset) return OpenAtOffset(source, *offset);
+  const bool atStart = RecogniseSessionVolume(0) != 0;
+  if (partition) return OpenPartition(source, *partition);
   if (atStart) return EXIT_DONE;
-  if (disk == DiskVolume::TakeOnly) return OpenOnlyVolume(path, source);
+  if (disk == DiskVolume::TakeOnly) return OpenOnlyVolume(source);
   return RefuseDisk(source);
+}
+
+std::string RecordedSourcePath(const std::string& source) {
+  // A saved scan records where the source is, so it reopens from any folder:
+  // the path as the system resolves it, links and ".." in the order given.
+  return platform::ResolvedPath(source);
 }
 
 void SayNoVolume(const std::string& where) {

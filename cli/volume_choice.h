@@ -26,5 +26,9 @@ enum class DiskVolume {
 // on stderr).
 int OpenChosenVolume(const CommandLine& line, const std::string& source, DiskVolume disk);
 
+// The path a source is opened and recorded under: as the system resolves
+// it, kept byte for byte.
+std::string RecordedSourcePath(const std::string& source);
+
 // The error line for a source whose chosen place holds no volume.
 void SayNoVolume(const std::string& where);

@@ -172,6 +172,15 @@ std::unique_ptr<SourceDevice> OpenUncached(const SourceDevice& source) {
   return std::make_unique<UncachedSource>(direct, std::move(cachedSource));
 }
 
+std::string ResolvedPath(const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos) return path;
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
+}
+
 bool IsBlockDevicePath(const std::string& path) {
   struct stat info {};
   return path.find('\0') == std::string::npos && ::stat(path.c_str(), &info) == 0 && S_ISBLK(info.st_mode);

@@ -45,6 +45,9 @@ struct OpenResult {
 // folder gives EISDIR; a FIFO, socket or character device gives
 // SOURCE_ERROR_NOT_DISK_OR_FILE) is refused without waiting on it.
 OpenResult OpenSourceDevice(const std::string& path);
+// The absolute path the system resolves path to, links and ".." followed in
+// the order they come; path itself when it cannot be resolved.
+std::string ResolvedPath(const std::string& path);
 // True when path names a block device (a disk or partition), not a file.
 bool IsBlockDevicePath(const std::string& path);
 

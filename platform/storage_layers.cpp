@@ -243,6 +243,8 @@ class LayerWalk {
       std::optional<struct stat> source = mount->source.starts_with('/') ? StatOf(mount->source) : std::nullopt;
       if (source && S_ISBLK(source->st_mode)) BlockDevice(source->st_rdev);
       if (source && S_ISREG(source->st_mode)) File({source->st_dev, source->st_ino, 0, 0}, mount->source);
+      // A passthrough names the folder it serves: what lies under that is written too.
+      if (source && S_ISDIR(source->st_mode)) FileSystem(source->st_dev, mount->source);
       followed = followed || (source && (S_ISBLK(source->st_mode) || S_ISREG(source->st_mode)));
     }
     if (!followed) layers.unprovable = true;

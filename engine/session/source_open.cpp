@@ -35,21 +35,37 @@ void AttachImageMap(const std::string& path) {
   if (unread.hasMap && !unread.extents.empty()) session.device = session.device.WithUnreadMap(UnreadMapOf(unread));
 }
 
-bool OpenDevice(const std::u16string& path) {
-  std::string utf8 = Utf16ToUtf8(path);
-  if (path.empty()) {
+void ForgetVolume() {
+  session.volume.reset();
+  session.intactJudge.reset();
+}
+
+// Opens path, as the bytes given, as the session's device.
+bool OpenDevice(const std::string& path) {
+  platform::OpenResult opened = platform::OpenSourceDevice(path);
+  if (opened.device == nullptr) {
+    ReportOpenFailure(path, opened.error);
+    return false;
+  }
+  session.device = SourceView(std::shared_ptr<platform::SourceDevice>(std::move(opened.device)));
+  if (!session.device.Device()->IsBlockDevice()) AttachImageMap(path);
+  return true;
+}
+
+// A recorded name opens the bytes it was made from, not a re-encoding of
+// them: a path that is not UTF-8 must still open the file it names.
+bool OpenNamedDevice(const std::u16string& name) {
+  if (name.empty()) {
     // A Windows drive letter or disk number has no device on this system.
     ReportOpenFailure(Utf16ToUtf8(session.sourceName), ENOENT);
     return false;
   }
-  platform::OpenResult opened = platform::OpenSourceDevice(utf8);
-  if (opened.device == nullptr) {
-    ReportOpenFailure(utf8, opened.error);
-    return false;
-  }
-  session.device = SourceView(std::shared_ptr<platform::SourceDevice>(std::move(opened.device)));
-  if (!session.device.Device()->IsBlockDevice()) AttachImageMap(utf8);
-  return true;
+  return OpenDevice(NameToPath(name));
+}
+
+void ForgetSource() {
+  session.device = SourceView();
+  ForgetVolume();
 }
 
 // An image cut short (a copy that stopped early) still opens; what it lacks
@@ -71,8 +87,9 @@ struct VolumePlace {
   std::uint32_t sectorBytes;
 };
 
-int OpenVolume(const std::u16string& path, const VolumePlace& place) {
-  if (!OpenDevice(path)) return 0;
+int RecogniseVolume(const VolumePlace& place) {
+  ForgetVolume();
+  if (!session.device.IsOpen()) return 0;
   std::unique_ptr<Volume> volume = OpenVolumeAt(session.device, place.startSector, place.alternateSector, place.sectorBytes);
   if (volume == nullptr) return 0;
   WarnIfTruncated(*volume);
@@ -80,10 +97,12 @@ int OpenVolume(const std::u16string& path, const VolumePlace& place) {
   return 1;
 }
 
+int OpenVolume(const std::u16string& path, const VolumePlace& place) {
+  return OpenNamedDevice(path) ? RecogniseVolume(place) : 0;
+}
+
 int OpenPhysical(const std::u16string& path) {
-  if (!OpenDevice(path)) return 0;
-  session.volume = OpenWholeDevice(session.device);
-  return 1;
+  return OpenNamedDevice(path) ? UseWholeSessionDevice() : 0;
 }
 
 }  // namespace
@@ -91,9 +110,7 @@ int OpenPhysical(const std::u16string& path) {
 int OpenSource(char16_t driveChar, int kind, const std::u16string& path, std::uint64_t startSector,
                std::uint32_t sectorBytes, std::uint64_t alternateSector) {
   const VolumePlace place{startSector, alternateSector, sectorBytes};
-  session.device = SourceView();
-  session.volume.reset();
-  session.intactJudge.reset();
+  ForgetSource();
   switch (kind) {
     case SOURCE_LOGICAL_DRIVE:
       session.sourceName = path.empty() ? std::u16string{driveChar, u':'} : path;
@@ -107,6 +124,23 @@ int OpenSource(char16_t driveChar, int kind, const std::u16string& path, std::ui
     default:
       return 0;
   }
+}
+
+bool OpenSessionDevice(const std::string& path) {
+  ForgetSource();
+  session.sourceName = PathToName(path);
+  return OpenDevice(path);
+}
+
+int RecogniseSessionVolume(std::uint64_t startSector, std::uint32_t sectorBytes, std::uint64_t alternateSector) {
+  return RecogniseVolume({startSector, alternateSector, sectorBytes});
+}
+
+int UseWholeSessionDevice() {
+  ForgetVolume();
+  if (!session.device.IsOpen()) return 0;
+  session.volume = OpenWholeDevice(session.device);
+  return 1;
 }
 
 int ResetEngine() {

@@ -9,10 +9,36 @@ std::optional<std::string> MountsUnavailable() {
   if (::geteuid() != 0) return "needs root to attach loop devices and mount";
   if (::access("/dev/loop-control", F_OK) != 0) return "no loop devices on this machine (/dev/loop-control)";
   if (::access("/dev/fuse", F_OK) != 0) return "no FUSE on this machine (/dev/fuse)";
-  for (const char* tool : {"losetup", "mkntfs", "ntfs-3g"}) {
+  for (const char* tool : {"losetup", "mkntfs", "ntfs-3g", "bindfs", "mkfs.ext4"}) {
     if (!HaveTool(tool)) return std::string("needs ") + tool;
   }
   return std::nullopt;
+}
+
+namespace {
+
+// The device losetup --show printed; a warning (a read-only file is attached
+// read-only) may come before it. Empty when it failed.
+std::string AttachedDevice(const std::vector<std::string>& argv) {
+  ToolResult attached = RunTool(argv);
+  std::string shown = attached.output;
+  if (attached.status != 0) std::fprintf(stderr, "losetup failed: %s\n", shown.c_str());
+  while (!shown.empty() && (shown.back() == '\n' || shown.back() == ' ')) shown.pop_back();
+  const std::size_t lastLine = shown.find_last_of('\n');
+  if (lastLine != std::string::npos) shown.erase(0, lastLine + 1);
+  return shown.rfind("/dev/", 0) == 0 ? shown : std::string();
+}
+
+}  // namespace
+
+std::unique_ptr<LoopDevice> LoopDevice::WithPartitions(const std::filesystem::path& disk) {
+  std::unique_ptr<LoopDevice> loop(new LoopDevice());
+  loop->path_ = AttachedDevice({"losetup", "-f", "--show", "-P", disk.string()});
+  if (!loop->path_.empty() && RunTool({"partx", "-a", loop->path_}).status != 0 &&
+      ::access(loop->partition(1).c_str(), F_OK) != 0) {
+    std::fprintf(stderr, "partx could not add the partitions of %s\n", loop->path_.c_str());
+  }
+  return loop;
 }
 
 LoopDevice::LoopDevice(const std::filesystem::path& file, std::uint64_t offset, std::uint64_t sizeLimit,
@@ -22,14 +48,7 @@ LoopDevice::LoopDevice(const std::filesystem::path& file, std::uint64_t offset, 
   if (offset != 0) argv.insert(argv.end(), {"-o", std::to_string(offset)});
   if (sizeLimit != 0) argv.insert(argv.end(), {"--sizelimit", std::to_string(sizeLimit)});
   argv.push_back(file.string());
-  ToolResult attached = RunTool(argv);
-  std::string shown = attached.output;
-  if (attached.status != 0) std::fprintf(stderr, "losetup failed: %s\n", shown.c_str());
-  while (!shown.empty() && (shown.back() == '\n' || shown.back() == ' ')) shown.pop_back();
-  // A warning (a read-only file is attached read-only) may come before the device.
-  const std::size_t lastLine = shown.find_last_of('\n');
-  if (lastLine != std::string::npos) shown.erase(0, lastLine + 1);
-  if (shown.rfind("/dev/", 0) == 0) path_ = shown;
+  path_ = AttachedDevice(argv);
 }
 
 LoopDevice::~LoopDevice() {
@@ -38,9 +57,14 @@ LoopDevice::~LoopDevice() {
 
 Mount::Mount(Kind kind, const std::string& source, const std::filesystem::path& mountPoint) : mountPoint_(mountPoint) {
   std::filesystem::create_directories(mountPoint);
-  const std::vector<std::string> argv = kind == Kind::Bind
-                                            ? std::vector<std::string>{"mount", "--bind", source, mountPoint.string()}
-                                            : std::vector<std::string>{"ntfs-3g", source, mountPoint.string()};
+  const std::string point = mountPoint.string();
+  std::vector<std::string> argv;
+  switch (kind) {
+    case Kind::Ntfs3g: argv = {"ntfs-3g", source, point}; break;
+    case Kind::Bind: argv = {"mount", "--bind", source, point}; break;
+    case Kind::Kernel: argv = {"mount", source, point}; break;
+    case Kind::Bindfs: argv = {"bindfs", source, point}; break;
+  }
   ToolResult mount = RunTool(argv);
   if (mount.status != 0) std::fprintf(stderr, "%s failed: %s\n", argv.front().c_str(), mount.output.c_str());
   mounted_ = RunTool({"mountpoint", "-q", mountPoint.string()}).status == 0;
@@ -52,3 +76,5 @@ Mount::~Mount() {
 }
 
 bool MakeNtfs(const std::string& target) { return RunTool({"mkntfs", "-F", "-Q", "-q", target}).status == 0; }
+
+bool MakeExt4(const std::string& target) { return RunTool({"mkfs.ext4", "-F", "-q", target}).status == 0; }

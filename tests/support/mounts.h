@@ -5,6 +5,7 @@
 // a step that fails says so on stderr and leaves the object empty.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,19 +18,26 @@ class LoopDevice {
  public:
   explicit LoopDevice(const std::filesystem::path& file, std::uint64_t offset = 0, std::uint64_t sizeLimit = 0,
                       std::uint32_t sectorSize = 0);
+  // A loop device over a partitioned disk image, with a node for each of its
+  // partitions (the kernel's own scan may leave them out; partx adds them).
+  static std::unique_ptr<LoopDevice> WithPartitions(const std::filesystem::path& disk);
   ~LoopDevice();
   LoopDevice(const LoopDevice&) = delete;
   LoopDevice& operator=(const LoopDevice&) = delete;
   const std::string& path() const { return path_; }  // empty when losetup failed
+  std::string partition(int number) const { return path_ + "p" + std::to_string(number); }
 
  private:
+  LoopDevice() = default;
   std::string path_;
 };
 
-// An ntfs-3g mount or a bind mount of source at mountPoint, which is made.
+// A mount of source at mountPoint, which is made: ntfs-3g (FUSE) of an NTFS
+// image or device, a bind mount of a folder, the kernel's own mount of a
+// device, or bindfs, a FUSE passthrough the program knows nothing of.
 class Mount {
  public:
-  enum class Kind { Ntfs3g, Bind };
+  enum class Kind { Ntfs3g, Bind, Kernel, Bindfs };
   Mount(Kind kind, const std::string& source, const std::filesystem::path& mountPoint);
   ~Mount();
   Mount(const Mount&) = delete;
@@ -43,3 +51,5 @@ class Mount {
 
 // Makes an NTFS file system by mkntfs on target (a file or a device).
 bool MakeNtfs(const std::string& target);
+// Makes an ext4 file system by mkfs.ext4 on target, for the kernel to mount.
+bool MakeExt4(const std::string& target);
