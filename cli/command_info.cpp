@@ -9,6 +9,7 @@
 #include "cli/disk_output.h"
 #include "cli/json_writer.h"
 #include "cli/options.h"
+#include "cli/terminal_text.h"
 #include "cli/volume_choice.h"
 #include "cli/volume_output.h"
 #include "engine/disk/partition_table.h"
@@ -31,7 +32,7 @@ void Print(const std::string& source, const VOLUMEINFO& info, const std::optiona
     std::printf("%s\n", json.Text().c_str());
     return;
   }
-  std::printf("source: %s\n", source.c_str());
+  std::printf("source: %s\n", TerminalSafe(source).c_str());
   std::printf("%s", table ? PartitionsText(session.device, *table).c_str() : VolumeText(info).c_str());
 }
 

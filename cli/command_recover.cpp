@@ -103,6 +103,9 @@ int RunRecover(const Arguments& args) {
   if (line.words.size() != 1) throw UsageError("recover takes one SOURCE or FILE.qvs");
   std::optional<std::string> destination = line.Value("to");
   if (!destination) throw UsageError("recover needs --to DIR");
+  if (destination->empty()) throw UsageError("--to takes a folder, not ''");
+  if (line.Value("save-scan")) throw UsageError("recover saves no scan; save one with scan --save-scan FILE.qvs first");
+  CheckGlobs(line.All("select"));
   CliHost host(line.Has("quiet"));
   session.host = &host;
   const std::string& input = line.words[0];
@@ -128,6 +131,10 @@ int RunRecover(const Arguments& args) {
   if (!fromScanInfo) status = ScanOpenSource(line);
   host.FinishProgress();
   std::string source = fromScanInfo ? NameToPath(session.sourceName) : input;
+  if (!MakeSaveFolder(*destination)) {
+    ResetEngine();
+    return EXIT_FAILED;
+  }
   MarkSelection(session.itemRoot, line.All("select"));
   WarnAboutSpace(*destination);
   session.destinationRoot = *destination;

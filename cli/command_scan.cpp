@@ -18,6 +18,7 @@ int RunScan(const Arguments& args) {
   CliHost host(line.Has("quiet"));
   session.host = &host;
   std::optional<std::string> saveTo = line.Value("save-scan");
+  if (saveTo && saveTo->empty()) throw UsageError("--save-scan takes the name of a new FILE.qvs, not ''");
   int status = PrepareScan(line);
   if (status != EXIT_DONE) return status;
   status = OpenForScan(line, line.words[0]);

@@ -29,9 +29,15 @@ bool IsNewFilePath(const std::string& path) {
 }
 
 bool IsUsableFolder(const std::string& path) {
-  const int error = platform::CheckFolder(path);
+  const int error = platform::CheckFolderToWrite(path);
   if (error != 0) {
     std::fprintf(stderr, "Error: cannot save into %s: %s\n", path.c_str(), platform::SystemErrorText(error).c_str());
   }
+  return error == 0;
+}
+
+bool MakeSaveFolder(const std::string& path) {
+  const int error = platform::MakeFolders(path);
+  if (error != 0) std::fprintf(stderr, "Error: cannot make the folder %s: %s\n", path.c_str(), platform::SystemErrorText(error).c_str());
   return error == 0;
 }

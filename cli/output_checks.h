@@ -10,5 +10,8 @@
 bool DestinationIsSafe(const std::string& destination);
 // path names no existing file, folder or link, and its folder exists.
 bool IsNewFilePath(const std::string& path);
-// path is an existing folder the program may write into.
+// path is a folder the program may write into, or one it may make there.
 bool IsUsableFolder(const std::string& path);
+// Makes path, and the folders above it that are missing, once the checks
+// have let it be written.
+bool MakeSaveFolder(const std::string& path);

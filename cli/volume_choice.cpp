@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <optional>
 
+#include "cli/cli_host.h"
 #include "cli/commands.h"
+#include "cli/disk_output.h"
+#include "cli/offset_volume.h"
 #include "cli/terminal_text.h"
 #include "engine/disk/partition_table.h"
 #include "engine/disk/volume_search.h"
@@ -28,31 +31,38 @@ std::uint64_t ParseCount(const std::string& option, const std::string& value, st
   return number;
 }
 
-
 std::string Described(const FOUNDVOLUME& v) {
-  std::string text = std::string(FileSystemName(v.fileSystemKind)) + " volume at sector " +
-                     std::to_string(v.startSector) + ", " + std::to_string(v.sectorCount) + " sectors";
+  const std::uint64_t start = SourceSector(v.startSector, v.bytesPerSector, session.device.SectorSize());
+  std::string text = std::string(FileSystemName(v.fileSystemKind)) + " volume at sector " + std::to_string(start) +
+                     ", " + std::to_string(v.sectorCount) + " sectors";
   if (v.partition != 0) text = "partition " + std::to_string(v.partition) + ": " + text;
-  if (!v.label.empty()) text += ", label \"" + TerminalSafe(v.label) + "\"";
+  if (!v.label.empty()) text += ", label \"" + TerminalName(v.label) + "\"";
   if (v.foundBy == VOLUMEFINDER::BackupBootSector) text += ", opened from its backup boot sector";
   return text;
+}
+
+// A volume whose boot sector recognition accepts but whose file system is
+// not where that boot sector says: damaged past opening.
+void SayUnopenable(const FOUNDVOLUME& v) {
+  const std::uint64_t start = SourceSector(v.startSector, v.bytesPerSector, session.device.SectorSize());
+  std::fprintf(stderr, "Error: the %s volume at sector %llu cannot be opened: its file system is not where its boot "
+               "sector says\n", FileSystemName(v.fileSystemKind), static_cast<unsigned long long>(start));
 }
 
 // Recognises the found volume on the open source: at its start, or from its
 // backup boot sector when that is what found it.
 int OpenFound(const FOUNDVOLUME& v) {
   const std::uint64_t alternate = v.foundBy == VOLUMEFINDER::BackupBootSector ? v.bootSector : 0;
-  return RecogniseSessionVolume(v.startSector, v.bytesPerSector, alternate) ? EXIT_DONE : EXIT_FAILED;
+  if (RecogniseSessionVolume(v.startSector, v.bytesPerSector, alternate)) return EXIT_DONE;
+  SayUnopenable(v);
+  return EXIT_FAILED;
 }
 
 int OpenAtOffset(const std::string& source, std::uint64_t sector) {
   if (RecogniseSessionVolume(sector)) return EXIT_DONE;
   const SourceView device = session.device;
-  std::uint64_t startByte = 0;
-  std::optional<FOUNDVOLUME> found;
-  if (!__builtin_mul_overflow(sector, std::uint64_t{device.SectorSize()}, &startByte)) {
-    found = VolumeStartingAt(device, ReadPartitionTable(device), startByte);
-  }
+  const std::optional<FOUNDVOLUME> found = VolumeForOffset(device, sector, source);
+  if (WasInterrupted()) return EXIT_STOPPED;
   if (found) {
     std::fprintf(stderr, "Using the %s\n", Described(*found).c_str());
     return OpenFound(*found);
@@ -100,6 +110,25 @@ int OpenOnlyVolume(const std::string& source) {
   return EXIT_USAGE;
 }
 
+// A source without a volume at sector 0, where the command takes one volume
+// or, with --physical, the whole disk. A disk is told which to give, with its
+// volumes (exit 2).
+int RefuseDisk(const std::string& source) {
+  const std::optional<PARTITIONTABLE> table = ReadPartitionTable(session.device);
+  if (!table) {
+    SayNoVolume(source);
+    std::fprintf(stderr, "retrova-cli volumes %s searches it for lost volumes; --physical takes the whole source\n",
+                 TerminalSafe(source).c_str());
+    return EXIT_FAILED;
+  }
+  std::fprintf(stderr,
+               "Error: %s is a disk; give --partition N or --offset SECTOR for one of its volumes, or --physical "
+               "for the whole disk\n",
+               TerminalSafe(source).c_str());
+  for (const FOUNDVOLUME& v : TableVolumes(session.device, *table)) std::fprintf(stderr, "  %s\n", Described(v).c_str());
+  return EXIT_USAGE;
+}
+
 }  // namespace
 
 bool ChoosesVolume(const CommandLine& line) {
@@ -124,8 +153,7 @@ int OpenChosenVolume(const CommandLine& line, const std::string& source, DiskVol
   if (partition) return OpenPartition(source, *partition);
   if (atStart) return EXIT_DONE;
   if (disk == DiskVolume::TakeOnly) return OpenOnlyVolume(source);
-  SayNoVolume(source);
-  return EXIT_FAILED;
+  return RefuseDisk(source);
 }
 
 std::string RecordedSourcePath(const std::string& source) {

@@ -16,7 +16,7 @@ bool ChoosesVolume(const CommandLine& line);
 
 // What a command does with a disk when no option names a volume.
 enum class DiskVolume {
-  Refuse,    // the source must be a volume
+  Refuse,    // the source must be a volume; a disk is told to choose one or --physical (exit 2)
   TakeOnly,  // use the disk's one recognised volume; several are listed, exit 2
 };
 

@@ -28,10 +28,21 @@ int MakeFolder(const std::string& path);
 int MakeOrReuseFolder(const std::string& path);
 // 0 when path names a folder, else why not (ENOENT, ENOTDIR, EACCES, ...).
 int CheckFolder(const std::string& path);
+// 0 when path is a folder the program may create entries in, else why not
+// (ENOENT, ENOTDIR, EACCES, EROFS, ...).
+int CheckWritableFolder(const std::string& path);
 // 0 when nothing (not even a dangling link) is at path yet and its folder
-// exists; EISDIR when a folder is there, EEXIST when anything else is, or why
-// the folder cannot hold it (ENOENT, ENOTDIR, EACCES, ...).
+// exists and may be written; EISDIR when a folder is there, EEXIST when
+// anything else is, or why the folder cannot hold it (ENOENT, ENOTDIR,
+// EACCES, EROFS, ...).
 int CheckNewFile(const std::string& path);
+// 0 when path is a folder that may be written, or can be made: nothing is
+// there yet and the nearest folder above it that exists may be written.
+// Else why not (ENOTDIR, EACCES, EROFS, ...).
+int CheckFolderToWrite(const std::string& path);
+// Makes path as a folder together with the missing folders above it, as
+// "mkdir -p" does; 0 (also when it is a folder already) or errno.
+int MakeFolders(const std::string& path);
 // True when path is a regular file itself, not a link to one.
 bool IsPlainFile(const std::string& path);
 // Bytes an unprivileged writer may still use in the file system holding path.

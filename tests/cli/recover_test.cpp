@@ -160,9 +160,10 @@ TEST_P(FatRecoverTest, SelectionScanInformationAndBadDestinations) {
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_EQ(Slurp(dir / "out/#0/Holiday Photo.jpg"), files["Holiday Photo.jpg"]);
 
-  result = Recover(image, dir / "missing");
-  EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.output.find("No such file or directory"), std::string::npos) << result.output;
+  // A destination that does not exist yet is made, with the folders above it.
+  result = Recover(image, dir / "missing/deeper", {"--select", "./Holiday Photo.jpg"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(Slurp(dir / "missing/deeper/#/Holiday Photo.jpg"), files["Holiday Photo.jpg"]);
   result = Recover(image, image);
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.output.find("Not a directory"), std::string::npos) << result.output;
