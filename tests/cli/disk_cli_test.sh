@@ -4,8 +4,7 @@
 # lost, and every command answers --help.
 . "$(dirname "$0")/common.sh"
 for tool in sfdisk sgdisk fdisk mmls mkfs.vfat mkntfs python3; do
-  command -v "$tool" >/dev/null || PATH=$PATH:/sbin:/usr/sbin
-  if ! command -v "$tool" >/dev/null; then echo "skipped: needs $tool"; exit 0; fi
+  command -v "$tool" >/dev/null || skip "needs $tool"
 done
 
 # The partitions' starts and lengths as mmls lists them: its rows whose slot

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Why these tests cannot run here, or nothing when they can.
 std::optional<std::string> MountsUnavailable();
@@ -17,12 +18,20 @@ class LoopDevice {
  public:
   explicit LoopDevice(const std::filesystem::path& file, std::uint64_t offset = 0, std::uint64_t sizeLimit = 0,
                       std::uint32_t sectorSize = 0);
+  // A loop device over a whole disk image with a block device for each
+  // partition of its table, gone again when the loop device is detached.
+  static LoopDevice WithPartitions(const std::filesystem::path& disk);
   ~LoopDevice();
   LoopDevice(const LoopDevice&) = delete;
   LoopDevice& operator=(const LoopDevice&) = delete;
   const std::string& path() const { return path_; }  // empty when losetup failed
+  // The partitions' devices in table order (WithPartitions only).
+  std::vector<std::string> Partitions() const;
 
  private:
+  LoopDevice(const std::vector<std::string>& losetup, bool partitions);
+  void ShowPartitions();
+
   std::string path_;
 };
 
