@@ -20,6 +20,17 @@ check() {  # description, then a command that must succeed
     echo "FAILED: $what"; failures=$((failures + 1))
   fi
 }
+# Waits (up to 30 s) until process PID catches SIGINT, so that a Ctrl-C sent
+# next meets the program's own handler, however slowly it started.
+await_sigint_handler() {
+  local mask
+  for _ in $(seq 300); do
+    mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null) || return 1
+    [ -n "$mask" ] && [ $((0x$mask & 2)) -ne 0 ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
 finish() {
   echo "$passes passed, $failures failed"
   [ "$failures" -eq 0 ] || exit 1

@@ -74,7 +74,7 @@ check "recover sums them up at the end" grep -qx "unread: 1 files, $scanned byte
 mount_disk d2 "${bad[@]}" --delay-ms 15
 "$cli" image "$dir/d2/disk" "$dir/stopped.qvi" 2>"$dir/err" &
 pid=$!
-sleep 1
+await_sigint_handler $pid && sleep 1
 kill -INT $pid
 wait $pid; status=$?
 check "Ctrl-C exits 130" test $status -eq 130

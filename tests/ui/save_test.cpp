@@ -16,6 +16,7 @@
 #include "engine/session/source_open.h"
 #include "tests/support/deleted_files_volume.h"
 #include "tests/support/failing_disk.h"
+#include "tests/support/mounts.h"
 #include "tests/ui/support/fat_fixture.h"
 #include "tests/ui/support/scripted_boxes.h"
 #include "tests/ui/support/ui_test.h"
