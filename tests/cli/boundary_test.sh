@@ -106,9 +106,16 @@ for command in "info" "scan" "image"; do
 done
 timeout -k 5 20 "$cli" info /dev/zero >/dev/null 2>"$dir/err"; status=$?
 check "a character device is refused" test $status -eq 1
-su nobody -s /bin/sh -c "\"$cli\" info \"$fat\"" >/dev/null 2>"$dir/err"
-check "an unreadable image is said so" grep -q "Cannot open $fat: Permission denied" "$dir/err"
-check "an unreadable image gets no advice about disks" test "$(grep -c administrator "$dir/err")" -eq 0
+# As nobody, from a copy in /tmp: the build folder may lie where nobody may not enter.
+as_nobody=$(mktemp -d /tmp/retrova-XXXXXX) && chmod 755 "$as_nobody" && cp "$cli" "$as_nobody/"
+if [ "$(id -u)" = 0 ] && su nobody -s /bin/sh -c "test -x \"$as_nobody/${cli##*/}\""; then
+  su nobody -s /bin/sh -c "\"$as_nobody/${cli##*/}\" info \"$fat\"" >/dev/null 2>"$dir/err"
+  check "an unreadable image is said so" grep -q "Cannot open $fat: Permission denied" "$dir/err"
+  check "an unreadable image gets no advice about disks" test "$(grep -c administrator "$dir/err")" -eq 0
+else
+  skip_part "an unreadable image needs root, to run the program as nobody"
+fi
+rm -rf "$as_nobody"
 
 # SIGTERM and SIGHUP stop a command as Ctrl-C does. Once its output has
 # begun, the process is held still, sent the signal and let go: it must end
@@ -168,7 +175,7 @@ import json, sys
 names = {i["name"] for i in json.loads(sys.argv[1])["items"]}
 assert {"nul\0name", "esc\x1b[31mred", "two\nlines", "back\\slash"} <= names, names' "$json"
 else
-  echo "skipped: names with control characters need root, FUSE and ntfs-3g"
+  skip_part "names with control characters need root, FUSE and ntfs-3g"
 fi
 
 # Output that never reached stdout fails the command: onto a full disk, into

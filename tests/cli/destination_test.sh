@@ -10,8 +10,7 @@
 . "$(dirname "$0")/common.sh"
 
 if [ "$(id -u)" != 0 ] || [ ! -e /dev/loop-control ] || [ ! -e /dev/fuse ] || ! command -v ntfs-3g >/dev/null; then
-  echo "skipped: needs root, loop devices, FUSE and ntfs-3g"
-  exit 0
+  skip "needs root, loop devices, FUSE and ntfs-3g"
 fi
 loop=""
 shm=$(mktemp -d /dev/shm/retrova-XXXXXX)
@@ -31,7 +30,7 @@ ntfs-3g "$img" "$dir/mnt"
 mkdir -p "$dir/mnt/sub/deeper"
 head -c 300000 /dev/urandom >"$dir/mnt/gone.bin" && echo keep >"$dir/mnt/live.txt" && rm "$dir/mnt/gone.bin"
 umount "$dir/mnt"
-loop=$(losetup -f --show "$img") || { echo "skipped: no loop device could be attached"; exit 0; }
+loop=$(losetup -f --show "$img") || skip "no loop device could be attached"
 ntfs-3g "$loop" "$dir/mnt"
 mount --bind "$dir/mnt/sub" "$dir/bind"
 ln -s "$dir/mnt" "$dir/link"

@@ -4,8 +4,7 @@
 # lost, and every command answers --help.
 . "$(dirname "$0")/common.sh"
 for tool in sfdisk sgdisk fdisk mmls mkfs.vfat mkntfs python3; do
-  command -v "$tool" >/dev/null || PATH=$PATH:/sbin:/usr/sbin
-  if ! command -v "$tool" >/dev/null; then echo "skipped: needs $tool"; exit 0; fi
+  command -v "$tool" >/dev/null || skip "needs $tool"
 done
 
 # The partitions' starts and lengths as mmls lists them: its rows whose slot
@@ -103,7 +102,10 @@ check "4096-byte-sector partitions are mmls's" test "$(info_rows <<<"$out")" = "
 # Ctrl-C stops the search over a large source and lists what was found.
 truncate -s 512G "$dir/huge.img"
 dd if="$dir/mbr.img" of="$dir/huge.img" bs=1M count=96 conv=notrunc status=none
-timeout --preserve-status -s INT 1 "$cli" volumes "$dir/huge.img" --json >"$dir/out" 2>"$dir/err"; status=$?
+"$cli" volumes "$dir/huge.img" --json >"$dir/out" 2>"$dir/err" &
+pid=$!
+await_sigint_handler $pid && sleep 1
+kill -INT $pid; wait $pid; status=$?
 check "a stopped search exits 130" test $status -eq 130
 check "a stopped search still prints its JSON" python3 -c 'import json,sys; json.load(open(sys.argv[1]))["volumes"]' "$dir/out"
 check "a stopped search says so" grep -q '^Stopped: the search did not reach the end of' "$dir/err"

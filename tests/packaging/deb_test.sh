@@ -7,6 +7,7 @@
 #
 # usage: deb_test.sh BUILD_DIR
 set -euo pipefail
+. "$(dirname "$0")/../support/skips.sh"
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -22,7 +23,7 @@ owner_of() {
   return 1
 }
 for tool in cpack dpkg-deb dpkg-shlibdeps readelf; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/install-deps.sh)"; exit 0; }
+  command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps.sh)"
 done
 
 # Uncompressed: the test checks the package, not xz's speed on sanitizer builds.
@@ -53,7 +54,9 @@ dpkg-deb -x "$deb" "$work/root"
 for program in retrova retrova-cli; do
   binary="$work/root/usr/bin/$program"
   for library in $(readelf -d "$binary" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
-    path=$(ldd "$binary" | awk -v lib="$library" '$1 == lib && $2 == "=>" {print $3}')
+    # ldd prints "lib.so => /path (address)", but the loader as "/path/ld.so (address)".
+    path=$(ldd "$binary" | awk -v lib="$library" '$1 == lib && $2 == "=>" {print $3}
+      $1 ~ /^\// && $2 != "=>" && split($1, part, "/") && part[length(part)] == lib {print $1}')
     [ -n "$path" ] || fail "$program: the loader does not find $library"
     owner=$(owner_of "$path") || fail "no package owns $path"
     tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//' | grep -qxF "$owner" ||

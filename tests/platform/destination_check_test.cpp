@@ -9,12 +9,9 @@
 // refused too.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 
 #include "platform/destination_check.h"
 #include "platform/source_device.h"
@@ -167,12 +164,12 @@ TEST(DestinationCheckTest, PartitionsAndLoopDevicesOverThemAreFollowedToTheirOwn
   const fs::path disk = dir / "disk.img";
   MakeSparseFile(disk, 64 * kMiB);
   ASSERT_EQ(RunTool({"sh", "-c", "printf 'label: dos\\n,24M\\n,24M\\n' | sfdisk -q " + disk.string()}).status, 0);
-  std::unique_ptr<LoopDevice> whole = LoopDevice::WithPartitions(disk);
-  ASSERT_FALSE(whole->path().empty());
-  ASSERT_TRUE(fs::exists(whole->partition(2))) << "no partition nodes for " << whole->path();
-  ASSERT_TRUE(MakeExt4(whole->partition(2)));
-  Mount second(Mount::Kind::Kernel, whole->partition(2), dir / "second");
-  LoopDevice stacked(whole->partition(1));
+  LoopDevice whole = LoopDevice::WithPartitions(disk);
+  const std::vector<std::string> partitions = whole.Partitions();
+  ASSERT_EQ(partitions.size(), 2u) << "no partition nodes for " << whole.path();
+  ASSERT_TRUE(MakeExt4(partitions[1]));
+  Mount second(Mount::Kind::Kernel, partitions[1], dir / "second");
+  LoopDevice stacked(partitions[0]);
   ASSERT_FALSE(stacked.path().empty());
   ASSERT_TRUE(MakeExt4(stacked.path()));
   Mount overFirst(Mount::Kind::Kernel, stacked.path(), dir / "stacked");
@@ -184,9 +181,9 @@ TEST(DestinationCheckTest, PartitionsAndLoopDevicesOverThemAreFollowedToTheirOwn
     bool stackedRefused;
   };
   const std::vector<Row> rows = {
-      {whole->partition(1), false, true},
-      {whole->partition(2), true, false},
-      {whole->path(), true, true},
+      {partitions[0], false, true},
+      {partitions[1], true, false},
+      {whole.path(), true, true},
       {disk.string(), true, true},
   };
   for (const Row& row : rows) {
@@ -200,27 +197,36 @@ TEST(DestinationCheckTest, PartitionsAndLoopDevicesOverThemAreFollowedToTheirOwn
   }
 }
 
-// Partitions of a real disk share bytes with it both ways; siblings do not.
-// Loop devices here grow no partition nodes, so this needs a partitioned disk.
+// Partitions of a disk share bytes with it both ways; siblings do not. The
+// disk is an image with two partitions (sfdisk) on a loop device that shows them.
 TEST(DestinationCheckTest, DiskAndItsPartitionsShareBytes) {
-  std::optional<fs::path> partitionDir;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/sys/class/block", error)) {
-    if (fs::exists(entry.path() / "partition")) partitionDir = entry.path();
-  }
-  if (!partitionDir) GTEST_SKIP() << "no partitioned disk on this machine";
-  auto deviceOf = [](const fs::path& sysDir) {
-    unsigned major = 0, minor = 0;
-    char colon = 0;
-    std::ifstream(sysDir / "dev") >> major >> colon >> minor;
-    return makedev(major, minor);
+  if (auto missing = MountsUnavailable()) GTEST_SKIP() << *missing;
+  if (!HaveTool("sfdisk") || !HaveTool("partx")) GTEST_SKIP() << "needs sfdisk and partx (package util-linux)";
+  TempDir dir;
+  const fs::path image = dir / "disk.img";
+  MakeSparseFile(image, 16 * kMiB);
+  MustRun({"sh", "-c", "printf 'label: dos\\n2048,8192\\n,\\n' | sfdisk -q \"$0\"", image.string()});
+  const LoopDevice disk = LoopDevice::WithPartitions(image);
+  ASSERT_FALSE(disk.path().empty());
+  const std::vector<std::string> partitions = disk.Partitions();
+  ASSERT_EQ(partitions.size(), 2u);
+  auto deviceOf = [](const std::string& node) {
+    struct stat status {};
+    EXPECT_EQ(::stat(node.c_str(), &status), 0) << node;
+    return status.st_rdev;
   };
-  const dev_t part = deviceOf(*partitionDir);
-  const dev_t diskDevice = deviceOf(fs::canonical(*partitionDir).parent_path());
-  const std::vector<dev_t> fromPartition = platform::DevicesSharingBytes(part);
-  const std::vector<dev_t> fromDisk = platform::DevicesSharingBytes(diskDevice);
-  EXPECT_NE(std::find(fromPartition.begin(), fromPartition.end(), diskDevice), fromPartition.end());
-  EXPECT_NE(std::find(fromDisk.begin(), fromDisk.end(), part), fromDisk.end());
+  const dev_t whole = deviceOf(disk.path());
+  const dev_t first = deviceOf(partitions[0]);
+  const dev_t second = deviceOf(partitions[1]);
+  const auto shares = [](dev_t device, dev_t other) {
+    const std::vector<dev_t> sharing = platform::DevicesSharingBytes(device);
+    return std::find(sharing.begin(), sharing.end(), other) != sharing.end();
+  };
+  EXPECT_TRUE(shares(first, whole));
+  EXPECT_TRUE(shares(whole, first));
+  EXPECT_TRUE(shares(whole, second));
+  EXPECT_FALSE(shares(first, second));
+  EXPECT_FALSE(shares(second, first));
 }
 
 }  // namespace

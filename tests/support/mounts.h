@@ -5,9 +5,9 @@
 // a step that fails says so on stderr and leaves the object empty.
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Why these tests cannot run here, or nothing when they can.
 std::optional<std::string> MountsUnavailable();
@@ -18,20 +18,24 @@ class LoopDevice {
  public:
   explicit LoopDevice(const std::filesystem::path& file, std::uint64_t offset = 0, std::uint64_t sizeLimit = 0,
                       std::uint32_t sectorSize = 0);
-  // A loop device over a partitioned disk image, with a node for each of its
-  // partitions (the kernel's own scan may leave them out; partx adds them).
-  static std::unique_ptr<LoopDevice> WithPartitions(const std::filesystem::path& disk);
+  // A loop device over a whole disk image with a block device for each
+  // partition of its table, gone again when the loop device is detached.
+  static LoopDevice WithPartitions(const std::filesystem::path& disk);
   ~LoopDevice();
   LoopDevice(const LoopDevice&) = delete;
   LoopDevice& operator=(const LoopDevice&) = delete;
   const std::string& path() const { return path_; }  // empty when losetup failed
-  std::string partition(int number) const { return path_ + "p" + std::to_string(number); }
+  // The partitions' devices in table order (WithPartitions only).
+  std::vector<std::string> Partitions() const;
 
  private:
-  LoopDevice() = default;
+  LoopDevice(const std::vector<std::string>& losetup, bool partitions);
+  void ShowPartitions();
+
   std::string path_;
 };
 
+// An ntfs-3g mount or a bind mount of source at mountPoint, which is made.
 // A mount of source at mountPoint, which is made: ntfs-3g (FUSE) of an NTFS
 // image or device, a bind mount of a folder, the kernel's own mount of a
 // device, or bindfs, a FUSE passthrough the program knows nothing of.

@@ -162,7 +162,7 @@ class CommandsTest : public QObject {
   void imageFileProcessingOfARealImageLogsAndScans() {
     QTemporaryDir folder;
     const QString image = MakeSmallFatImage(folder);
-    if (image.isEmpty()) QSKIP("mkfs.vfat or mtools is not available");
+    VERIFY_FIXTURE(!image.isEmpty(), kFatImageTools);
     ScriptedMessageBoxes boxes;
     FrameHooks hooks;
     InstallCommandHooks(hooks);
@@ -224,7 +224,7 @@ class CommandsTest : public QObject {
   void createImageThroughTheRunner() {
     QTemporaryDir folder;
     const QString image = MakeSmallFatImage(folder);
-    if (image.isEmpty()) QSKIP("mkfs.vfat or mtools is not available");
+    VERIFY_FIXTURE(!image.isEmpty(), kFatImageTools);
     ScriptedMessageBoxes boxes;
     CMainFrame frame(FrameHooks{}, RealEngineEntryPoints());
     QCOMPARE(OpenSource(0, SOURCE_IMAGE_FILE, image.toStdU16String()), 1);

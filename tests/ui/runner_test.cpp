@@ -151,20 +151,29 @@ class RunnerTest : public QObject {
 
   void theWorkerWaitsWhileTheQuestionIsOpen() {
     op->untilStopped = true;
-    int reportsBefore = -1, reportsAfter = -1;
+    int reportsBefore = -1, reportsHeld = -1, reportsAfter = -1, startedHeld = -1, startedAfter = -1;
     bool timerRanDuringQuestion = true;
     boxes->whileAsking = [&] {
       reportsBefore = op->handledReports.load();
+      // The worker comes to its next report and is held there: it has begun
+      // one report more than the window took. Only then can a wait show that
+      // nothing more gets through.
+      if (!QTest::qWaitFor([&] { return op->startedReports.load() == op->handledReports.load() + 1; })) return;
+      reportsHeld = op->handledReports.load();
+      startedHeld = op->startedReports.load();
       QTest::qWait(150);  // the event loop runs, as under a real box
       reportsAfter = op->handledReports.load();
+      startedAfter = op->startedReports.load();
       timerRanDuringQuestion = frame->progressDialog().isTimerRunning();
     };
     boxes->answers = {BoxAnswer::Yes};
     frame->runner().currentLogEntry = Entry(QStringLiteral("Selected sdc1"), QString());
     ClickStopSoon();
     frame->RunOperation(OP_FAST_FILE_SEARCH);
-    QVERIFY(reportsBefore >= 0);
-    QVERIFY(reportsAfter <= reportsBefore + 1);  // at most the report already on its way
+    QVERIFY2(reportsHeld >= 0, "the worker never came to its next report");
+    QVERIFY(reportsHeld <= reportsBefore + 1);  // at most the report already on its way
+    QCOMPARE(reportsAfter, reportsHeld);
+    QCOMPARE(startedAfter, startedHeld);
     QVERIFY(!timerRanDuringQuestion);
   }
 

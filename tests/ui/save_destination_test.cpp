@@ -62,7 +62,7 @@ class SaveDestinationTest : public QObject {
 
  private slots:
   void initTestCase() {
-    if (std::optional<std::string> missing = MountsUnavailable()) QSKIP(missing->c_str());
+    if (std::optional<std::string> missing = MountsUnavailable()) UI_SKIP(missing->c_str());
     dir = std::make_unique<TempDir>();
     image = Q(dir->path() / "t.img");
     MakeSparseFile(image.toStdString(), kImageBytes);

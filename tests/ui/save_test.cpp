@@ -16,6 +16,7 @@
 #include "engine/session/source_open.h"
 #include "tests/support/deleted_files_volume.h"
 #include "tests/support/failing_disk.h"
+#include "tests/support/mounts.h"
 #include "tests/ui/support/fat_fixture.h"
 #include "tests/ui/support/scripted_boxes.h"
 #include "tests/ui/support/ui_test.h"
@@ -217,7 +218,7 @@ class SaveTest : public QObject {
   void saveAllAndSaveSelectedOnARealImage() {
     QTemporaryDir folder;
     const QString image = MakeSmallFatImage(folder);
-    if (image.isEmpty()) QSKIP("mkfs.vfat or mtools is not available");
+    VERIFY_FIXTURE(!image.isEmpty(), kFatImageTools);
     ScriptedMessageBoxes boxes;
     QString destination;
     FrameHooks hooks;
@@ -268,13 +269,13 @@ class SaveTest : public QObject {
   void saveFromAFailingDiskWritesZerosAndGoesOn() {
     QTemporaryDir folder;
     const QString image = MakeSmallFatImage(folder);
-    if (image.isEmpty()) QSKIP("mkfs.vfat or mtools is not available");
+    VERIFY_FIXTURE(!image.isEmpty(), kFatImageTools);
     QFile file(image);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const qint64 noteAt = file.readAll().indexOf("holiday plans\n");
     QVERIFY(noteAt > 0 && noteAt % 512 == 0);
     FailingDisk disk(image.toStdString(), {{static_cast<std::uint64_t>(noteAt) + 3, 1}});
-    if (!disk.Mounted()) QSKIP(disk.Why().c_str());
+    if (!disk.Mounted()) UI_SKIP(disk.Why().c_str());
     ScriptedMessageBoxes boxes;
     const QString destination = folder.filePath(QStringLiteral("saved"));
     QVERIFY(QDir().mkpath(destination));
@@ -307,8 +308,9 @@ class SaveTest : public QObject {
     QTemporaryDir folder;
     std::vector<SPILLEDFILE> files;
     const std::filesystem::path image = folder.filePath(QStringLiteral("spilled.img")).toStdString();
-    const std::string unavailable = MakeNtfsWithSpilledFiles(image, folder.path().toStdString(), files);
-    if (!unavailable.empty()) QSKIP(unavailable.c_str());
+    if (const std::optional<std::string> why = MountsUnavailable()) UI_SKIP(why->c_str());
+    const std::string unmade = MakeNtfsWithSpilledFiles(image, folder.path().toStdString(), files);
+    QVERIFY2(unmade.empty(), unmade.c_str());
     ScriptedMessageBoxes boxes;
     const QString destination = folder.filePath(QStringLiteral("saved"));
     QVERIFY(QDir().mkpath(destination));
@@ -345,7 +347,7 @@ class SaveTest : public QObject {
     QTemporaryDir folder;
     AppSettings().remove(QStringLiteral("View/PreviewPane"));  // the pane as a new user finds it: shown
     const QString image = MakeSmallFatImage(folder);
-    if (image.isEmpty()) QSKIP("mkfs.vfat or mtools is not available");
+    VERIFY_FIXTURE(!image.isEmpty(), kFatImageTools);
     ScriptedMessageBoxes boxes;
     FrameHooks hooks;
     InstallCommandHooks(hooks);

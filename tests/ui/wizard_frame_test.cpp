@@ -157,7 +157,7 @@ class WizardFrameTest : public QObject {
  private slots:
   void initTestCase() {
     image = MakeSmallFatImage(folder);
-    if (image.isEmpty()) QSKIP("mkfs.vfat or mtools is not available");
+    VERIFY_FIXTURE(!image.isEmpty(), kFatImageTools);
   }
 
   // The program's frame with its wizard and commands; drive discovery finds

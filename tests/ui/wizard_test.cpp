@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,8 +37,8 @@ bool MakeFatImage(const QString& path, const QString& label) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly) || !file.resize(kVolumeBytes)) return false;
   file.close();
-  return QProcess::execute(QStringLiteral("mkfs.vfat"), {QStringLiteral("-F"), QStringLiteral("32"), QStringLiteral("-s"), QStringLiteral("1"),
-                                                          QStringLiteral("-n"), label, path}) == 0;
+  return RunFixtureTool({QStringLiteral("mkfs.vfat"), QStringLiteral("-F"), QStringLiteral("32"), QStringLiteral("-s"),
+                         QStringLiteral("1"), QStringLiteral("-n"), label, path});
 }
 
 // One disk with one partition holding the volumes E: and F:, each an image.
@@ -131,10 +130,9 @@ class WizardTest : public QObject {
     imageE = folder.filePath(QStringLiteral("e.img"));
     imageF = folder.filePath(QStringLiteral("f.img"));
     disk = folder.filePath(QStringLiteral("disk.img"));
-    if (!MakeFatImage(imageE, QStringLiteral("EVOL")) || !MakeFatImage(imageF, QStringLiteral("FVOL")) ||
-        !MakeFatImage(disk, QStringLiteral("DISK"))) {
-      QSKIP("mkfs.vfat is not available");
-    }
+    VERIFY_FIXTURE(MakeFatImage(imageE, QStringLiteral("EVOL")) && MakeFatImage(imageF, QStringLiteral("FVOL")) &&
+                       MakeFatImage(disk, QStringLiteral("DISK")),
+                   QStringList{QStringLiteral("mkfs.vfat")});
   }
 
   void init() {
