@@ -243,7 +243,7 @@ class WizardFrameTest : public QObject {
       sheet.button(QWizard::NextButton)->click();  // asked once: no question now
       STEP_CHECK(sheet.currentId() == PAGE_SIGNATURES);
       STEP_CHECK(session.itemRoot == shown && frame->folderTree().HasItems());
-      sheet.reject();  // "Do you want to close wizard?": Yes
+      sheet.reject();  // "Do you want to close the wizard?": Yes
       STEP_CHECK(sheet.result() == QDialog::Rejected);
       return {};
     });
@@ -255,7 +255,7 @@ class WizardFrameTest : public QObject {
     QCOMPARE(texts, (QStringList{QStringLiteral("Do you want to save scan information?"),
                                  QStringLiteral("Do you want to save scan information?"),
                                  QStringLiteral("Cannot open ") + missing + QStringLiteral(": No such file or directory"),
-                                 QStringLiteral("Do you want to close wizard?")}));
+                                 QStringLiteral("Do you want to close the wizard?")}));
   }
 
   // An image opened through Image File Processing is offered under "Image

@@ -132,7 +132,7 @@ CTXtndListView::CTXtndListView(QWidget* parent)
   header->setSortIndicatorShown(true);
   header->setSortIndicator(-1, Qt::AscendingOrder);
   header->setStretchLastSection(false);
-  const int widths[] = {200, 100, 130, 110, 110};
+  const int widths[] = {280, 100, 130, 110, 110};
   for (int column = 0; column < CONTENTS_COLUMN_COUNT; ++column) header->resizeSection(column, widths[column]);
   // Whether a file can be got back matters more than its dates: the column
   // stands beside the size, in view without scrolling.
