@@ -124,10 +124,13 @@ class BrowserFrameTest : public QObject {
     session.itemRoot->flags = NODE_LIVE | NODE_FOLDER;
     Add(session.itemRoot, "DCIM", NODE_FOLDER, 0);  // a folder alone is no find
     frame->RebuildFolderTree();
-    QCOMPARE(frame->saveHintText(), QStringLiteral("No deleted files were found. Format Recovery searches the whole "
-                                                   "volume for known file types."));
+    QCOMPARE(frame->saveHintText(), QStringLiteral("No deleted files were found."));
+    QCOMPARE(frame->contentsList().emptyText(), QStringLiteral("No deleted files were found. Format Recovery searches "
+                                                               "the whole volume for known file types."));
+    QVERIFY(frame->findChild<QLabel*>(QStringLiteral("emptyListText"))->isVisible());
     frame->ClearResultViews();
     QCOMPARE(frame->saveHintText(), QString());
+    QCOMPARE(frame->contentsList().emptyText(), QString());
   }
 
   // Every theme keeps the names readable: the list's text against both row
@@ -139,6 +142,7 @@ class BrowserFrameTest : public QObject {
     QVERIFY(model.rowCount() >= 2);
     for (int theme = ID_THEME_FIRST; theme <= ID_THEME_LAST; ++theme) {
       frame->ApplyThemeCommand(theme);
+      QTest::qWait(20);  // the new palette reaches the widgets
       const QPalette palette = list.listCtrl().palette();
       const QColor text = palette.color(QPalette::Text);
       QList<std::pair<QColor, QColor>> pairs;

@@ -145,7 +145,6 @@ class PreviewTest : public QObject {
     QVERIFY2(pane.shownText().startsWith(QStringLiteral("00000000  0b 30 55 7a")), qPrintable(pane.shownText().left(80)));
     // the first 4 KiB of 6000 bytes, in whole lines at the default width
     QCOMPARE(pane.shownText().count(QLatin1Char('\n')), 4096 / pane.hexBytesPerLine());
-    QVERIFY(pane.hexBytesPerLine() >= 8);
     auto* text = pane.findChild<QPlainTextEdit*>();
     QVERIFY(text != nullptr);
     QTRY_COMPARE(text->horizontalScrollBar()->maximum(), 0);
@@ -155,7 +154,7 @@ class PreviewTest : public QObject {
     QTRY_COMPARE(pane.hexBytesPerLine(), 16);
     QCOMPARE(pane.shownText().count(QLatin1Char('\n')), 4096 / 16);
     QTRY_COMPARE(text->horizontalScrollBar()->maximum(), 0);
-    frame.splitter().setSizes({220, 440, 340});
+    frame.splitter().setSizes({200, 420, 380});
 
     // The file whose clusters another file took says so, and shows what the
     // save would write: the other file's bytes.

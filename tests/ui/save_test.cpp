@@ -102,7 +102,10 @@ void AnswerSaveDialog(QWidget* modal, bool confirm, const QString& expectedFolde
     return;
   }
   if (dialog->windowTitle() != QStringLiteral("Save Data")) problem = QStringLiteral("caption ") + dialog->windowTitle();
-  if (dialog->okButton().isEnabled()) problem = QStringLiteral("OK enabled before a choice");
+  // It starts on the folder saved to last, if any: OK is there exactly then.
+  if (dialog->okButton().isEnabled() == dialog->destination().isEmpty()) {
+    problem = QStringLiteral("OK enabled without a destination, or not with one");
+  }
   QComboBox& combo = dialog->destinationCombo();
   combo.setFocus();
   QTest::keyClick(&combo, Qt::Key_End);

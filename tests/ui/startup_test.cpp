@@ -67,7 +67,7 @@ class StartupTest : public QObject {
     first.setProcessEnvironment(environment);
     first.start();
     QVERIFY(first.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(InstanceLockPath()), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(InstanceLockPath()) && QFile::exists(InstanceSocketPath()), 20000);
 
     ScriptedMessageBoxes boxes;
     CQuorvelUndeleteApp second{FrameHooks{}, EngineEntryPoints{}};
@@ -76,7 +76,7 @@ class StartupTest : public QObject {
     first.waitForFinished();
     QVERIFY(!started);
     QVERIFY(second.frame() == nullptr);
-    QVERIFY(boxes.shown.empty());
+    QVERIFY2(boxes.shown.empty(), qPrintable(boxes.shown.empty() ? QString() : boxes.shown[0].text));
   }
 
   // A first instance that holds the lock but does not answer (an older

@@ -273,8 +273,9 @@ class WizardFrameTest : public QObject {
       if (QString failed = ToDrivePage(sheet, MODE_DELETED_FILE_RECOVERY); !failed.isEmpty()) return failed;
       QTreeWidget& tree = sheet.drivePage().driveTree();
       QTreeWidgetItem* root = tree.topLevelItem(0);
-      STEP_CHECK(root->childCount() == 2);
+      STEP_CHECK(root->childCount() == 3);
       STEP_CHECK(root->child(1)->text(0) == QStringLiteral("Image Files"));
+      STEP_CHECK(root->child(2)->text(0) == QStringLiteral("Add image file..."));
       STEP_CHECK(root->child(1)->childCount() == 1);
       STEP_CHECK(ClickTreeItem(tree, name));
       CXtndListBox& information = sheet.drivePage().informationList();

@@ -469,8 +469,9 @@ class WizardTest : public QObject {
     ChooseMode(1);
     CWizardDriveSelectionPage& page = sheet->drivePage();
     QTreeWidgetItem* root = page.driveTree().topLevelItem(0);
-    QCOMPARE(root->childCount(), 2);
+    QCOMPARE(root->childCount(), 3);
     QCOMPARE(root->child(1)->text(0), QStringLiteral("Image Files"));
+    QCOMPARE(root->child(2)->text(0), QStringLiteral("Add image file..."));
     QCOMPARE(root->child(1)->childCount(), 1);
     QCOMPARE(root->child(1)->child(0)->text(0), name);
     page.OnSelectItem(name);
@@ -575,7 +576,7 @@ class WizardTest : public QObject {
     QCOMPARE(sheet->currentId(), int(PAGE_DRIVES));
     sheet->next();
     QCOMPARE(sheet->currentId(), int(PAGE_SIGNATURES));
-    QVERIFY(!Enabled(*sheet, QWizard::FinishButton));
+    QVERIFY(Enabled(*sheet, QWizard::FinishButton));  // the kept ticks can be searched at once
     QCOMPARE(page.categoryBox().currentText(), category);
     page.categoryBox().setCurrentText(QStringLiteral("All"));
     QCOMPARE(list.topLevelItemCount(), int(session.signatureList.size()));
@@ -587,7 +588,7 @@ class WizardTest : public QObject {
     QCOMPARE(shownTicked, ticked);
     QCOMPARE(selected, ticked);
     page.sizeEdit().setText(QStringLiteral("2"));
-    QTest::keyClicks(&page.sizeEdit(), QStringLiteral("0"));  // the user acts: Finish comes back
+    QTest::keyClicks(&page.sizeEdit(), QStringLiteral("0"));
     QVERIFY(Enabled(*sheet, QWizard::FinishButton));
     sheet->button(QWizard::FinishButton)->click();
     QCOMPARE(session.signatureList.size(), std::size_t(2));

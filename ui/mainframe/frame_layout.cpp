@@ -39,7 +39,7 @@ void CMainFrame::CreateClient() {
   splitter_->setStretchFactor(1, 1);
   splitter_->setStretchFactor(2, 0);
   // The preview is wide enough for whole lines of bytes (at least eight a line).
-  splitter_->setSizes({220, 440, 340});
+  splitter_->setSizes({200, 420, 380});
   previewPane_->setVisible(AppSettings().value(kPreviewSetting, true).toBool());
   splitter_->setChildrenCollapsible(false);
   setCentralWidget(splitter_);
@@ -182,14 +182,15 @@ void CMainFrame::UpdateSaveHint() {
   if (runner_->IsRunning()) {
     hint.clear();
   } else if (scanFoundNothing_) {
-    hint = runner_->kind() == OP_FAST_FILE_SEARCH
-               ? QStringLiteral("No deleted files were found. Format Recovery searches the whole volume for known "
-                                "file types.")
-               : QStringLiteral("No files of the chosen types were found.");
-  } else if (session.itemRoot != nullptr && session.itemRoot->child != nullptr && hooks_.rootCheckState &&
-             hooks_.rootCheckState() == Qt::Unchecked) {
+    hint = runner_->kind() == OP_FAST_FILE_SEARCH ? QStringLiteral("No deleted files were found.")
+                                                  : QStringLiteral("No files of the chosen types were found.");
+  } else if (FolderTreeHasItems() && hooks_.rootCheckState && hooks_.rootCheckState() == Qt::Unchecked) {
     hint = QStringLiteral("Tick the files and folders to save");
   }
+  // The empty list itself says what to try next.
+  const bool suggest = scanFoundNothing_ && !runner_->IsRunning() && runner_->kind() == OP_FAST_FILE_SEARCH;
+  contentsListView_->SetEmptyText(
+      suggest ? hint + QStringLiteral(" Format Recovery searches the whole volume for known file types.") : QString());
   if (hint == saveHint_->text()) return;
   saveHint_->setText(hint);
   // "Ready" and other passing messages would hide the hint.

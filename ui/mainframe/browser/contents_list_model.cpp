@@ -15,7 +15,7 @@
 namespace {
 
 const QColor kEvenRowColour(232, 232, 244);
-const QColor kFindCursorColour(140, 140, 140);
+const QColor kFindCursorColour(192, 192, 192);
 const QColor kDarkFindCursorColour(88, 88, 88);
 
 // The rows' colours follow the theme: the light themes keep the list's own
