@@ -46,6 +46,8 @@ QPalette MakePalette(const Theme& theme) {
   palette.setColor(QPalette::Dark, QColor(theme.button).darker(200));
   palette.setColor(QPalette::ButtonText, text);
   palette.setColor(QPalette::Text, text);
+  // The filter box's hint, greyed but readable on the theme's base.
+  palette.setColor(QPalette::PlaceholderText, Halfway(text, QColor(theme.base)));
   palette.setColor(QPalette::ToolTipBase, QColor(0xFFFFE1));
   palette.setColor(QPalette::ToolTipText, Qt::black);
   palette.setColor(QPalette::Highlight, QColor(theme.highlight));
