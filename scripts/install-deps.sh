@@ -3,7 +3,7 @@
 # benchmarks need. Does nothing for packages already present.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config dpkg-dev appstream desktop-file-utils
+  build-essential cmake ninja-build pkg-config dpkg-dev appstream desktop-file-utils lintian
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-image-formats-plugins libgl-dev
   libblkid-dev fonts-dejavu-core

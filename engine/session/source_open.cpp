@@ -13,13 +13,25 @@ const char* const kPermissionAdvice =
     "Reading a disk needs administrator rights: run the program as root, or add your user "
     "to the \"disk\" group and log in again.";
 
+// EPERM is not about the device's rights (that is EACCES): more rights do not
+// help, and root meets it too.
+const char* const kRefusalAdvice =
+    "The system refused to open the disk whatever the rights: it may be held by the kernel (a locked-down "
+    "system) or by another program, or a security policy (AppArmor, SELinux, a container's device rules) "
+    "forbids reading it.";
+
+std::string OpenFailureText(const std::string& path, int error, bool blockDevice) {
+  std::string text = "Cannot open " + path + ": " + platform::SystemErrorText(error);
+  // The advice is about disks; an unreadable image file is the file's own matter.
+  if (!blockDevice || !platform::IsPermissionError(error)) return text;
+  return text + "\n" + (error == EPERM ? kRefusalAdvice : kPermissionAdvice);
+}
+
 namespace {
 
 void ReportOpenFailure(const std::string& path, int error) {
-  std::string text = "Cannot open " + path + ": " + platform::SystemErrorText(error);
-  // The advice is about disks; an unreadable image file is the file's own matter.
-  if (platform::IsPermissionError(error) && platform::IsBlockDevicePath(path)) text += "\n" + std::string(kPermissionAdvice);
-  Host().ShowMessage(text, "Error", platform::MessageIcon::Error);
+  Host().ShowMessage(OpenFailureText(path, error, platform::IsBlockDevicePath(path)), "Error",
+                     platform::MessageIcon::Error);
 }
 
 // An image made by Create Image has a map beside it saying which of its

@@ -41,7 +41,8 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort >"$work
   printf '%s\n' usr/bin/retrova usr/bin/retrova-cli \
     usr/share/quorvel-retrova/Signature usr/share/quorvel-retrova/stips.txt \
     usr/share/applications/retrova.desktop usr/share/icons/hicolor/scalable/apps/retrova.svg \
-    usr/share/metainfo/com.quorvel.retrova.metainfo.xml usr/share/man/man1/retrova-cli.1.gz
+    usr/share/metainfo/com.quorvel.retrova.metainfo.xml usr/share/man/man1/retrova-cli.1.gz \
+    usr/share/man/man1/retrova.1.gz usr/share/doc/quorvel-retrova/copyright usr/share/doc/quorvel-retrova/changelog.gz
   for page in "$(dirname "$0")"/../../resources/help/*; do echo "usr/share/quorvel-retrova/help/$(basename "$page")"; done
 } | sort >"$work/expected"
 diff -u "$work/expected" "$work/files" || fail "the package holds other files than expected"
@@ -64,6 +65,8 @@ for program in retrova retrova-cli; do
   done
 done
 grep -q 'libqt6widgets6' <<<"$depends" || fail "Depends lacks the Qt widgets library"
+# The preview's TIFF and WebP pictures need Qt's extra image plugins.
+grep -qw 'qt6-image-formats-plugins' <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "Recommends lacks qt6-image-formats-plugins"
 
 # Installed layout: the command line finds the catalogue beside it in share/.
 "$work/root/usr/bin/retrova-cli" types >"$work/types" 2>&1 || { cat "$work/types" >&2; fail "retrova-cli types from the package"; }
@@ -80,4 +83,18 @@ fi
 MANWIDTH=80 man -l "$work/root/usr/share/man/man1/retrova-cli.1.gz" 2>"$work/man.err" | grep -q 'EXIT STATUS' ||
   fail "the manual page does not read"
 [ ! -s "$work/man.err" ] || { cat "$work/man.err" >&2; fail "the manual page has warnings"; }
+for page in retrova retrova-cli; do
+  MANWIDTH=80 man -l "$work/root/usr/share/man/man1/$page.1.gz" 2>"$work/man.err" | grep -q 'SEE ALSO' ||
+    fail "the manual page of $page does not read"
+  [ ! -s "$work/man.err" ] || { cat "$work/man.err" >&2; fail "the manual page of $page has warnings"; }
+done
+
+# Debian's own checks: no errors, and none of the warnings once mended.
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps.sh)"
+# (The package is built uncompressed here, which lintian rightly flags.)
+lintian --tag-display-limit 0 --suppress-tags uses-no-compression-for-data-tarball "$deb" >"$work/lintian" 2>&1 || true
+cat "$work/lintian"
+! grep -q '^E: ' "$work/lintian" || fail "lintian reports errors"
+! grep -qE '^W: .*(extended-description-line-too-long|no-manual-page|binary-without-manpage)' "$work/lintian" ||
+  fail "lintian warns of the description's lines or a program without a manual page"
 echo "package $(basename "$deb") checked"

@@ -23,6 +23,7 @@
 #include "ui/commands/volume_choice_dlg.h"
 #include "ui/mainframe/controls.h"
 #include "ui/mainframe/main_frame.h"
+#include "ui/runner/volume_search_run.h"
 #include "ui/mainframe/settings.h"
 #include "ui/runner/thread_controller_dialog.h"
 #include "ui/wizard/wizard_drive_page.h"
@@ -253,6 +254,29 @@ class DiskVolumesTest : public QObject {
     // Remembered as a disk image, so the wizard lists its partitions.
     QCOMPARE(int(frame.sessionImages().files().back().fileSystemKind), int(FS_NONE));
     frame.ClearResultViews();
+  }
+
+  // A volume known only from a backup boot sector that would end past the
+  // source cannot be read and is left out; one found by its own boot sector
+  // stays (an image cut short still opens).
+  void volumesThatCannotBeThereAreLeftOut() {
+    const auto found = [](std::uint64_t start, std::uint64_t sectors, VOLUMEFINDER by) {
+      FOUNDVOLUME v;
+      v.startSector = start;
+      v.sectorCount = sectors;
+      v.bytesPerSector = 512;
+      v.fileSystemKind = FS_FAT32;
+      v.foundBy = by;
+      return v;
+    };
+    VOLUMESEARCH search;
+    search.volumes = {found(2048, 4096, VOLUMEFINDER::BackupBootSector),   // ends at the source's end
+                      found(6144, 8192, VOLUMEFINDER::BackupBootSector),   // would end past it
+                      found(8192, 1 << 20, VOLUMEFINDER::BootSector)};      // cut short, still offered
+    LeaveOutImpossibleVolumes(search, 6144ULL * 512);
+    QCOMPARE(search.volumes.size(), std::size_t{2});
+    QCOMPARE(search.volumes[0].startSector, std::uint64_t{2048});
+    QCOMPARE(search.volumes[1].startSector, std::uint64_t{8192});
   }
 
   void theChoiceDialogSearchesAnImageWithoutATable() {

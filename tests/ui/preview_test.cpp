@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -142,8 +144,18 @@ class PreviewTest : public QObject {
     QVERIFY(PreviewRow(frame, RowEndingWith(model, QStringLiteral("ATA.BIN"))));
     QCOMPARE(pane.shownKind(), PreviewKind::Hex);
     QVERIFY2(pane.shownText().startsWith(QStringLiteral("00000000  0b 30 55 7a")), qPrintable(pane.shownText().left(80)));
-    QCOMPARE(pane.shownText().count(QLatin1Char('\n')), 4096 / 16);  // the first 4 KiB of 6000 bytes
+    // the first 4 KiB of 6000 bytes, in whole lines at the default width
+    QCOMPARE(pane.shownText().count(QLatin1Char('\n')), 4096 / pane.hexBytesPerLine());
+    auto* text = pane.findChild<QPlainTextEdit*>();
+    QVERIFY(text != nullptr);
+    QTRY_COMPARE(text->horizontalScrollBar()->maximum(), 0);
     QVERIFY(pane.noteText().contains(QStringLiteral("the first 4 KiB")));
+    // A wider pane takes sixteen bytes a line.
+    frame.splitter().setSizes({150, 250, 700});
+    QTRY_COMPARE(pane.hexBytesPerLine(), 16);
+    QCOMPARE(pane.shownText().count(QLatin1Char('\n')), 4096 / 16);
+    QTRY_COMPARE(text->horizontalScrollBar()->maximum(), 0);
+    frame.splitter().setSizes({200, 420, 380});
 
     // The file whose clusters another file took says so, and shows what the
     // save would write: the other file's bytes.

@@ -2,7 +2,10 @@
 // window with a scripted engine entry point.
 #include <QAction>
 #include <QFile>
+#include <QApplication>
 #include <QLabel>
+#include <QMenuBar>
+#include <QWindow>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -140,13 +143,40 @@ class RunnerTest : public QObject {
     ClickStopSoon();
     QCOMPARE(frame->RunOperation(OP_FAST_FILE_SEARCH), 0);
     QCOMPARE(boxes->shown.size(), std::size_t{1});
-    QCOMPARE(boxes->shown[0].text, QStringLiteral("Do you want to stop process?"));
+    QCOMPARE(boxes->shown[0].text, QStringLiteral("Do you want to stop the process?"));
     QCOMPARE(boxes->shown[0].caption, QStringLiteral("Confirm"));
     QCOMPARE(boxes->shown[0].icon, platform::MessageIcon::Question);
     QCOMPARE(boxes->shown[0].buttons, BoxButtons::YesNo);
     QCOMPARE(RowText(1), QStringLiteral("Aborted Processing directory structure for sdc1"));
     QCOMPARE(frame->runner().currentLogEntry->status, std::uint8_t{LOG_ABORTED});
     QCOMPARE(rebuilds, 1);  // a stopped scan still shows what it found
+  }
+
+  // Closing the main window (its close button, Alt+F4) or the progress
+  // window during an operation asks, as Stop does: No goes on, Yes stops the
+  // operation and the main window closes once it has ended. The progress
+  // window blocks nothing, so the window system's close reaches the main
+  // window; the main window takes no other input meanwhile.
+  void closingDuringAnOperationAsksToStop() {
+    op->untilStopped = true;
+    boxes->answers = {BoxAnswer::No, BoxAnswer::Yes};
+    frame->runner().currentLogEntry = Entry(QStringLiteral("Selected sdc1"), QString());
+    bool frameTookInput = true;
+    QWidget* modal = frame.get();
+    QTimer::singleShot(30, frame.get(), [&] {
+      frameTookInput = frame->centralWidget()->isEnabled() || frame->menuBar()->isEnabled();
+      modal = QApplication::activeModalWidget();
+      frame->progressDialog().windowHandle()->close();  // No: the operation goes on
+      QTimer::singleShot(30, frame.get(), [&] { frame->windowHandle()->close(); });  // Yes
+    });
+    QCOMPARE(frame->RunOperation(OP_FAST_FILE_SEARCH), 0);
+    QVERIFY(!frameTookInput);
+    QVERIFY(modal == nullptr);
+    QCOMPARE(boxes->shown.size(), std::size_t{2});
+    for (const auto& shown : boxes->shown) QCOMPARE(shown.text, QStringLiteral("Do you want to stop the process?"));
+    QCOMPARE(RowText(1), QStringLiteral("Aborted Processing directory structure for sdc1"));
+    QTRY_VERIFY(!frame->isVisible());
+    QVERIFY(frame->centralWidget()->isEnabled());
   }
 
   void theWorkerWaitsWhileTheQuestionIsOpen() {

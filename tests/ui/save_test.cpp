@@ -23,6 +23,7 @@
 #include "ui/commands/command_hooks.h"
 #include "ui/commands/input_name.h"
 #include "ui/commands/save_dlg.h"
+#include "ui/commands/save_summary.h"
 #include "ui/mainframe/browser/check_logic.h"
 #include "ui/mainframe/commands.h"
 #include "ui/mainframe/main_frame.h"
@@ -102,7 +103,10 @@ void AnswerSaveDialog(QWidget* modal, bool confirm, const QString& expectedFolde
     return;
   }
   if (dialog->windowTitle() != QStringLiteral("Save Data")) problem = QStringLiteral("caption ") + dialog->windowTitle();
-  if (dialog->okButton().isEnabled()) problem = QStringLiteral("OK enabled before a choice");
+  // It starts on the folder saved to last, if any: OK is there exactly then.
+  if (dialog->okButton().isEnabled() == dialog->destination().isEmpty()) {
+    problem = QStringLiteral("OK enabled without a destination, or not with one");
+  }
   QComboBox& combo = dialog->destinationCombo();
   combo.setFocus();
   QTest::keyClick(&combo, Qt::Key_End);
@@ -183,6 +187,62 @@ class SaveTest : public QObject {
     QVERIFY(boxes.folders.empty() && boxes.shown.empty());
   }
 
+  // Browse asks for a folder at once; the dialog starts on the folder saved
+  // to last time, and a folder without a label shows its path alone.
+  void browseAndTheLastFolder() {
+    ScriptedMessageBoxes boxes;
+    QTemporaryDir chosen;
+    boxes.folders = {chosen.path()};
+    {
+      CSaveDlg dialog(nullptr, QString(), 0);
+      dialog.browseButton().click();
+      QCOMPARE(dialog.destination(), chosen.path());
+      QCOMPARE(dialog.destinationCombo().currentText(), chosen.path());
+      QVERIFY(dialog.okButton().isEnabled());
+      dialog.accept();
+    }
+    CSaveDlg again(nullptr, QString(), 0);
+    QCOMPARE(again.destination(), chosen.path());
+    QCOMPARE(again.destinationCombo().currentData().toString(), chosen.path());
+    QVERIFY(again.okButton().isEnabled());
+    for (int i = 0; i < again.destinationCombo().count(); ++i) {
+      QVERIFY2(!again.destinationCombo().itemText(i).endsWith(QStringLiteral("[]")),
+               qPrintable(again.destinationCombo().itemText(i)));
+    }
+    QVERIFY(boxes.shown.empty());
+  }
+
+  void theSummaryCountsWhatWasSavedAndHowWell_data() {
+    QTest::addColumn<int>("written");
+    QTest::addColumn<int>("overwritten");
+    QTest::addColumn<int>("unread");  // files with unread bytes
+    QTest::addColumn<QString>("text");
+    const QString head = QStringLiteral("Saving of data completed.\n\n");
+    const QString tail = QStringLiteral("\n\nOpen the folder?");
+    QTest::newRow("all whole") << 3 << 0 << 0 << head + QStringLiteral("3 files were saved in /b/#") + tail;
+    QTest::newRow("one of each") << 1 << 1 << 1
+                                 << head + QStringLiteral("1 file was saved in /b/#\n1 file was judged overwritten: another "
+                                                          "file has taken some of the data since.\n1 file has bytes "
+                                                          "that could not be read, saved as zeros.") + tail;
+    QTest::newRow("several") << 9 << 2 << 3
+                             << head + QStringLiteral("9 files were saved in /b/#\n2 files were judged overwritten: "
+                                                      "another file has taken some of the data since.\n3 files have "
+                                                      "bytes that could not be read, saved as zeros.") + tail;
+  }
+
+  void theSummaryCountsWhatWasSavedAndHowWell() {
+    QFETCH(int, written);
+    QFETCH(int, overwritten);
+    QFETCH(int, unread);
+    QFETCH(QString, text);
+    SAVEREPORT report;
+    report.saveFolder = "/b/#";
+    report.filesWritten = static_cast<std::uint64_t>(written);
+    report.gaps.resize(static_cast<std::size_t>(unread) + 1);  // and one cut to its volume, with nothing unread
+    for (int i = 0; i < unread; ++i) report.gaps[static_cast<std::size_t>(i)].unreadBytes = 512;
+    QCOMPARE(SaveSummaryText(report, static_cast<std::uint64_t>(overwritten)), text);
+  }
+
   void renameDialogRefusesAndKeepsTheWholeExtension() {
     ScriptedMessageBoxes boxes;
     CInputName dialog(nullptr, u"very long name.jpeg");
@@ -233,8 +293,19 @@ class SaveTest : public QObject {
     SetSubtreeChecked(session.itemRoot, 1);
     destination = folder.filePath(QStringLiteral("all"));
     QVERIFY(QDir().mkpath(destination));
+    // The summary says where the files went and offers to open the folder.
+    QList<QUrl> opened;
+    frame.openUrl = [&](const QUrl& url) {
+      opened << url;
+      return true;
+    };
+    boxes.answers = {BoxAnswer::Yes};
     hooks.saveAllFiles(frame);
-    QCOMPARE(boxes.shown.back().text, QStringLiteral("Saving of data completed."));
+    const QString saveFolder = QDir(destination).filePath(QStringLiteral("#"));
+    QCOMPARE(boxes.shown.back().text, QStringLiteral("Saving of data completed.\n\n3 files were saved in %1\n\nOpen the folder?")
+                                          .arg(saveFolder));
+    QCOMPARE(boxes.shown.back().buttons, BoxButtons::YesNo);
+    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(saveFolder)});
     QCOMPARE(log.item(log.rowCount() - 2, 0)->text(), QStringLiteral("Saving all data."));
     QCOMPARE(log.item(log.rowCount() - 2, 1)->text(), QStringLiteral("Process started"));
     QCOMPARE(log.item(log.rowCount() - 1, 1)->text(), QStringLiteral("Processing Completed"));
@@ -253,7 +324,7 @@ class SaveTest : public QObject {
     destination = folder.filePath(QStringLiteral("selected"));
     QVERIFY(QDir().mkpath(destination));
     hooks.saveSelectedFiles(frame);
-    QCOMPARE(boxes.shown.back().text, QStringLiteral("Saving of data completed."));
+    QVERIFY(boxes.shown.back().text.startsWith(QStringLiteral("Saving of data completed.")));
     QCOMPARE(log.item(log.rowCount() - 2, 0)->text(), QStringLiteral("Saving selected data."));
     const QMap<QString, QByteArray> selected = FilesBelow(destination);
     QCOMPARE(selected.size(), 1);
@@ -292,7 +363,7 @@ class SaveTest : public QObject {
     QCOMPARE(warning.caption, QStringLiteral("Warning"));
     QVERIFY2(warning.text.startsWith(QStringLiteral("1 saved file is not whole")), qPrintable(warning.text));
     QVERIFY2(warning.text.contains(QStringLiteral("OTE.TXT: 14 bytes unread")), qPrintable(warning.text));
-    QCOMPARE(boxes.shown.back().text, QStringLiteral("Saving of data completed."));
+    QVERIFY(boxes.shown.back().text.startsWith(QStringLiteral("Saving of data completed.")));
     const QMap<QString, QByteArray> saved = FilesBelow(destination);
     QCOMPARE(saved.size(), 3);
     QVERIFY(saved.values().contains(QByteArray("keep this one\n")));
@@ -323,7 +394,7 @@ class SaveTest : public QObject {
     QVERIFY(session.itemRoot != nullptr);
     SetSubtreeChecked(session.itemRoot, 1);
     hooks.saveAllFiles(frame);
-    QCOMPARE(boxes.shown.back().text, QStringLiteral("Saving of data completed."));
+    QVERIFY(boxes.shown.back().text.startsWith(QStringLiteral("Saving of data completed.")));
     const QMap<QString, QByteArray> saved = FilesBelow(destination);
     for (const SPILLEDFILE& file : files) {
       if (!file.deleted) continue;
@@ -387,7 +458,7 @@ class SaveTest : public QObject {
     AnswerWithFolder(frame, boxes, ID_SAVE_ALL, folder, true);
     if (QTest::currentTestFailed()) return;
     CQVProcessList& log = frame.processList();
-    QCOMPARE(boxes.shown.back().text, QStringLiteral("Saving of data completed."));
+    QVERIFY(boxes.shown.back().text.startsWith(QStringLiteral("Saving of data completed.")));
     QCOMPARE(log.item(log.rowCount() - 2, 0)->text(), QStringLiteral("Saving all data."));
     QCOMPARE(log.item(log.rowCount() - 2, 1)->text(), QStringLiteral("Process started"));
     QCOMPARE(log.item(log.rowCount() - 1, 1)->text(), QStringLiteral("Processing Completed"));
@@ -425,7 +496,7 @@ class SaveTest : public QObject {
     AnswerWithFolder(frame, boxes, ID_SAVE_SELECTED, folder, true);
     if (QTest::currentTestFailed()) return;
     CQVProcessList& log = frame.processList();
-    QCOMPARE(boxes.shown.back().text, QStringLiteral("Saving of data completed."));
+    QVERIFY(boxes.shown.back().text.startsWith(QStringLiteral("Saving of data completed.")));
     QCOMPARE(log.rowCount(), rows + 2);
     QCOMPARE(log.item(log.rowCount() - 2, 0)->text(), QStringLiteral("Saving selected data."));
     const QMap<QString, QByteArray> one = FilesBelow(folder);

@@ -192,7 +192,7 @@ void OperationRunner::Finish(int finishCode) {
     case FINISH_SAVE_COMPLETED:
       entry.description = QStringLiteral("Processing Completed");
       frame_.AppendLogRow(entry);
-      ShowBox(owner, QStringLiteral("Saving of data completed."), information, platform::MessageIcon::Information);
+      frame_.ShowSaveSummary();
       break;
     case FINISH_IMAGE_COMPLETED:
       ShowBox(owner, QStringLiteral("Imaging of logical drive completed."), information, platform::MessageIcon::Information);
