@@ -194,7 +194,7 @@ class SaveTest : public QObject {
     QTemporaryDir chosen;
     boxes.folders = {chosen.path()};
     {
-      CSaveDlg dialog(nullptr, QString(), 0);
+      CSaveDlg dialog(nullptr, {}, 0);
       dialog.browseButton().click();
       QCOMPARE(dialog.destination(), chosen.path());
       QCOMPARE(dialog.destinationCombo().currentText(), chosen.path());
