@@ -101,10 +101,10 @@ TEST(DestinationCheckTest, RefusesEverySpellingOfTheSourceAndAllowsTheRest) {
 TEST(DestinationCheckTest, SourceThatIsNeitherFileNorDeviceGuardsNothing) {
   TempDir dir;
   const platform::SourceIdentity missing = platform::IdentifySource((dir / "gone.img").string());
-  EXPECT_EQ(missing.kind, platform::SourceIdentity::Kind::Unknown);
+  EXPECT_EQ(missing.kind, platform::SourceIdentity::Kind::InMemory);
   EXPECT_FALSE(platform::DestinationHazard(dir.path().string(), missing));
   const platform::SourceIdentity file = platform::IdentifySource((dir.path() / ".").string());
-  EXPECT_EQ(file.kind, platform::SourceIdentity::Kind::Unknown);
+  EXPECT_EQ(file.kind, platform::SourceIdentity::Kind::InMemory);
 }
 
 // Partitions of a real disk share bytes with it both ways; siblings do not.
