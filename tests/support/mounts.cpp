@@ -38,9 +38,9 @@ LoopDevice::~LoopDevice() {
 
 Mount::Mount(Kind kind, const std::string& source, const std::filesystem::path& mountPoint) : mountPoint_(mountPoint) {
   std::filesystem::create_directories(mountPoint);
-  const std::vector<std::string> argv = kind == Kind::Bind
-                                            ? std::vector<std::string>{"mount", "--bind", source, mountPoint.string()}
-                                            : std::vector<std::string>{"ntfs-3g", source, mountPoint.string()};
+  const char* program = kind == Kind::Bind ? "mount" : kind == Kind::ExfatFuse ? "mount.exfat-fuse" : "ntfs-3g";
+  std::vector<std::string> argv{program, source, mountPoint.string()};
+  if (kind == Kind::Bind) argv.insert(argv.begin() + 1, "--bind");
   ToolResult mount = RunTool(argv);
   if (mount.status != 0) std::fprintf(stderr, "%s failed: %s\n", argv.front().c_str(), mount.output.c_str());
   mounted_ = RunTool({"mountpoint", "-q", mountPoint.string()}).status == 0;

@@ -26,10 +26,11 @@ class LoopDevice {
   std::string path_;
 };
 
-// An ntfs-3g mount or a bind mount of source at mountPoint, which is made.
+// An ntfs-3g mount, an exfat-fuse mount or a bind mount of source at
+// mountPoint, which is made.
 class Mount {
  public:
-  enum class Kind { Ntfs3g, Bind };
+  enum class Kind { Ntfs3g, ExfatFuse, Bind };
   Mount(Kind kind, const std::string& source, const std::filesystem::path& mountPoint);
   ~Mount();
   Mount(const Mount&) = delete;
