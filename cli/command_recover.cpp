@@ -58,6 +58,9 @@ void WarnAboutSpace(const std::string& folder) {
 
 void PrintResult(const CommandLine& line, const std::string& source) {
   const SAVEREPORT& report = session.saveReport;
+  if (const std::string renamed = DescribeRenamed(report); !renamed.empty()) {
+    std::fprintf(stderr, "Warning: %s\n", TerminalSafe(renamed, true).c_str());
+  }
   if (!line.Has("json")) {
     std::printf("saveFolder: %s\nwritten: %llu files, %llu bytes\n", report.saveFolder.c_str(),
                 static_cast<unsigned long long>(report.filesWritten),
@@ -90,6 +93,17 @@ void PrintResult(const CommandLine& line, const std::string& source) {
   json.Key("bytes");
   json.Number(session.saveReport.bytesWritten);
   json.EndObject();
+  json.Key("renamed");
+  json.BeginArray();
+  for (const SAVEDRENAMED& renamed : session.saveReport.renamed) {
+    json.BeginObject();
+    json.Key("path");
+    json.String(renamed.path);
+    json.Key("name");
+    json.String(renamed.name);
+    json.EndObject();
+  }
+  json.EndArray();
   json.EndObject();
   std::printf("%s\n", json.Text().c_str());
 }

@@ -91,5 +91,10 @@ class OutputFile {
 int RemoveFile(const std::string& path);
 // Puts the file at from in the place of to, replacing what is there in one step; 0 or errno.
 int ReplaceFile(const std::string& from, const std::string& to);
+// Gives the file at from the name to, never in the place of anything there
+// (EEXIST); 0 or errno. Where the file system cannot refuse in the rename
+// itself (FUSE, some network file systems), the name is seen to be free just
+// before: meant for folders only this program writes in.
+int RenameNoReplace(const std::string& from, const std::string& to);
 
 }  // namespace platform

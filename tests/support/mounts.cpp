@@ -92,6 +92,7 @@ Mount::Mount(Kind kind, const std::string& source, const std::filesystem::path& 
   std::vector<std::string> argv;
   switch (kind) {
     case Kind::Ntfs3g: argv = {"ntfs-3g", source, point}; break;
+    case Kind::ExfatFuse: argv = {"mount.exfat-fuse", source, point}; break;
     case Kind::Bind: argv = {"mount", "--bind", source, point}; break;
     case Kind::Kernel: argv = {"mount", source, point}; break;
     case Kind::Bindfs: argv = {"bindfs", source, point}; break;

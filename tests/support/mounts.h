@@ -35,13 +35,13 @@ class LoopDevice {
   std::string path_;
 };
 
-// An ntfs-3g mount or a bind mount of source at mountPoint, which is made.
 // A mount of source at mountPoint, which is made: ntfs-3g (FUSE) of an NTFS
-// image or device, a bind mount of a folder, the kernel's own mount of a
-// device, or bindfs, a FUSE passthrough the program knows nothing of.
+// image or device, exfat-fuse of an exFAT one, a bind mount of a folder, the
+// kernel's own mount of a device, or bindfs, a FUSE passthrough the program
+// knows nothing of.
 class Mount {
  public:
-  enum class Kind { Ntfs3g, Bind, Kernel, Bindfs };
+  enum class Kind { Ntfs3g, ExfatFuse, Bind, Kernel, Bindfs };
   Mount(Kind kind, const std::string& source, const std::filesystem::path& mountPoint);
   ~Mount();
   Mount(const Mount&) = delete;

@@ -287,10 +287,17 @@ class RunnerTest : public QObject {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("box");
     QTest::addColumn<int>("icon");
+    QTest::addColumn<bool>("renamed");
     QTest::newRow("completed") << false << "Processing Completed" << int{LOG_STARTED} << "Saving of data completed."
-                               << int(platform::MessageIcon::Information);
+                               << int(platform::MessageIcon::Information) << false;
     QTest::newRow("aborted") << true << "Processing Aborted" << int{LOG_ABORTED} << "Saving of data aborted."
-                             << int(platform::MessageIcon::Error);
+                             << int(platform::MessageIcon::Error) << false;
+    // Items saved under names the destination accepts are listed after it.
+    QTest::newRow("renamed") << false << "Processing Completed" << int{LOG_STARTED}
+                             << "Saving of data completed.\n\n1 item was saved under another name: the destination "
+                                "refuses some characters of the name on the disk (replaced by \"_\").\n"
+                                "/media/backup/#/why_.txt (named why?.txt on the disk)"
+                             << int(platform::MessageIcon::Information) << true;
   }
 
   void saveEndsWithItsRowAndBox() {
@@ -299,6 +306,9 @@ class RunnerTest : public QObject {
     QFETCH(int, status);
     QFETCH(QString, box);
     QFETCH(int, icon);
+    QFETCH(bool, renamed);
+    session.saveReport = SAVEREPORT{};
+    if (renamed) session.saveReport.renamed.push_back({nullptr, "/media/backup/#/why_.txt", "why?.txt"});
     op->reports = {{1, 2}, {2, 2}};
     op->untilStopped = stop;
     if (stop) boxes->answers = {BoxAnswer::Yes};

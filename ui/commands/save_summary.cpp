@@ -30,7 +30,10 @@ std::uint64_t CountOverwrittenChecked(const NODE* root) {
 }
 
 QString SaveSummaryText(const SAVEREPORT& report, std::uint64_t overwritten) {
-  if (report.saveFolder.empty()) return QStringLiteral("Saving of data completed.");
+  // Items saved under names the destination accepts are listed after the figures.
+  const std::string renamed = DescribeRenamed(report);
+  const QString renamedText = renamed.empty() ? QString() : QStringLiteral("\n\n") + QString::fromStdString(renamed);
+  if (report.saveFolder.empty()) return QStringLiteral("Saving of data completed.") + renamedText;
   QString text = QStringLiteral("Saving of data completed.\n\n%1 saved in %2")
                      .arg(Files(report.filesWritten) + (report.filesWritten == 1 ? QStringLiteral(" was")
                                                                                   : QStringLiteral(" were")),
@@ -45,5 +48,5 @@ QString SaveSummaryText(const SAVEREPORT& report, std::uint64_t overwritten) {
     text += QStringLiteral("\n%1 bytes that could not be read, saved as zeros.")
                 .arg(Files(withUnreadBytes) + (withUnreadBytes == 1 ? QStringLiteral(" has") : QStringLiteral(" have")));
   }
-  return text + QStringLiteral("\n\nOpen the folder?");
+  return text + renamedText + QStringLiteral("\n\nOpen the folder?");
 }

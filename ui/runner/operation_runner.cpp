@@ -17,6 +17,12 @@ namespace {
 // How often the window shows the worker's newest progress figures.
 constexpr int kProgressShownEveryMs = 100;
 
+// The after-save message, followed by the items saved under other names.
+QString WithRenamed(const QString& message) {
+  const std::string renamed = DescribeRenamed(session.saveReport);
+  return renamed.empty() ? message : message + QStringLiteral("\n\n") + QString::fromStdString(renamed);
+}
+
 }  // namespace
 
 QString ProgressMessage(int kind) {
@@ -204,7 +210,7 @@ void OperationRunner::Finish(int finishCode) {
       entry.status = LOG_ABORTED;
       entry.description = QStringLiteral("Processing Aborted");
       frame_.AppendLogRow(entry);
-      ShowBox(owner, QStringLiteral("Saving of data aborted."), information, platform::MessageIcon::Error);
+      ShowBox(owner, WithRenamed(QStringLiteral("Saving of data aborted.")), information, platform::MessageIcon::Error);
       break;
     default: break;
   }
