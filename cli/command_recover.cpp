@@ -12,6 +12,7 @@
 #include "cli/output_checks.h"
 #include "cli/scan_setup.h"
 #include "cli/selection.h"
+#include "cli/terminal_text.h"
 #include "cli/tree_output.h"
 #include "cli/volume_choice.h"
 #include "cli/volume_output.h"
