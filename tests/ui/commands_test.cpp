@@ -183,7 +183,7 @@ class CommandsTest : public QObject {
   // for known file types over its whole length.
   void anImageWithoutTableOffersTheSearches() {
     QTemporaryDir folder;
-    if (QProcess::execute(QStringLiteral("mkfs.vfat"), {QStringLiteral("--help")}) < 0) QSKIP("mkfs.vfat is not available");
+    if (!MissingTool({QStringLiteral("mkfs.vfat")}).isEmpty()) QSKIP("mkfs.vfat is not installed");
     ScriptedMessageBoxes boxes;
     FrameHooks hooks;
     InstallCommandHooks(hooks);
@@ -194,7 +194,7 @@ class CommandsTest : public QObject {
       QFile file(shifted);
       QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(63 * 512 + (32 << 20)));
     }
-    QVERIFY(RunWithMtools({"mkfs.vfat", "-F", "16", "-n", "SHIFTED", "--offset", "63", shifted}));
+    QVERIFY(RunFixtureTool({"mkfs.vfat", "-F", "16", "-n", "SHIFTED", "--offset", "63", shifted}));
     HandleNextModal([](QWidget* modal) {
       auto* choice = qobject_cast<CVolumeChoiceDlg*>(modal);
       if (choice == nullptr) return;

@@ -201,7 +201,7 @@ class SaveTest : public QObject {
       QVERIFY(dialog.okButton().isEnabled());
       dialog.accept();
     }
-    CSaveDlg again(nullptr, QString(), 0);
+    CSaveDlg again(nullptr, {}, 0);
     QCOMPARE(again.destination(), chosen.path());
     QCOMPARE(again.destinationCombo().currentData().toString(), chosen.path());
     QVERIFY(again.okButton().isEnabled());
