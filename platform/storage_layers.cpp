@@ -219,7 +219,7 @@ bool IsBlockDeviceNumber(dev_t device) { return Exists(SysDir(device)); }
 // A program, not the kernel, decides where a FUSE file system's writes go.
 bool IsFuse(const std::string& type) { return type == "fuse" || type == "fuseblk" || type.starts_with("fuse."); }
 // File systems kept in memory: their writes reach no device.
-bool InMemory(const std::string& type) { return type == "tmpfs" || type == "ramfs"; }
+bool InMemory(const std::string& type) { return type == "tmpfs" || type == "ramfs" || type == "devtmpfs"; }
 
 // Walks down from a file system through every layer under it, once each.
 class LayerWalk {

@@ -141,7 +141,7 @@ head -c 150000000 /dev/zero | tr '\0' 'x' >"$dir/large.bin"
 mcopy -i "$big" "$dir/large.bin" ::LARGE.BIN && mdel -i "$big" ::LARGE.BIN
 mkdir "$dir/term"
 stop_with TERM 'find "$dir/term" -type f | grep -q .' recover "$big" --to "$dir/term"
-check "SIGTERM during recover exits 130" test $status -eq 130
+check "SIGTERM during recover exits 130 (it exited $status)" test $status -eq 130
 check "SIGTERM during recover leaves no cut-off file" \
   sh -c '! find "$1" -type f ! -size 150000000c | grep -q .' _ "$dir/term"
 rm -f "$big" "$dir/large.bin"; rm -rf "$dir/term"

@@ -111,7 +111,7 @@ check "--retries that is no number exits 2" test $status -eq 2
 cp "$dir/vol.img" "$dir/card.qvi.map.partial"
 err=$("$cli" image "$dir/card.qvi.map.partial" "$dir/card.qvi" 2>&1 >/dev/null); status=$?
 check "a source named as the partial map exits 1" test $status -eq 1
-check "and says it is in the way" grep -q "card.qvi.map.partial is in the way of the map" <<<"$err"
+check "and says it is the source" grep -q "card.qvi.map.partial is the source being recovered from" <<<"$err"
 check "and the source is untouched" cmp -s "$dir/vol.img" "$dir/card.qvi.map.partial"
 check "and no image is left" test ! -e "$dir/card.qvi" -a ! -e "$dir/card.qvi.map"
 

@@ -58,17 +58,19 @@ TEST(DestinationCheckTest, RefusesEverySpellingOfTheSourceAndAllowsTheRest) {
   fs::create_symlink(dir / "part", dir / "link");
   fs::create_hard_link(disk, dir / "disk-link.img");
 
+  // The partition's mount is ntfs-3g: while ntfs-3g also holds the fuse
+  // image for writing, nothing shows where writes through it land.
   const std::vector<Row> rows = {
-      {"part", true, true, true, false, false},
-      {"part/sub", true, true, true, false, false},
-      {"part/new.qvi", true, true, true, false, false},
-      {"part/sub/deeper/../new.qvs", true, true, true, false, false},
-      {"other/../part/new.qvi", true, true, true, false, false},
-      {"part/missing/folders/new.qvi", true, true, true, false, false},
-      {"link", true, true, true, false, false},
-      {"link/new.qvi", true, true, true, false, false},
-      {"bind", true, true, true, false, false},
-      {"bind/new.qvs", true, true, true, false, false},
+      {"part", true, true, true, false, true},
+      {"part/sub", true, true, true, false, true},
+      {"part/new.qvi", true, true, true, false, true},
+      {"part/sub/deeper/../new.qvs", true, true, true, false, true},
+      {"other/../part/new.qvi", true, true, true, false, true},
+      {"part/missing/folders/new.qvi", true, true, true, false, true},
+      {"link", true, true, true, false, true},
+      {"link/new.qvi", true, true, true, false, true},
+      {"bind", true, true, true, false, true},
+      {"bind/new.qvs", true, true, true, false, true},
       {partition.path(), true, true, true, false, false},
       {"disk.img", true, true, true, true, false},
       {"disk-link.img", true, true, true, true, false},

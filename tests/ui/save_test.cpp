@@ -323,6 +323,7 @@ class SaveTest : public QObject {
     keep->checked = 1;
     destination = folder.filePath(QStringLiteral("selected"));
     QVERIFY(QDir().mkpath(destination));
+    boxes.answers = {BoxAnswer::No};  // the summary offers to open the folder
     hooks.saveSelectedFiles(frame);
     QVERIFY(boxes.shown.back().text.startsWith(QStringLiteral("Saving of data completed.")));
     QCOMPARE(log.item(log.rowCount() - 2, 0)->text(), QStringLiteral("Saving selected data."));
@@ -357,6 +358,7 @@ class SaveTest : public QObject {
     frame.runner().currentLogEntry = std::make_unique<LOGENTRY>();
     QCOMPARE(frame.RunOperation(OP_FAST_FILE_SEARCH), 0);
     SetSubtreeChecked(session.itemRoot, 1);
+    boxes.answers.push_back(BoxAnswer::No);  // the summary offers to open the folder
     hooks.saveAllFiles(frame);
     QVERIFY(boxes.shown.size() >= 2);
     const ShownBox& warning = boxes.shown[boxes.shown.size() - 2];
@@ -393,6 +395,7 @@ class SaveTest : public QObject {
     QCOMPARE(frame.RunOperation(OP_FAST_FILE_SEARCH), 0);
     QVERIFY(session.itemRoot != nullptr);
     SetSubtreeChecked(session.itemRoot, 1);
+    boxes.answers.push_back(BoxAnswer::No);  // the summary offers to open the folder
     hooks.saveAllFiles(frame);
     QVERIFY(boxes.shown.back().text.startsWith(QStringLiteral("Saving of data completed.")));
     const QMap<QString, QByteArray> saved = FilesBelow(destination);
@@ -443,6 +446,7 @@ class SaveTest : public QObject {
                                bool confirm) {
     QVERIFY(QDir().mkpath(folder));
     boxes.folders.push_back(folder);
+    if (confirm) boxes.answers.push_back(BoxAnswer::No);  // the summary offers to open the folder
     QString problem;
     ModalDriver driver([&](QWidget* modal) { AnswerSaveDialog(modal, confirm, folder, problem); });
     frame.Action(command)->trigger();

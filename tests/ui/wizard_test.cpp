@@ -689,6 +689,7 @@ class WizardTest : public QObject {
       QCOMPARE(Enabled(*sheet, QWizard::FinishButton), answer == BoxAnswer::Yes);
     }
     QCOMPARE(page.spaceLabel().text(), QStringLiteral("Space Available :  18.000 MB"));
+    boxes->answers = {BoxAnswer::Yes};  // "Do you want to close the wizard?"
     sheet->reject();
   }
 

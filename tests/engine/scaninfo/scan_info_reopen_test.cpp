@@ -2,6 +2,8 @@
 // name it recorded, with the loaded volume record deciding where to look.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -73,9 +75,11 @@ TEST_F(ScanInfoReopenTest, DigitNamesTheDiskDriveDiscoveryListsAtThatPlace) {
   session.sourceName = u"0";
   SaveResetLoad();
   EXPECT_EQ(session.sourceName, Utf8ToUtf16(*disk));
-  if (!session.device.IsOpen()) {  // without the rights to read disks: told so, with the advice
+  if (!session.device.IsOpen()) {  // refused by the system: told so, with the advice for that refusal
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_NE(host.messages[0].find(kPermissionAdvice), std::string::npos) << host.messages[0];
+    const std::string& told = host.messages[0];
+    const bool advised = told.ends_with(OpenFailureText(*disk, EACCES, true)) || told.ends_with(OpenFailureText(*disk, EPERM, true));
+    EXPECT_TRUE(advised) << told;
   } else {
     EXPECT_EQ(SessionVolumeInfo().totalSectors * SessionVolumeInfo().bytesPerSector, session.device.Size());
   }
