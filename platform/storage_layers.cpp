@@ -159,13 +159,13 @@ std::optional<FileStretch> PartitionStretch(dev_t partition, const FileStretch& 
   return FileStretch{diskFile.device, diskFile.inode, diskFile.offset + *start * 512, *size * 512};
 }
 
-// The backing file of the loop device under a partition, cut to the
-// partition; the whole file when the partition's place cannot be read.
-std::optional<FileStretch> PartitionBacking(dev_t partition, dev_t disk) {
-  std::optional<LoopSource> backing = LoopBacking(disk);
-  if (!backing || backing->blockDevice) return std::nullopt;
-  if (auto stretch = PartitionStretch(partition, backing->file)) return stretch;
-  return FileStretch{backing->file.device, backing->file.inode, 0, 0};
+// The backing file of the loop device under a partition (the disk's
+// backing), cut to the partition; the whole file when the partition's place
+// cannot be read. Nothing when the disk reads a device rather than a file.
+std::optional<FileStretch> PartitionBacking(dev_t partition, const LoopSource& diskBacking) {
+  if (diskBacking.blockDevice) return std::nullopt;
+  if (auto stretch = PartitionStretch(partition, diskBacking.file)) return stretch;
+  return FileStretch{diskBacking.file.device, diskBacking.file.inode, 0, 0};
 }
 
 // mountinfo writes blanks, tabs, newlines and backslashes as \ooo.
@@ -276,10 +276,11 @@ class LayerWalk {
   // A partition writes into what lies under its whole disk, but only where
   // the partition lies: a sibling partition's bytes are not reached.
   void DiskUnder(dev_t partition, dev_t disk) {
-    std::optional<LoopSource> backing = LoopBacking(disk);
-    if (backing && backing->blockDevice) BlockDevice(*backing->blockDevice);
-    if (std::optional<FileStretch> stretch = PartitionBacking(partition, disk)) {
-      File(*stretch, FirstLine(SysDir(disk) + "/loop/backing_file"));
+    if (std::optional<LoopSource> backing = LoopBacking(disk)) {
+      if (backing->blockDevice) BlockDevice(*backing->blockDevice);
+      if (std::optional<FileStretch> stretch = PartitionBacking(partition, *backing)) {
+        File(*stretch, FirstLine(SysDir(disk) + "/loop/backing_file"));
+      }
     }
     for (dev_t slave : DevicesIn(SysDir(disk) + "/slaves", nullptr)) BlockDevice(slave);
   }
@@ -397,8 +398,10 @@ std::vector<FileStretch> BackingFiles(dev_t blockDevice) {
   std::vector<FileStretch> files;
   std::optional<LoopSource> backing = LoopBacking(blockDevice);
   if (backing && !backing->blockDevice) files.push_back(backing->file);
-  if (std::optional<dev_t> disk = WholeDiskOf(blockDevice)) {
-    if (std::optional<FileStretch> stretch = PartitionBacking(blockDevice, *disk)) files.push_back(*stretch);
+  std::optional<dev_t> disk = WholeDiskOf(blockDevice);
+  std::optional<LoopSource> diskBacking = disk ? LoopBacking(*disk) : std::nullopt;
+  if (diskBacking) {
+    if (std::optional<FileStretch> stretch = PartitionBacking(blockDevice, *diskBacking)) files.push_back(*stretch);
   }
   return files;
 }
