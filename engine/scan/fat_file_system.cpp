@@ -82,6 +82,9 @@ bool FatFileSystem::SameRecordedVolume(const VOLUMEINFO& recorded, const VOLUMEI
   // size hold it counted in 512-byte ones.
   VOLUMEINFO now = found;
   now.fatEntryCount = recorded.fatEntryCount;
+  // Files written before the volume's ID and label were recorded hold 0
+  // there; they can only be held to the layout.
+  if (recorded.volumeSerialNumber == 0) now.volumeSerialNumber = 0;
   return FileSystem::SameRecordedVolume(recorded, now);
 }
 

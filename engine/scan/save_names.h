@@ -13,6 +13,10 @@ inline constexpr std::size_t kClashPrefixRoom = 11;
 // The UTF-8 name to create for a tree name: "/" and NUL become "_", the names
 // "." and ".." become "_." and "_..", and an empty name becomes "_".
 std::string SafeName(std::u16string_view name);
+// name with the characters exFAT, FAT and Windows refuse in a name (" * : < >
+// ? \ | and the control characters) replaced by "_": tried when a destination
+// refuses to create an entry of the name itself.
+std::string PortableName(const std::string& name);
 // The name tried after a clash: "#" and n in front of the name (#0report.doc).
 std::string ClashName(std::uint32_t n, const std::string& name);
 // name cut to at most maxBytes bytes without splitting a character, keeping

@@ -157,7 +157,7 @@ int SaveScanInfo(const std::string& path, std::string* failure) {
     return 0;
   }
   // Never onto the source: not over it, not into a file system it holds or lies on.
-  const platform::SourceIdentity source = platform::IdentifySource(Utf16ToUtf8(session.sourceName));
+  const platform::SourceIdentity source = SessionSourceIdentity();
   if (std::optional<std::string> hazard = platform::DestinationHazard(path, source)) {
     if (failure != nullptr) *failure = *hazard;
     return 0;

@@ -111,6 +111,8 @@ TEST_F(ScanInfoSaveTest, NeverReplacesTheSource) {
   ScanFixture fixture = CarvedFixture();
   fixture.sourceName = Utf8ToUtf16(source.string());
   Install(fixture);
+  // The check knows the source by the descriptor it was opened on.
+  ASSERT_TRUE(OpenSessionDevice(source.string()));
   for (const auto& path : {source, dir / "link.img", dir / "." / "card.img"}) {
     std::string failure;
     EXPECT_EQ(SaveScanInfo(path.string(), &failure), 0) << path;

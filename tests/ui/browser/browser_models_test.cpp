@@ -110,7 +110,7 @@ TEST(ContentsListModelTest, RowColoursAndIconIndexes) {
   EXPECT_EQ(colour(0, 3), QColor(232, 232, 244));
   EXPECT_EQ(colour(1, 1), QColor(Qt::white));
   model.SetHighlightedNode(third);
-  EXPECT_EQ(colour(2, 2), QColor(140, 140, 140));
+  EXPECT_EQ(colour(2, 2), QColor(192, 192, 192));
   EXPECT_EQ(colour(1, 1), QColor(Qt::white));
   EXPECT_EQ(ItemIconIndex(*first), 0);
   EXPECT_EQ(ItemIconIndex(*second), 1);

@@ -3,6 +3,8 @@
 #include <QBrush>
 #include <QColor>
 #include <QDateTime>
+#include <QGuiApplication>
+#include <QPalette>
 #include <algorithm>
 #include <unordered_map>
 
@@ -15,7 +17,19 @@
 namespace {
 
 const QColor kEvenRowColour(232, 232, 244);
-const QColor kFindCursorColour(140, 140, 140);
+const QColor kFindCursorColour(192, 192, 192);
+const QColor kDarkFindCursorColour(88, 88, 88);
+
+// The rows' colours follow the theme: the light themes keep the list's own
+// bluish even rows and grey find cursor; a dark theme (light text) takes its
+// own base colours and a darker cursor, so the names stay readable.
+bool DarkTheme() { return QGuiApplication::palette().color(QPalette::Base).lightness() < 128; }
+
+QColor RowColour(int row) {
+  const QPalette palette = QGuiApplication::palette();
+  if (DarkTheme()) return palette.color(row % 2 == 0 ? QPalette::AlternateBase : QPalette::Base);
+  return row % 2 == 0 ? kEvenRowColour : QColor(Qt::white);
+}
 
 // Case-insensitive order of two names, ties broken by the code units.
 bool NameLess(const std::u16string& a, const std::u16string& b) {
@@ -212,8 +226,8 @@ QVariant ContentsListModel::data(const QModelIndex& index, int role) const {
     case Qt::CheckStateRole: return nameColumn ? QVariant(node->checked != 0 ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::TextAlignmentRole: return ColumnAlignment(index.column());
     case Qt::BackgroundRole:
-      if (node == highlighted_) return QBrush(kFindCursorColour);
-      return QBrush(index.row() % 2 == 0 ? kEvenRowColour : QColor(Qt::white));
+      if (node == highlighted_) return QBrush(DarkTheme() ? kDarkFindCursorColour : kFindCursorColour);
+      return QBrush(RowColour(index.row()));
     default: return {};
   }
 }
