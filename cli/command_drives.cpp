@@ -2,6 +2,7 @@
 // as the wizard lists them.
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -82,6 +83,14 @@ std::string DrivesJson(const DRIVERECORDS& records) {
   return json.Text();
 }
 
+// A field escaped for the terminal; labels, models and serial numbers are the
+// device's own words and are escaped as names are.
+std::string FieldText(const std::pair<const char*, std::string>& field) {
+  const std::string_view key = field.first;
+  if (key == "volumeName" || key == "model" || key == "serialNumber") return TerminalName(field.second);
+  return TerminalSafe(field.second);
+}
+
 // One record as an indented block: its name and device on the first line,
 // then the remaining fields. Labels and models come from the devices.
 void PrintRecord(const char* kind, const Fields& fields, const std::string& devicePath, int depth,
@@ -89,7 +98,7 @@ void PrintRecord(const char* kind, const Fields& fields, const std::string& devi
   std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
   std::printf("%s%s%s  [%s]\n", indent.c_str(), kind, TerminalSafe(fields.front().second).c_str(), TerminalSafe(devicePath).c_str());
   for (std::size_t i = 1; i < fields.size(); ++i) {
-    std::printf("%s  %s: %s\n", indent.c_str(), fields[i].first, TerminalSafe(fields[i].second).c_str());
+    std::printf("%s  %s: %s\n", indent.c_str(), fields[i].first, FieldText(fields[i]).c_str());
   }
   for (const auto& [key, value] : extra) std::printf("%s  %s: %s\n", indent.c_str(), key, value.c_str());
 }

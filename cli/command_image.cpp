@@ -63,16 +63,19 @@ int RunImage(const Arguments& args) {
   IMAGINGCHOICE choice;
   choice.resume = line.Has("resume");
   choice.retries = ParseRetries(line.Value("retries"));
-  // Going on with an earlier image writes into a file that is there already.
-  if (!DestinationIsSafe(destination, source) || (!choice.resume && !IsNewFilePath(destination))) return EXIT_FAILED;
   CliHost host(line.Has("quiet"));
   session.host = &host;
   ResetEngine();
-  const int opened = line.Has("physical") ? (OpenSource(0, SOURCE_PHYSICAL_DRIVE, Utf8ToUtf16(source)) ? EXIT_DONE : EXIT_FAILED)
+  const int opened = line.Has("physical") ? (OpenSessionDevice(RecordedSourcePath(source)) && UseWholeSessionDevice() ? EXIT_DONE : EXIT_FAILED)
                                             : OpenChosenVolume(line, source, DiskVolume::Refuse);
   if (opened != EXIT_DONE) {
     ResetEngine();
     return opened;
+  }
+  // Going on with an earlier image writes into a file that is there already.
+  if (!DestinationIsSafe(destination) || (!choice.resume && !IsNewFilePath(destination))) {
+    ResetEngine();
+    return EXIT_FAILED;
   }
   const VOLUMEGEOMETRY& geometry = session.volume->Geometry();
   std::uint64_t imageBytes = ImageSectorCount(geometry.totalSectors) * geometry.bytesPerSector;

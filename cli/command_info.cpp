@@ -9,6 +9,7 @@
 #include "cli/disk_output.h"
 #include "cli/json_writer.h"
 #include "cli/options.h"
+#include "cli/terminal_text.h"
 #include "cli/volume_choice.h"
 #include "cli/volume_output.h"
 #include "engine/disk/partition_table.h"
@@ -31,7 +32,7 @@ void Print(const std::string& source, const VOLUMEINFO& info, const std::optiona
     std::printf("%s\n", json.Text().c_str());
     return;
   }
-  std::printf("source: %s\n", source.c_str());
+  std::printf("source: %s\n", TerminalSafe(source).c_str());
   std::printf("%s", table ? PartitionsText(session.device, *table).c_str() : VolumeText(info).c_str());
 }
 
@@ -39,9 +40,8 @@ void Print(const std::string& source, const VOLUMEINFO& info, const std::optiona
 // partition table. Returns an exit status; the table is set for a disk.
 int OpenVolumeOrDisk(const CommandLine& line, const std::string& source, std::optional<PARTITIONTABLE>& table) {
   if (ChoosesVolume(line)) return OpenChosenVolume(line, source, DiskVolume::Refuse);
-  const int kind = line.Has("physical") ? SOURCE_PHYSICAL_DRIVE : SOURCE_IMAGE_FILE;
-  const bool recognised = OpenSource(0, kind, Utf8ToUtf16(source)) != 0;
-  if (!session.device.IsOpen()) return EXIT_FAILED;
+  if (!OpenSessionDevice(source)) return EXIT_FAILED;
+  const bool recognised = (line.Has("physical") ? UseWholeSessionDevice() : RecogniseSessionVolume(0)) != 0;
   if (recognised && session.volume->Driver() != nullptr) return EXIT_DONE;
   table = ReadPartitionTable(session.device);
   if (table) {

@@ -23,7 +23,7 @@ int RunList(const Arguments& args) {
     std::fprintf(stderr, "Error: %s\n%s\n", SCANINFO_INVALID_TEXT, failure.c_str());
     return EXIT_FAILED;
   }
-  std::string source = Utf16ToUtf8(session.sourceName);
+  std::string source = NameToPath(session.sourceName);
   // The tree is shown all the same; the host has said why the source did not open.
   const bool sourceOpened = session.device.IsOpen();
   if (line.Has("json")) {

@@ -42,11 +42,9 @@ int LoadAndReopen(const std::string& file) {
     std::fprintf(stderr, "Error: %s\n%s\n", SCANINFO_INVALID_TEXT, failure.c_str());
     return EXIT_FAILED;
   }
-  if (!session.device.IsOpen()) {
-    std::fprintf(stderr, "Error: the source %s of the scan cannot be opened\n",
-                 TerminalSafe(Utf16ToUtf8(session.sourceName)).c_str());
-    return EXIT_FAILED;
-  }
+  // Why the source cannot be used (missing, unreadable, replaced) was told
+  // as it was opened again.
+  if (!session.device.IsOpen()) return EXIT_FAILED;
   return EXIT_DONE;
 }
 
@@ -61,6 +59,9 @@ void WarnAboutSpace(const std::string& folder) {
 
 void PrintResult(const CommandLine& line, const std::string& source) {
   const SAVEREPORT& report = session.saveReport;
+  if (const std::string renamed = DescribeRenamed(report); !renamed.empty()) {
+    std::fprintf(stderr, "Warning: %s\n", TerminalSafe(renamed, true).c_str());
+  }
   if (!line.Has("json")) {
     std::printf("saveFolder: %s\nwritten: %llu files, %llu bytes\n", report.saveFolder.c_str(),
                 static_cast<unsigned long long>(report.filesWritten),
@@ -93,6 +94,17 @@ void PrintResult(const CommandLine& line, const std::string& source) {
   json.Key("bytes");
   json.Number(session.saveReport.bytesWritten);
   json.EndObject();
+  json.Key("renamed");
+  json.BeginArray();
+  for (const SAVEDRENAMED& renamed : session.saveReport.renamed) {
+    json.BeginObject();
+    json.Key("path");
+    json.String(renamed.path);
+    json.Key("name");
+    json.String(renamed.name);
+    json.EndObject();
+  }
+  json.EndArray();
   json.EndObject();
   std::printf("%s\n", json.Text().c_str());
 }
@@ -106,6 +118,9 @@ int RunRecover(const Arguments& args) {
   if (line.words.size() != 1) throw UsageError("recover takes one SOURCE or FILE.qvs");
   std::optional<std::string> destination = line.Value("to");
   if (!destination) throw UsageError("recover needs --to DIR");
+  if (destination->empty()) throw UsageError("--to takes a folder, not ''");
+  if (line.Value("save-scan")) throw UsageError("recover saves no scan; save one with scan --save-scan FILE.qvs first");
+  CheckGlobs(line.All("select"));
   CliHost host(line.Has("quiet"));
   session.host = &host;
   const std::string& input = line.words[0];
@@ -116,15 +131,22 @@ int RunRecover(const Arguments& args) {
   // once a scan-information file has named it.
   int status = PrepareScan(line);
   if (status != EXIT_DONE) return status;
-  if (!IsUsableFolder(*destination) || (!fromScanInfo && !DestinationIsSafe(*destination, input))) {
+  if (!IsUsableFolder(*destination)) {
     ResetEngine();
     return EXIT_FAILED;
   }
-  status = fromScanInfo ? LoadAndReopen(input) : OpenAndScan(line, input);
-  host.FinishProgress();
-  std::string source = fromScanInfo ? Utf16ToUtf8(session.sourceName) : input;
+  // The destination is checked against the source as it was opened, once,
+  // before a byte of it is scanned or saved.
+  status = fromScanInfo ? LoadAndReopen(input) : OpenForScan(line, input);
   if (status == EXIT_USAGE) return status;
-  if (status == EXIT_FAILED || (fromScanInfo && !DestinationIsSafe(*destination, source))) {
+  if (status == EXIT_FAILED || !DestinationIsSafe(*destination)) {
+    ResetEngine();
+    return EXIT_FAILED;
+  }
+  if (!fromScanInfo) status = ScanOpenSource(line);
+  host.FinishProgress();
+  std::string source = fromScanInfo ? NameToPath(session.sourceName) : input;
+  if (!MakeSaveFolder(*destination)) {
     ResetEngine();
     return EXIT_FAILED;
   }

@@ -18,13 +18,18 @@ int RunScan(const Arguments& args) {
   CliHost host(line.Has("quiet"));
   session.host = &host;
   std::optional<std::string> saveTo = line.Value("save-scan");
+  if (saveTo && saveTo->empty()) throw UsageError("--save-scan takes the name of a new FILE.qvs, not ''");
   int status = PrepareScan(line);
   if (status != EXIT_DONE) return status;
-  if (saveTo && (!DestinationIsSafe(*saveTo, line.words[0]) || !IsNewFilePath(*saveTo))) {
+  status = OpenForScan(line, line.words[0]);
+  if (status != EXIT_DONE) return status;
+  // Checked against the source as it was opened, before a byte of it is
+  // scanned: first that it is not the source, then that it is a new file.
+  if (saveTo && (!DestinationIsSafe(*saveTo) || !IsNewFilePath(*saveTo))) {
     ResetEngine();
     return EXIT_FAILED;
   }
-  status = OpenAndScan(line, line.words[0]);
+  status = ScanOpenSource(line);
   host.FinishProgress();
   if (status == EXIT_FAILED || status == EXIT_USAGE) return status;
   // A stopped scan is saved too: what it found is worth keeping. A file that

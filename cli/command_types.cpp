@@ -69,7 +69,7 @@ void PrintTable(const std::string& path) {
 }  // namespace
 
 int RunTypes(const Arguments& args) {
-  CommandLine line = ParseCommandLine(args, {"catalogue"}, {"json"});
+  CommandLine line = ParseCommandLine(args, {"catalogue"}, {"json", "quiet"});
   if (!line.words.empty()) throw UsageError("types takes no SOURCE");
   std::string file = line.Value("catalogue").value_or("");
   std::string error;

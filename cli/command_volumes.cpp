@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/disk_output.h"
 #include "cli/options.h"
+#include "cli/terminal_text.h"
 #include "engine/disk/partition_table.h"
 #include "engine/session/session.h"
 #include "platform/system_error.h"
@@ -15,7 +16,7 @@ int RunVolumes(const Arguments& args) {
   const std::string& source = line.words[0];
   platform::OpenResult opened = platform::OpenSourceDevice(source);
   if (opened.device == nullptr) {
-    std::fprintf(stderr, "Error: Cannot open %s: %s\n", source.c_str(),
+    std::fprintf(stderr, "Error: Cannot open %s: %s\n", TerminalSafe(source).c_str(),
                  platform::SystemErrorText(opened.error).c_str());
     return EXIT_FAILED;
   }
@@ -41,13 +42,13 @@ int RunVolumes(const Arguments& args) {
     json.BeginObject();
     json.Key("source");
     json.String(source);
-    WriteFoundVolumesJson(json, search);
+    WriteFoundVolumesJson(json, search, device.SectorSize());
     json.EndObject();
     std::printf("%s\n", json.Text().c_str());
   } else {
-    std::printf("source: %s\n%s", source.c_str(), FoundVolumesText(search).c_str());
+    std::printf("source: %s\n%s", TerminalSafe(source).c_str(), FoundVolumesText(search, device.SectorSize()).c_str());
   }
   if (search.completed) return EXIT_DONE;
-  std::fprintf(stderr, "Stopped: the search did not reach the end of %s\n", source.c_str());
+  std::fprintf(stderr, "Stopped: the search did not reach the end of %s\n", TerminalSafe(source).c_str());
   return EXIT_STOPPED;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/terminal_text.h"
 #include "engine/disk/volume_search.h"
 #include "engine/volume/volume_info.h"
 
@@ -60,22 +61,29 @@ std::string PartitionsText(const SourceView& device, const PARTITIONTABLE& table
     const FOUNDVOLUME volume = VolumeOf(volumes, p);
     text += "partition " + std::to_string(p.index) + ": start " + std::to_string(p.startSector) + ", " +
             std::to_string(p.sectorCount) + " sectors, type " + p.type;
-    if (!p.name.empty()) text += ", name \"" + p.name + "\"";
+    if (!p.name.empty()) text += ", name \"" + TerminalName(p.name) + "\"";
     text += std::string(", ") + FileSystemName(volume.fileSystemKind);
-    if (!volume.label.empty()) text += ", label \"" + volume.label + "\"";
+    if (!volume.label.empty()) text += ", label \"" + TerminalName(volume.label) + "\"";
     text += "\n";
   }
   if (table.partitions.empty()) text += "no partitions\n";
   return text;
 }
 
-void WriteFoundVolumesJson(JsonWriter& json, const VOLUMESEARCH& search) {
+std::uint64_t SourceSector(std::uint64_t volumeSector, std::uint16_t volumeSectorBytes, std::uint32_t sourceSectorBytes) {
+  if (sourceSectorBytes == 0) return volumeSector;
+  return volumeSector * volumeSectorBytes / sourceSectorBytes;
+}
+
+void WriteFoundVolumesJson(JsonWriter& json, const VOLUMESEARCH& search, std::uint32_t sourceSectorBytes) {
+  json.Key("sectorSize");
+  json.Number(sourceSectorBytes);
   json.Key("volumes");
   json.BeginArray();
   for (const FOUNDVOLUME& v : search.volumes) {
     json.BeginObject();
     json.Key("startSector");
-    json.Number(v.startSector);
+    json.Number(SourceSector(v.startSector, v.bytesPerSector, sourceSectorBytes));
     json.Key("sectorCount");
     json.Number(v.sectorCount);
     json.Key("fileSystem");
@@ -89,21 +97,24 @@ void WriteFoundVolumesJson(JsonWriter& json, const VOLUMESEARCH& search) {
     json.Key("bytesPerSector");
     json.Number(v.bytesPerSector);
     json.Key("bootSector");
-    json.Number(v.bootSector);
+    json.Number(SourceSector(v.bootSector, v.bytesPerSector, sourceSectorBytes));
     json.EndObject();
   }
   json.EndArray();
 }
 
-std::string FoundVolumesText(const VOLUMESEARCH& search) {
+std::string FoundVolumesText(const VOLUMESEARCH& search, std::uint32_t sourceSectorBytes) {
   std::string text;
   for (const FOUNDVOLUME& v : search.volumes) {
-    text += "volume at sector " + std::to_string(v.startSector) + ": " + std::to_string(v.sectorCount) +
-            " sectors of " + std::to_string(v.bytesPerSector) + " bytes, " + FileSystemName(v.fileSystemKind);
-    if (!v.label.empty()) text += ", label \"" + v.label + "\"";
+    text += "volume at sector " + std::to_string(SourceSector(v.startSector, v.bytesPerSector, sourceSectorBytes)) +
+            ": " + std::to_string(v.sectorCount) + " sectors of " + std::to_string(v.bytesPerSector) + " bytes, " +
+            FileSystemName(v.fileSystemKind);
+    if (!v.label.empty()) text += ", label \"" + TerminalName(v.label) + "\"";
     text += v.inTable ? ", in the partition table" : ", not in the partition table";
     text += std::string(", found by ") + VolumeFinderName(v.foundBy);
-    if (v.foundBy == VOLUMEFINDER::BackupBootSector) text += " at sector " + std::to_string(v.bootSector);
+    if (v.foundBy == VOLUMEFINDER::BackupBootSector) {
+      text += " at sector " + std::to_string(SourceSector(v.bootSector, v.bytesPerSector, sourceSectorBytes));
+    }
     text += "\n";
   }
   if (search.volumes.empty()) text += "no volumes found\n";

@@ -2,10 +2,46 @@
 
 #include <cstdio>
 
+namespace {
+
+// The length of the valid UTF-8 sequence at text[i], or 0 when none starts there.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+  if (length <= 1 || i + length > text.size()) return length == 1 ? 1 : 0;
+  char32_t c = lead & (0xFF >> (length + 1));
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[i + k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (next & 0x3F);
+  }
+  const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  return length;
+}
+
+}  // namespace
+
+// Bytes that are not UTF-8 (a path is bytes on Linux) become \udcXX, the
+// escape by which Python's surrogateescape, for one, gets the same bytes back;
+// the output stays valid JSON.
 std::string JsonEscape(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size() + 2);
-  for (char c : utf8) {
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const std::size_t length = Utf8SequenceLength(utf8, i);
+    if (length == 0) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\udc%02x", static_cast<unsigned>(static_cast<unsigned char>(utf8[i])));
+      out += code;
+      continue;
+    }
+    if (length > 1) {
+      out.append(utf8.substr(i, length));
+      i += length - 1;
+      continue;
+    }
+    const char c = utf8[i];
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;

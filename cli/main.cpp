@@ -1,4 +1,5 @@
 // retrova-cli: the recovery engine from the command line.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -9,6 +10,8 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "platform/console.h"
+#include "platform/standard_streams.h"
+#include "platform/system_error.h"
 
 namespace {
 
@@ -20,7 +23,7 @@ constexpr const char* kScanOptions =
     "  --catalogue FILE       the signature catalogue (default: beside the program)\n"
     "  --physical             open SOURCE as a whole disk (implied by --mode advanced)\n"
     "  --partition N          open partition N of a disk (numbered as info lists them)\n"
-    "  --offset SECTOR        open the volume whose boot sector is at SECTOR of SOURCE\n"
+    "  --offset SECTOR        open the volume at SECTOR of SOURCE (its own sectors, as volumes lists them)\n"
     "  Without either, a disk with one volume is scanned there; with several, they are listed.\n"
     "  --quiet                no progress on stderr\n";
 
@@ -32,11 +35,12 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"info", RunInfo, "retrova-cli info SOURCE [--physical | --partition N | --offset SECTOR] [--json]\n",
+    {"info", RunInfo, "retrova-cli info SOURCE [--physical | --partition N | --offset SECTOR] [--json] [--quiet]\n",
      "  --physical             open SOURCE as a whole disk\n"
      "  --partition N          show the volume of partition N of a disk\n"
-     "  --offset SECTOR        show the volume whose boot sector is at SECTOR\n"
+     "  --offset SECTOR        show the volume at SECTOR (the source's own sectors, as volumes lists them)\n"
      "  --json                 one JSON document on stdout\n"
+     "  --quiet                no progress on stderr\n"
      "  A disk (a partition table in its first sectors) lists its partitions.\n"},
     {"scan", RunScan,
      "retrova-cli scan SOURCE [--mode deleted|format|advanced] [--types EXT,...|--all-types]\n"
@@ -44,7 +48,9 @@ const Command kCommands[] = {
      "                 [--physical | --partition N | --offset SECTOR]\n"
      "                 [--save-scan FILE.qvs] [--json] [--quiet]\n",
      kScanOptions},
-    {"list", RunList, "retrova-cli list FILE.qvs [--json]\n", "  --json                 one JSON document on stdout\n"},
+    {"list", RunList, "retrova-cli list FILE.qvs [--json] [--quiet]\n",
+     "  --json                 one JSON document on stdout\n"
+     "  --quiet                no progress on stderr\n"},
     {"image", RunImage,
      "retrova-cli image SOURCE OUT.qvi [--resume] [--retries N] [--sparse-ok]\n"
      "                  [--physical | --partition N | --offset SECTOR] [--quiet]\n",
@@ -53,17 +59,20 @@ const Command kCommands[] = {
      "  --sparse-ok            image even where only a sparse image would fit the destination\n"
      "  --physical             open SOURCE as a whole disk\n"
      "  --partition N          image the volume of partition N of a disk\n"
-     "  --offset SECTOR        image the volume whose boot sector is at SECTOR\n"
+     "  --offset SECTOR        image the volume at SECTOR (the source's own sectors, as volumes lists them)\n"
      "  --quiet                no progress on stderr\n"},
     {"recover", RunRecover,
      "retrova-cli recover SOURCE|FILE.qvs --to DIR [scan options] [--select GLOB]... [--json] [--quiet]\n",
      "  --to DIR               the folder the save folder is made in\n"
      "  --select GLOB          save only the items whose path matches (repeatable)\n"
      "  --json                 one JSON document on stdout\n"},
-    {"types", RunTypes, "retrova-cli types [--catalogue FILE] [--json]\n",
+    {"types", RunTypes, "retrova-cli types [--catalogue FILE] [--json] [--quiet]\n",
      "  --catalogue FILE       the signature catalogue (default: beside the program)\n"
-     "  --json                 one JSON document on stdout\n"},
-    {"drives", RunDrives, "retrova-cli drives [--json]\n", "  --json                 one JSON document on stdout\n"},
+     "  --json                 one JSON document on stdout\n"
+     "  --quiet                no progress on stderr\n"},
+    {"drives", RunDrives, "retrova-cli drives [--json] [--quiet]\n",
+     "  --json                 one JSON document on stdout\n"
+     "  --quiet                no progress on stderr\n"},
     {"volumes", RunVolumes, "retrova-cli volumes SOURCE [--json] [--quiet]\n",
      "  Reads SOURCE once from start to end and lists every volume whose boot sector or\n"
      "  backup boot sector is found, whether or not a partition entry describes it.\n"
@@ -91,11 +100,17 @@ bool AsksForHelp(const Arguments& args) {
   return false;
 }
 
-}  // namespace
+// Output that never reached stdout (a full disk, a closed stream) fails the
+// command, said on stderr: a script must not take a cut-off listing for all of it.
+int WithOutputChecked(int status) {
+  const int error = std::fflush(stdout) != 0 ? errno : 0;
+  if (error == 0 && std::ferror(stdout) == 0) return status;
+  std::fprintf(stderr, "Error: the output could not be written to stdout: %s\n",
+               error != 0 ? platform::SystemErrorText(error).c_str() : "a write failed");
+  return status == EXIT_DONE ? EXIT_FAILED : status;
+}
 
-int main(int argc, char** argv) {
-  platform::UseUtf8Console();
-  const Arguments all = platform::ProgramArguments(argc, argv);
+int Run(const Arguments& all) {
   const std::string name = all.empty() ? std::string() : all.front();
   if (all.empty() || name == "--help" || name == "-h") {
     std::fputs(Usage().c_str(), all.empty() ? stderr : stdout);
@@ -125,4 +140,12 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "retrova-cli: unknown command '%s'\n%s", name.c_str(), Usage().c_str());
   return EXIT_USAGE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::ReserveStandardStreams();
+  platform::UseUtf8Console();
+  return WithOutputChecked(Run(platform::ProgramArguments(argc, argv)));
 }

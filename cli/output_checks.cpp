@@ -3,12 +3,13 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "engine/session/session.h"
 #include "platform/destination.h"
 #include "platform/destination_check.h"
 #include "platform/system_error.h"
 
-bool DestinationIsSafe(const std::string& destination, const std::string& sourcePath) {
-  std::optional<std::string> hazard = platform::DestinationHazard(destination, platform::IdentifySource(sourcePath));
+bool DestinationIsSafe(const std::string& destination) {
+  std::optional<std::string> hazard = platform::DestinationHazard(destination, SessionSourceIdentity());
   if (hazard) std::fprintf(stderr, "Error: %s\n", hazard->c_str());
   return !hazard;
 }
@@ -28,9 +29,15 @@ bool IsNewFilePath(const std::string& path) {
 }
 
 bool IsUsableFolder(const std::string& path) {
-  const int error = platform::CheckFolder(path);
+  const int error = platform::CheckFolderToWrite(path);
   if (error != 0) {
     std::fprintf(stderr, "Error: cannot save into %s: %s\n", path.c_str(), platform::SystemErrorText(error).c_str());
   }
+  return error == 0;
+}
+
+bool MakeSaveFolder(const std::string& path) {
+  const int error = platform::MakeFolders(path);
+  if (error != 0) std::fprintf(stderr, "Error: cannot make the folder %s: %s\n", path.c_str(), platform::SystemErrorText(error).c_str());
   return error == 0;
 }

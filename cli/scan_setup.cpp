@@ -1,7 +1,6 @@
 #include "cli/scan_setup.h"
 
 #include <cstdio>
-#include "platform/source_paths.h"
 
 #include "cli/commands.h"
 #include "cli/volume_choice.h"
@@ -32,9 +31,7 @@ Mode ParseMode(const CommandLine& line) {
 // search over it, else the chosen volume. Returns an exit status.
 int OpenFor(Mode mode, const CommandLine& line, const std::string& source) {
   if (mode != Mode::Advanced && !line.Has("physical")) return OpenChosenVolume(line, source, DiskVolume::TakeOnly);
-  // The absolute path is what a saved scan records, so it reopens from any folder.
-  std::string path = platform::AbsoluteSourcePath(source);
-  return OpenSource(0, SOURCE_PHYSICAL_DRIVE, Utf8ToUtf16(path)) ? EXIT_DONE : EXIT_FAILED;
+  return OpenSessionDevice(RecordedSourcePath(source)) && UseWholeSessionDevice() ? EXIT_DONE : EXIT_FAILED;
 }
 
 // Splits "--file-size 10MB" into the page's text and unit; the unit defaults to KB.
@@ -93,12 +90,14 @@ int PrepareScan(const CommandLine& line) {
   return prepared;
 }
 
-int OpenAndScan(const CommandLine& line, const std::string& source) {
+int OpenForScan(const CommandLine& line, const std::string& source) {
+  const int opened = OpenFor(ParseMode(line), line, source);
+  if (opened != EXIT_DONE) ResetEngine();
+  return opened;
+}
+
+int ScanOpenSource(const CommandLine& line) {
   Mode mode = ParseMode(line);
-  if (int opened = OpenFor(mode, line, source); opened != EXIT_DONE) {
-    ResetEngine();
-    return opened;
-  }
   session.runFlag.store(1);
   int completed = ScanVolume(mode == Mode::Deleted ? SCAN_FILE_SYSTEM : SCAN_WITH_SIGNATURES);
   session.runFlag.store(0);

@@ -15,7 +15,9 @@ extern const std::vector<std::string> kScanFlagOptions;
 // and selects the types, before anything is opened or created. Returns an
 // exit status: done, failed (no usable catalogue) or usage (a bad value).
 int PrepareScan(const CommandLine& line);
-// After PrepareScan: opens line's source as the scan options say and scans
-// it; the tree is left in session.itemRoot. Returns an exit status: done,
-// failed, or stopped.
-int OpenAndScan(const CommandLine& line, const std::string& source);
+// After PrepareScan: opens line's source, once, as the scan options say.
+// Returns an exit status: done, failed or usage.
+int OpenForScan(const CommandLine& line, const std::string& source);
+// Scans the source OpenForScan opened; the tree is left in session.itemRoot.
+// Returns an exit status: done or stopped.
+int ScanOpenSource(const CommandLine& line);

@@ -6,6 +6,13 @@
 
 #include "engine/volume/node.h"
 
+// Refuses (UsageError) a --select pattern that is empty or malformed: a "["
+// whose set of characters is never closed with "]", a set naming no
+// character class ("[[:bogus:]]"), or a lone "\" at the end. The matcher
+// would otherwise take such a pattern literally or match nothing, and the
+// save would quietly hold less than was asked for.
+void CheckGlobs(const std::vector<std::string>& globs);
+
 // Checks the items below root to save: all of them when globs is empty, else
 // every item whose path ("./folder/name", as the tree output shows it) or the
 // same path without "./" matches one of the shell-style globs, together with

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/terminal_text.h"
+#include "engine/scan/file_time.h"
 #include "engine/scan/item_copy.h"
 #include "engine/scan/item_stream.h"
 #include "engine/volume/wide_text.h"
@@ -13,26 +14,28 @@ namespace {
 
 struct Visit {
   const NODE* node;
-  std::string path;
+  std::string path;  // exact, for JSON
+  std::string shown;  // each name escaped for the terminal, so a "/" inside one is told from the separator
 };
 
 // Calls visit for every node below root in pre-order with its path from the
 // root ("." joined with "/"); iterative, so no tree is too deep to print.
 void WalkTree(const NODE* root, const std::function<void(const Visit&)>& visit) {
   std::vector<Visit> pending;
-  auto pushChildren = [&pending](const NODE* folder, const std::string& path) {
+  auto pushChildren = [&pending](const NODE* folder, const std::string& path, const std::string& shown) {
     std::vector<const NODE*> children;
     for (const NODE* c = folder->child; c != nullptr; c = c->next) children.push_back(c);
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
-      pending.push_back({*it, path + "/" + Utf16ToUtf8((*it)->name)});
+      const std::string name = Utf16ToUtf8((*it)->name);
+      pending.push_back({*it, path + "/" + name, shown + "/" + TerminalName(name)});
     }
   };
-  pushChildren(root, ".");
+  pushChildren(root, ".", ".");
   while (!pending.empty()) {
     Visit current = std::move(pending.back());
     pending.pop_back();
     visit(current);
-    pushChildren(current.node, current.path);
+    pushChildren(current.node, current.path, current.shown);
   }
 }
 
@@ -68,6 +71,12 @@ void WriteItem(JsonWriter& json, const Visit& visit, std::uint64_t unreadBytes, 
   WriteDate(json, n.creationDate);
   json.Key("accessDate");
   WriteDate(json, n.accessDate);
+  json.Key("modified");
+  if (const std::string modified = FileTimeIsoText(n.modified); modified.empty()) {
+    json.Null();
+  } else {
+    json.String(modified);
+  }
   json.Key("carvedOrigin");
   json.Number(n.carvedOrigin);
   json.Key("unreadBytes");
@@ -151,7 +160,7 @@ std::string TreeText(const NODE* root) {
       char columns[64];
       std::snprintf(columns, sizeof columns, "%-6s %-7s %14llu  ", v.node->IsFolder() ? "folder" : "file",
                     v.node->IsLive() ? "live" : "deleted", static_cast<unsigned long long>(v.node->size));
-      text += columns + TerminalSafe(v.path) + "\n";
+      text += columns + v.shown + "\n";
     });
   }
   TreeTotals totals = CountTree(root);

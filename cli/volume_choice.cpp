@@ -2,10 +2,12 @@
 
 #include <charconv>
 #include <cstdio>
-#include "platform/source_paths.h"
 #include <optional>
 
+#include "cli/cli_host.h"
 #include "cli/commands.h"
+#include "cli/disk_output.h"
+#include "cli/offset_volume.h"
 #include "cli/terminal_text.h"
 #include "engine/disk/partition_table.h"
 #include "engine/disk/volume_search.h"
@@ -13,6 +15,7 @@
 #include "engine/session/source_open.h"
 #include "engine/volume/file_system.h"
 #include "engine/volume/wide_text.h"
+#include "platform/source_device.h"
 
 const std::vector<std::string> kVolumeChoiceOptions = {"partition", "offset"};
 
@@ -28,39 +31,41 @@ std::uint64_t ParseCount(const std::string& option, const std::string& value, st
   return number;
 }
 
-std::u16string AbsolutePath(const std::string& source) {
-  // The absolute path is what a saved scan records, so it reopens from any folder.
-  return Utf8ToUtf16(platform::AbsoluteSourcePath(source));
-}
-
 std::string Described(const FOUNDVOLUME& v) {
-  std::string text = std::string(FileSystemName(v.fileSystemKind)) + " volume at sector " +
-                     std::to_string(v.startSector) + ", " + std::to_string(v.sectorCount) + " sectors";
+  const std::uint64_t start = SourceSector(v.startSector, v.bytesPerSector, session.device.SectorSize());
+  std::string text = std::string(FileSystemName(v.fileSystemKind)) + " volume at sector " + std::to_string(start) +
+                     ", " + std::to_string(v.sectorCount) + " sectors";
   if (v.partition != 0) text = "partition " + std::to_string(v.partition) + ": " + text;
-  if (!v.label.empty()) text += ", label \"" + TerminalSafe(v.label) + "\"";
+  if (!v.label.empty()) text += ", label \"" + TerminalName(v.label) + "\"";
   if (v.foundBy == VOLUMEFINDER::BackupBootSector) text += ", opened from its backup boot sector";
   return text;
 }
 
-// Opens the found volume as the session's volume: at its start, or from its
-// backup boot sector when that is what found it.
-int OpenFound(const std::u16string& path, const FOUNDVOLUME& v) {
-  const std::uint64_t alternate = v.foundBy == VOLUMEFINDER::BackupBootSector ? v.bootSector : 0;
-  return OpenSource(0, SOURCE_IMAGE_FILE, path, v.startSector, v.bytesPerSector, alternate) ? EXIT_DONE : EXIT_FAILED;
+// A volume whose boot sector recognition accepts but whose file system is
+// not where that boot sector says: damaged past opening.
+void SayUnopenable(const FOUNDVOLUME& v) {
+  const std::uint64_t start = SourceSector(v.startSector, v.bytesPerSector, session.device.SectorSize());
+  std::fprintf(stderr, "Error: the %s volume at sector %llu cannot be opened: its file system is not where its boot "
+               "sector says\n", FileSystemName(v.fileSystemKind), static_cast<unsigned long long>(start));
 }
 
-int OpenAtOffset(const std::u16string& path, const std::string& source, std::uint64_t sector) {
-  if (OpenSource(0, SOURCE_IMAGE_FILE, path, sector)) return EXIT_DONE;
-  if (!session.device.IsOpen()) return EXIT_FAILED;
+// Recognises the found volume on the open source: at its start, or from its
+// backup boot sector when that is what found it.
+int OpenFound(const FOUNDVOLUME& v) {
+  const std::uint64_t alternate = v.foundBy == VOLUMEFINDER::BackupBootSector ? v.bootSector : 0;
+  if (RecogniseSessionVolume(v.startSector, v.bytesPerSector, alternate)) return EXIT_DONE;
+  SayUnopenable(v);
+  return EXIT_FAILED;
+}
+
+int OpenAtOffset(const std::string& source, std::uint64_t sector) {
+  if (RecogniseSessionVolume(sector)) return EXIT_DONE;
   const SourceView device = session.device;
-  std::uint64_t startByte = 0;
-  std::optional<FOUNDVOLUME> found;
-  if (!__builtin_mul_overflow(sector, std::uint64_t{device.SectorSize()}, &startByte)) {
-    found = VolumeStartingAt(device, ReadPartitionTable(device), startByte);
-  }
+  const std::optional<FOUNDVOLUME> found = VolumeForOffset(device, sector, source);
+  if (WasInterrupted()) return EXIT_STOPPED;
   if (found) {
     std::fprintf(stderr, "Using the %s\n", Described(*found).c_str());
-    return OpenFound(path, *found);
+    return OpenFound(*found);
   }
   SayNoVolume("sector " + std::to_string(sector) + " of " + source);
   std::fprintf(stderr, "retrova-cli volumes %s searches it for volumes and their backup boot sectors\n",
@@ -68,7 +73,7 @@ int OpenAtOffset(const std::u16string& path, const std::string& source, std::uin
   return EXIT_FAILED;
 }
 
-int OpenPartition(const std::u16string& path, const std::string& source, std::uint64_t index) {
+int OpenPartition(const std::string& source, std::uint64_t index) {
   const std::optional<PARTITIONTABLE> table = ReadPartitionTable(session.device);
   if (!table) {
     std::fprintf(stderr, "Error: %s holds no partition table\n", TerminalSafe(source).c_str());
@@ -79,14 +84,14 @@ int OpenPartition(const std::u16string& path, const std::string& source, std::ui
                      std::to_string(index));
   }
   for (const FOUNDVOLUME& v : TableVolumes(session.device, *table)) {
-    if (v.partition == index) return OpenFound(path, v);
+    if (v.partition == index) return OpenFound(v);
   }
   SayNoVolume("partition " + std::to_string(index) + " of " + source);
   return EXIT_FAILED;
 }
 
 // A disk without a volume at sector 0: its one recognised volume.
-int OpenOnlyVolume(const std::u16string& path, const std::string& source) {
+int OpenOnlyVolume(const std::string& source) {
   const std::optional<PARTITIONTABLE> table = ReadPartitionTable(session.device);
   const std::vector<FOUNDVOLUME> volumes = table ? TableVolumes(session.device, *table) : std::vector<FOUNDVOLUME>{};
   if (volumes.empty()) {
@@ -97,11 +102,30 @@ int OpenOnlyVolume(const std::u16string& path, const std::string& source) {
   }
   if (volumes.size() == 1) {
     std::fprintf(stderr, "Using the disk's one volume: %s\n", Described(volumes[0]).c_str());
-    return OpenFound(path, volumes[0]);
+    return OpenFound(volumes[0]);
   }
   std::fprintf(stderr, "%s holds %zu volumes; choose one with --partition N or --offset SECTOR:\n",
                TerminalSafe(source).c_str(), volumes.size());
   for (const FOUNDVOLUME& v : volumes) std::fprintf(stderr, "  %s\n", Described(v).c_str());
+  return EXIT_USAGE;
+}
+
+// A source without a volume at sector 0, where the command takes one volume
+// or, with --physical, the whole disk. A disk is told which to give, with its
+// volumes (exit 2).
+int RefuseDisk(const std::string& source) {
+  const std::optional<PARTITIONTABLE> table = ReadPartitionTable(session.device);
+  if (!table) {
+    SayNoVolume(source);
+    std::fprintf(stderr, "retrova-cli volumes %s searches it for lost volumes; --physical takes the whole source\n",
+                 TerminalSafe(source).c_str());
+    return EXIT_FAILED;
+  }
+  std::fprintf(stderr,
+               "Error: %s is a disk; give --partition N or --offset SECTOR for one of its volumes, or --physical "
+               "for the whole disk\n",
+               TerminalSafe(source).c_str());
+  for (const FOUNDVOLUME& v : TableVolumes(session.device, *table)) std::fprintf(stderr, "  %s\n", Described(v).c_str());
   return EXIT_USAGE;
 }
 
@@ -119,19 +143,23 @@ bool ChoosesVolume(const CommandLine& line) {
 
 int OpenChosenVolume(const CommandLine& line, const std::string& source, DiskVolume disk) {
   ChoosesVolume(line);
-  const std::u16string path = AbsolutePath(source);
-  if (std::optional<std::string> offset = line.Value("offset")) {
-    return OpenAtOffset(path, source, ParseCount("offset", *offset, 0));
-  }
+  std::optional<std::uint64_t> offset;
+  if (std::optional<std::string> value = line.Value("offset")) offset = ParseCount("offset", *value, 0);
   std::optional<std::uint64_t> partition;
   if (std::optional<std::string> value = line.Value("partition")) partition = ParseCount("partition", *value, 1);
-  const bool atStart = OpenSource(0, SOURCE_IMAGE_FILE, path) != 0;
-  if (!session.device.IsOpen()) return EXIT_FAILED;
-  if (partition) return OpenPartition(path, source, *partition);
+  if (!OpenSessionDevice(RecordedSourcePath(source))) return EXIT_FAILED;
+  if (offset) return OpenAtOffset(source, *offset);
+  const bool atStart = RecogniseSessionVolume(0) != 0;
+  if (partition) return OpenPartition(source, *partition);
   if (atStart) return EXIT_DONE;
-  if (disk == DiskVolume::TakeOnly) return OpenOnlyVolume(path, source);
-  SayNoVolume(source);
-  return EXIT_FAILED;
+  if (disk == DiskVolume::TakeOnly) return OpenOnlyVolume(source);
+  return RefuseDisk(source);
+}
+
+std::string RecordedSourcePath(const std::string& source) {
+  // A saved scan records where the source is, so it reopens from any folder:
+  // the path as the system resolves it, links and ".." in the order given.
+  return platform::ResolvedPath(source);
 }
 
 void SayNoVolume(const std::string& where) {

@@ -16,7 +16,7 @@ bool ChoosesVolume(const CommandLine& line);
 
 // What a command does with a disk when no option names a volume.
 enum class DiskVolume {
-  Refuse,    // the source must be a volume
+  Refuse,    // the source must be a volume; a disk is told to choose one or --physical (exit 2)
   TakeOnly,  // use the disk's one recognised volume; several are listed, exit 2
 };
 
@@ -25,6 +25,10 @@ enum class DiskVolume {
 // stderr); usage (no partition N, or several volumes to choose from, listed
 // on stderr).
 int OpenChosenVolume(const CommandLine& line, const std::string& source, DiskVolume disk);
+
+// The path a source is opened and recorded under: as the system resolves
+// it, kept byte for byte.
+std::string RecordedSourcePath(const std::string& source);
 
 // The error line for a source whose chosen place holds no volume.
 void SayNoVolume(const std::string& where);

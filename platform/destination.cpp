@@ -7,11 +7,36 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <utility>
+#include <vector>
+
 namespace platform {
 namespace {
 
 // A NUL inside a path would end it early, and the call would act on some other file.
 bool HoldsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+// The folder path names an entry of: "." for a bare name, "/" at the root.
+std::string ParentOf(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The nearest of path and the folders above it that exists, with those
+// missing below it, nearest first; errno when one cannot be looked at.
+int NearestExisting(const std::string& path, std::string& existing, std::vector<std::string>& missing) {
+  existing = path;
+  struct stat info {};
+  while (::stat(existing.c_str(), &info) != 0) {
+    if (errno != ENOENT) return errno;
+    missing.push_back(existing);
+    std::string parent = ParentOf(existing);
+    if (parent == existing) return ENOENT;
+    existing = std::move(parent);
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -36,21 +61,50 @@ int MakeOrReuseFolder(const std::string& path) {
   return S_ISDIR(info.st_mode) ? 0 : EEXIST;
 }
 
+int SetFolderModified(const std::string& path, std::int64_t seconds, std::uint32_t nanoseconds) {
+  struct timespec times[2] = {};
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1] = {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)};
+  return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
 int CheckFolder(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return errno;
   return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
 }
 
+int CheckWritableFolder(const std::string& path) {
+  if (int error = CheckFolder(path); error != 0) return error;
+  // The effective user's rights, and EROFS on a read-only file system even for root.
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 int CheckNewFile(const std::string& path) {
   if (HoldsNul(path)) return EINVAL;
   struct stat info {};
   if (::lstat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? EISDIR : EEXIST;
-  std::string folder = path;
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  const std::size_t slash = folder.rfind('/');
-  folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
-  return CheckFolder(folder);
+  return CheckWritableFolder(ParentOf(path));
+}
+
+int CheckFolderToWrite(const std::string& path) {
+  if (HoldsNul(path) || path.empty()) return EINVAL;
+  std::string existing;
+  std::vector<std::string> missing;
+  if (int error = NearestExisting(path, existing, missing); error != 0) return error;
+  return CheckWritableFolder(existing);
+}
+
+int MakeFolders(const std::string& path) {
+  if (HoldsNul(path) || path.empty()) return EINVAL;
+  std::string existing;
+  std::vector<std::string> missing;
+  if (int error = NearestExisting(path, existing, missing); error != 0) return error;
+  if (int error = CheckFolder(existing); error != 0) return error;
+  for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+    if (int error = MakeOrReuseFolder(*folder); error != 0) return error;
+  }
+  return 0;
 }
 
 bool IsPlainFile(const std::string& path) {
@@ -114,14 +168,15 @@ int OutputFile::EndHole() {
   return 0;
 }
 
-int OutputFile::SetTimes(std::optional<std::int64_t> access, std::optional<std::int64_t> modification) {
+int OutputFile::SetTimes(std::optional<std::int64_t> access, std::optional<std::int64_t> modification,
+                         std::uint32_t modificationNanoseconds) {
   // Extending the file later would change its modification time again.
   if (int error = EndHole(); error != 0) return error;
   struct timespec times[2] = {};
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_nsec = UTIME_OMIT;
   if (access) times[0] = {static_cast<time_t>(*access), 0};
-  if (modification) times[1] = {static_cast<time_t>(*modification), 0};
+  if (modification) times[1] = {static_cast<time_t>(*modification), static_cast<long>(modificationNanoseconds)};
   return ::futimens(fd_, times) == 0 ? 0 : errno;
 }
 
@@ -146,6 +201,18 @@ int RemoveFile(const std::string& path) {
 int ReplaceFile(const std::string& from, const std::string& to) {
   if (HoldsNul(from) || HoldsNul(to)) return EINVAL;
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (HoldsNul(from) || HoldsNul(to)) return EINVAL;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  // EINVAL also comes from a file system that refuses the name itself: the
+  // plain rename below then says so with its own error.
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  struct stat info {};
+  if (::lstat(to.c_str(), &info) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace platform

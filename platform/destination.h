@@ -26,12 +26,26 @@ CreationError ClassifyCreationError(int error);
 int MakeFolder(const std::string& path);
 // Creates path as a folder unless a real folder (not a link) is there already; 0 or errno.
 int MakeOrReuseFolder(const std::string& path);
+// Sets the modification time of the folder at path (seconds since 1970, UTC,
+// and nanoseconds), not following a link there; 0 or errno.
+int SetFolderModified(const std::string& path, std::int64_t seconds, std::uint32_t nanoseconds);
 // 0 when path names a folder, else why not (ENOENT, ENOTDIR, EACCES, ...).
 int CheckFolder(const std::string& path);
+// 0 when path is a folder the program may create entries in, else why not
+// (ENOENT, ENOTDIR, EACCES, EROFS, ...).
+int CheckWritableFolder(const std::string& path);
 // 0 when nothing (not even a dangling link) is at path yet and its folder
-// exists; EISDIR when a folder is there, EEXIST when anything else is, or why
-// the folder cannot hold it (ENOENT, ENOTDIR, EACCES, ...).
+// exists and may be written; EISDIR when a folder is there, EEXIST when
+// anything else is, or why the folder cannot hold it (ENOENT, ENOTDIR,
+// EACCES, EROFS, ...).
 int CheckNewFile(const std::string& path);
+// 0 when path is a folder that may be written, or can be made: nothing is
+// there yet and the nearest folder above it that exists may be written.
+// Else why not (ENOTDIR, EACCES, EROFS, ...).
+int CheckFolderToWrite(const std::string& path);
+// Makes path as a folder together with the missing folders above it, as
+// "mkdir -p" does; 0 (also when it is a folder already) or errno.
+int MakeFolders(const std::string& path);
 // True when path is a regular file itself, not a link to one.
 bool IsPlainFile(const std::string& path);
 // Bytes an unprivileged writer may still use in the file system holding path.
@@ -56,7 +70,8 @@ class OutputFile {
   int Skip(std::uint64_t count);
   // Sets the last-access and last-modification times (seconds since 1970,
   // UTC); a missing value leaves that time as it is. 0 or errno.
-  int SetTimes(std::optional<std::int64_t> access, std::optional<std::int64_t> modification);
+  int SetTimes(std::optional<std::int64_t> access, std::optional<std::int64_t> modification,
+               std::uint32_t modificationNanoseconds = 0);
   // Makes skipped bytes at the end part of the file and closes it; 0 or
   // errno. A close error counts: data may not have reached the disk.
   int Close();
@@ -80,5 +95,10 @@ class OutputFile {
 int RemoveFile(const std::string& path);
 // Puts the file at from in the place of to, replacing what is there in one step; 0 or errno.
 int ReplaceFile(const std::string& from, const std::string& to);
+// Gives the file at from the name to, never in the place of anything there
+// (EEXIST); 0 or errno. Where the file system cannot refuse in the rename
+// itself (FUSE, some network file systems), the name is seen to be free just
+// before: meant for folders only this program writes in.
+int RenameNoReplace(const std::string& from, const std::string& to);
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <sys/stat.h>
 
+#include "platform/source_device.h"
+
 namespace platform {
 namespace {
 
@@ -34,41 +36,46 @@ bool ReadsSourceFile(const std::vector<FileStretch>& written, const SourceIdenti
   return false;
 }
 
+bool IsSourceDevice(dev_t device, const SourceIdentity& source) {
+  return std::find(source.devices.begin(), source.devices.end(), device) != source.devices.end();
+}
+
 // The destination names the source, or a device over the source's bytes.
 bool IsSourceItself(const struct stat& place, const SourceIdentity& source) {
   if (S_ISBLK(place.st_mode)) {
-    return std::find(source.devices.begin(), source.devices.end(), place.st_rdev) != source.devices.end() ||
-           ReadsSourceFile(BackingFiles(place.st_rdev), source);
+    return IsSourceDevice(place.st_rdev, source) || ReadsSourceFile(BackingFiles(place.st_rdev), source);
   }
   return S_ISREG(place.st_mode) && ReadsSourceFile({{place.st_dev, place.st_ino, 0, 0}}, source);
 }
 
 bool OnSourceDevice(const StorageLayers& layers, const SourceIdentity& source) {
-  return std::any_of(layers.blockDevices.begin(), layers.blockDevices.end(), [&source](dev_t device) {
-    return std::find(source.devices.begin(), source.devices.end(), device) != source.devices.end();
-  });
+  return std::any_of(layers.blockDevices.begin(), layers.blockDevices.end(),
+                     [&source](dev_t device) { return IsSourceDevice(device, source); });
+}
+
+std::string HeldSourceHazard(const std::string& destinationPath, const SourceIdentity& source) {
+  const std::string untraceable = "The file system of " + destinationPath +
+                                  " writes where the system cannot show (FUSE, network or overlay); a folder on "
+                                  "another drive is safe.";
+  if (source.writers == SourceIdentity::Writers::Present) {
+    return source.path +
+           " is in use by another program (it is mounted or attached read-write); anything written through that "
+           "program may overwrite the deleted files. Unmount it or attach it read-only first. " +
+           untraceable;
+  }
+  return "Whether another program holds " + source.path + " open for writing cannot be told. " + untraceable;
 }
 
 }  // namespace
 
 SourceIdentity IdentifySource(const std::string& sourcePath) {
-  SourceIdentity identity;
-  identity.path = sourcePath;
-  std::optional<struct stat> info = StatOf(sourcePath);
-  if (!info) return identity;
-  if (S_ISBLK(info->st_mode)) {
-    identity.kind = SourceIdentity::Kind::BlockDevice;
-    identity.devices = DevicesSharingBytes(info->st_rdev);
-    identity.files = BackingFiles(info->st_rdev);
-  } else if (S_ISREG(info->st_mode)) {
-    identity.kind = SourceIdentity::Kind::RegularFile;
-    identity.files.push_back({info->st_dev, info->st_ino, 0, 0});
-  }
-  return identity;
+  OpenResult opened = OpenSourceDevice(sourcePath);
+  if (opened.device == nullptr) return {};
+  return opened.device->Identify();
 }
 
 std::optional<std::string> DestinationHazard(const std::string& destinationPath, const SourceIdentity& source) {
-  if (source.kind == SourceIdentity::Kind::Unknown) return std::nullopt;
+  if (source.kind == SourceIdentity::Kind::InMemory) return std::nullopt;
   std::optional<struct stat> itself = StatOf(destinationPath);
   if (itself && IsSourceItself(*itself, source)) {
     return destinationPath + " is the source being recovered from.";
@@ -82,6 +89,9 @@ std::optional<std::string> DestinationHazard(const std::string& destinationPath,
   if (ReadsSourceFile(layers.files, source)) {
     return destinationPath + " is inside a file system mounted from the image being recovered from (" + source.path +
            "); writing there would change the image.";
+  }
+  if (layers.unprovable && source.writers != SourceIdentity::Writers::None) {
+    return HeldSourceHazard(destinationPath, source);
   }
   return std::nullopt;
 }

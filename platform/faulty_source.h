@@ -18,6 +18,7 @@ class FaultySource final : public SourceDevice {
   std::uint64_t SizeInBytes() const override { return inner_->SizeInBytes(); }
   std::uint32_t SectorSize() const override { return inner_->SectorSize(); }
   bool IsBlockDevice() const override { return inner_->IsBlockDevice(); }
+  SourceIdentity Identify() const override { return inner_->Identify(); }
   // How many reads were refused so far.
   std::uint64_t FailedReads() const { return failedReads_; }
 

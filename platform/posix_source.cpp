@@ -8,16 +8,59 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/system_error.h"
 
 namespace platform {
 namespace {
 
+// Whether any other program holds the file open for writing: a read lease
+// is refused exactly then (a loop device, a FUSE daemon or a virtual machine
+// writing into it). Unknown when leases cannot be had here at all.
+SourceIdentity::Writers FileWriters(int fd) {
+  if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    return SourceIdentity::Writers::None;
+  }
+  return errno == EAGAIN ? SourceIdentity::Writers::Present : SourceIdentity::Writers::Unknown;
+}
+
+SourceIdentity::Writers DeviceWriters(const std::vector<dev_t>& devices) {
+  switch (BlockDeviceHolders(devices)) {
+    case HoldState::Free: return SourceIdentity::Writers::None;
+    case HoldState::Held: return SourceIdentity::Writers::Present;
+    case HoldState::Unknown: break;
+  }
+  return SourceIdentity::Writers::Unknown;
+}
+
+SourceIdentity IdentifyDescriptor(int fd, const std::string& path) {
+  SourceIdentity identity;
+  identity.path = path;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    identity.kind = SourceIdentity::Kind::RegularFile;
+    identity.writers = SourceIdentity::Writers::Unknown;
+    return identity;
+  }
+  if (S_ISBLK(info.st_mode)) {
+    identity.kind = SourceIdentity::Kind::BlockDevice;
+    identity.devices = DevicesSharingBytes(info.st_rdev);
+    identity.files = BackingFiles(info.st_rdev);
+    identity.writers = DeviceWriters(identity.devices);
+  } else {
+    identity.kind = SourceIdentity::Kind::RegularFile;
+    identity.files.push_back({info.st_dev, info.st_ino, 0, 0});
+    identity.writers = FileWriters(fd);
+  }
+  return identity;
+}
+
 class PosixSource final : public SourceDevice {
  public:
-  PosixSource(int fd, std::uint64_t size, std::uint32_t sectorSize, bool block)
-      : fd_(fd), size_(size), sectorSize_(sectorSize), block_(block) {}
+  PosixSource(int fd, std::string path, std::uint64_t size, std::uint32_t sectorSize, bool block)
+      : fd_(fd), path_(std::move(path)), size_(size), sectorSize_(sectorSize), block_(block) {}
   ~PosixSource() override { ::close(fd_); }
   PosixSource(const PosixSource&) = delete;
   PosixSource& operator=(const PosixSource&) = delete;
@@ -41,10 +84,13 @@ class PosixSource final : public SourceDevice {
   std::uint64_t SizeInBytes() const override { return size_; }
   std::uint32_t SectorSize() const override { return sectorSize_; }
   bool IsBlockDevice() const override { return block_; }
+  SourceIdentity Identify() const override { return IdentifyDescriptor(fd_, path_); }
   int Descriptor() const { return fd_; }
+  const std::string& Path() const { return path_; }
 
  private:
   int fd_;
+  std::string path_;
   std::uint64_t size_;
   std::uint32_t sectorSize_;
   bool block_;
@@ -86,6 +132,7 @@ class UncachedSource final : public SourceDevice {
   std::uint64_t SizeInBytes() const override { return cached_->SizeInBytes(); }
   std::uint32_t SectorSize() const override { return cached_->SectorSize(); }
   bool IsBlockDevice() const override { return true; }
+  SourceIdentity Identify() const override { return cached_->Identify(); }
 
  private:
   bool Reserve(std::size_t count) {
@@ -121,8 +168,17 @@ std::unique_ptr<SourceDevice> OpenUncached(const SourceDevice& source) {
     ::close(direct);
     return nullptr;
   }
-  auto cachedSource = std::make_unique<PosixSource>(cached, posix->SizeInBytes(), posix->SectorSize(), true);
+  auto cachedSource = std::make_unique<PosixSource>(cached, posix->Path(), posix->SizeInBytes(), posix->SectorSize(), true);
   return std::make_unique<UncachedSource>(direct, std::move(cachedSource));
+}
+
+std::string ResolvedPath(const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos) return path;
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
 }
 
 bool IsBlockDevicePath(const std::string& path) {
@@ -166,7 +222,7 @@ OpenResult OpenSourceDevice(const std::string& path) {
     if (::ioctl(fd, BLKGETSIZE64, &bytes) == 0) size = bytes;
     if (::ioctl(fd, BLKSSZGET, &logical) == 0 && logical > 0) sectorSize = static_cast<std::uint32_t>(logical);
   }
-  result.device = std::make_unique<PosixSource>(fd, size, sectorSize, block);
+  result.device = std::make_unique<PosixSource>(fd, path, size, sectorSize, block);
   return result;
 }
 

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/source_identity.h"
+
 namespace platform {
 
 struct ReadResult {
@@ -22,6 +24,9 @@ class SourceDevice {
   // The device's logical sector size; 512 for regular files and memory.
   virtual std::uint32_t SectorSize() const = 0;
   virtual bool IsBlockDevice() const = 0;
+  // What the source is and who else holds it for writing, asked of the
+  // kernel now: a mount or loop device may have come since it was opened.
+  virtual SourceIdentity Identify() const { return {}; }
 };
 
 // A range of a device's bytes.
@@ -35,10 +40,14 @@ struct OpenResult {
   int error = 0;
 };
 
-// Opens a regular file or block device for reading only; anything else (a
+// Opens a regular file or block device for reading only; path is used as the
+// bytes given, never converted or normalised. Anything else (a
 // folder gives EISDIR; a FIFO, socket or character device gives
 // SOURCE_ERROR_NOT_DISK_OR_FILE) is refused without waiting on it.
 OpenResult OpenSourceDevice(const std::string& path);
+// The absolute path the system resolves path to, links and ".." followed in
+// the order they come; path itself when it cannot be resolved.
+std::string ResolvedPath(const std::string& path);
 // True when path names a block device (a disk or partition), not a file.
 bool IsBlockDevicePath(const std::string& path);
 

@@ -2,7 +2,7 @@
 // The signals that ask a program to end (SIGTERM from a logout or a kill,
 // SIGHUP from a closed terminal, SIGINT from Ctrl-C) become a stop: the run
 // flag is cleared as the Stop button clears it, so an unfinished image is
-// removed and the file being saved is ended, and a byte on a pipe tells the
+// kept with its map and the file being saved is ended, and a byte on a pipe tells the
 // program, which ends once the operation has wound down.
 #include <atomic>
 

@@ -1,6 +1,7 @@
 #include "platform/storage_layers.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
@@ -90,38 +91,81 @@ dev_t DecodeKernelDevice(std::uint64_t encoded) {
   return makedev(major, minor);
 }
 
-std::optional<FileStretch> LoopStatus(dev_t device) {
+// The node in /dev of a block device, checked to be that device.
+std::optional<std::string> DeviceNode(dev_t device) {
   std::string name;
   std::ifstream uevent(SysDir(device) + "/uevent");
   for (std::string line; std::getline(uevent, line);) {
     if (line.rfind("DEVNAME=", 0) == 0) name = line.substr(8);
   }
   if (name.empty()) return std::nullopt;
-  const int fd = ::open(("/dev/" + name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const std::string node = "/dev/" + name;
+  std::optional<struct stat> info = StatOf(node);
+  if (!info || !S_ISBLK(info->st_mode) || info->st_rdev != device) return std::nullopt;
+  return node;
+}
+
+// What a loop device reads: part of a file, or a block device.
+struct LoopSource {
+  FileStretch file;
+  std::optional<dev_t> blockDevice;  // set when the loop reads a block device
+  bool readOnly = false;
+};
+
+std::optional<LoopSource> LoopStatus(dev_t device) {
+  std::optional<std::string> node = DeviceNode(device);
+  if (!node) return std::nullopt;
+  const int fd = ::open(node->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  struct stat node {};
+  struct stat opened {};
   loop_info64 info {};
-  const bool ok = ::fstat(fd, &node) == 0 && S_ISBLK(node.st_mode) && node.st_rdev == device &&
+  const bool ok = ::fstat(fd, &opened) == 0 && S_ISBLK(opened.st_mode) && opened.st_rdev == device &&
                   ::ioctl(fd, LOOP_GET_STATUS64, &info) == 0;
   ::close(fd);
   if (!ok) return std::nullopt;
-  return FileStretch{DecodeKernelDevice(info.lo_device), static_cast<ino_t>(info.lo_inode), info.lo_offset,
-                     info.lo_sizelimit};
+  LoopSource source;
+  source.file = {DecodeKernelDevice(info.lo_device), static_cast<ino_t>(info.lo_inode), info.lo_offset,
+                 info.lo_sizelimit};
+  if (info.lo_rdevice != 0) source.blockDevice = DecodeKernelDevice(info.lo_rdevice);
+  source.readOnly = (info.lo_flags & LO_FLAGS_READ_ONLY) != 0;
+  return source;
 }
 
 // Without the rights to open the loop device, sysfs still names its file.
-std::optional<FileStretch> LoopFromSysfs(dev_t device) {
+std::optional<LoopSource> LoopFromSysfs(dev_t device) {
   const std::string dir = SysDir(device) + "/loop/";
   std::optional<struct stat> file = StatOf(FirstLine(dir + "backing_file"));
   if (!file) return std::nullopt;
-  return FileStretch{file->st_dev, file->st_ino, ParseNumber(FirstLine(dir + "offset")).value_or(0),
-                     ParseNumber(FirstLine(dir + "sizelimit")).value_or(0)};
+  LoopSource source;
+  source.file = {file->st_dev, file->st_ino, ParseNumber(FirstLine(dir + "offset")).value_or(0),
+                 ParseNumber(FirstLine(dir + "sizelimit")).value_or(0)};
+  if (S_ISBLK(file->st_mode)) source.blockDevice = file->st_rdev;
+  source.readOnly = FirstLine(SysDir(device) + "/ro") == "1";
+  return source;
 }
 
-std::optional<FileStretch> LoopBacking(dev_t device) {
+std::optional<LoopSource> LoopBacking(dev_t device) {
   if (!Exists(SysDir(device) + "/loop")) return std::nullopt;
-  if (auto stretch = LoopStatus(device)) return stretch;
+  if (auto source = LoopStatus(device)) return source;
   return LoopFromSysfs(device);
+}
+
+// The bytes of the whole disk's backing file that a partition covers.
+std::optional<FileStretch> PartitionStretch(dev_t partition, const FileStretch& diskFile) {
+  const std::string dir = SysDir(partition);
+  std::optional<std::uint64_t> start = ParseNumber(FirstLine(dir + "/start"));
+  std::optional<std::uint64_t> size = ParseNumber(FirstLine(dir + "/size"));
+  if (!start || !size || *size == 0) return std::nullopt;
+  return FileStretch{diskFile.device, diskFile.inode, diskFile.offset + *start * 512, *size * 512};
+}
+
+// The backing file of the loop device under a partition (the disk's
+// backing), cut to the partition; the whole file when the partition's place
+// cannot be read. Nothing when the disk reads a device rather than a file.
+std::optional<FileStretch> PartitionBacking(dev_t partition, const LoopSource& diskBacking) {
+  if (diskBacking.blockDevice) return std::nullopt;
+  if (auto stretch = PartitionStretch(partition, diskBacking.file)) return stretch;
+  return FileStretch{diskBacking.file.device, diskBacking.file.inode, 0, 0};
 }
 
 // mountinfo writes blanks, tabs, newlines and backslashes as \ooo.
@@ -160,14 +204,22 @@ std::vector<MountEntry> ReadMounts() {
   return mounts;
 }
 
-// The value of one comma-separated "name=value" option.
+// The value of one comma-separated "name=value" option, unescaped: a path
+// holding a comma or blank is written with octal escapes.
 std::string OptionValue(const std::string& options, const std::string& name) {
   std::istringstream in(options);
   for (std::string option; std::getline(in, option, ',');) {
-    if (option.rfind(name + "=", 0) == 0) return option.substr(name.size() + 1);
+    if (option.rfind(name + "=", 0) == 0) return Unescape(option.substr(name.size() + 1));
   }
   return {};
 }
+
+bool IsBlockDeviceNumber(dev_t device) { return Exists(SysDir(device)); }
+
+// A program, not the kernel, decides where a FUSE file system's writes go.
+bool IsFuse(const std::string& type) { return type == "fuse" || type == "fuseblk" || type.starts_with("fuse."); }
+// File systems kept in memory: their writes reach no device.
+bool InMemory(const std::string& type) { return type == "tmpfs" || type == "ramfs" || type == "devtmpfs"; }
 
 // Walks down from a file system through every layer under it, once each.
 class LayerWalk {
@@ -176,34 +228,61 @@ class LayerWalk {
 
   void FileSystem(dev_t fileSystem, const std::string& pathInside) {
     if (!fileSystems_.insert(fileSystem).second) return;
+    bool followed = IsBlockDeviceNumber(fileSystem);
     BlockDevice(fileSystem);
     for (const MountEntry* mount : MountsOf(fileSystem, pathInside)) {
+      if (IsFuse(mount->type)) layers.unprovable = true;
+      if (InMemory(mount->type)) followed = true;
       if (mount->type == "overlay") {
         const std::string upper = OptionValue(mount->superOptions, "upperdir");
-        if (auto folder = StatOf(upper)) FileSystem(folder->st_dev, upper);
+        if (auto folder = StatOf(upper)) {
+          FileSystem(folder->st_dev, upper);
+          followed = true;
+        }
       }
       std::optional<struct stat> source = mount->source.starts_with('/') ? StatOf(mount->source) : std::nullopt;
-      if (!source) continue;
-      if (S_ISBLK(source->st_mode)) BlockDevice(source->st_rdev);
-      if (S_ISREG(source->st_mode)) File({source->st_dev, source->st_ino, 0, 0}, mount->source);
+      if (source && S_ISBLK(source->st_mode)) BlockDevice(source->st_rdev);
+      if (source && S_ISREG(source->st_mode)) File({source->st_dev, source->st_ino, 0, 0}, mount->source);
+      // A passthrough names the folder it serves: what lies under that is written too.
+      if (source && S_ISDIR(source->st_mode)) FileSystem(source->st_dev, mount->source);
+      followed = followed || (source && (S_ISBLK(source->st_mode) || S_ISREG(source->st_mode)));
     }
+    if (!followed) layers.unprovable = true;
   }
 
   StorageLayers layers;
 
  private:
   void BlockDevice(dev_t device) {
-    if (!devices_.insert(device).second) return;
+    if (!IsBlockDeviceNumber(device) || !devices_.insert(device).second) return;
     layers.blockDevices.push_back(device);
     LowerLayers(device);
-    if (std::optional<dev_t> disk = WholeDiskOf(device)) LowerLayers(*disk);
+    if (std::optional<dev_t> disk = WholeDiskOf(device)) DiskUnder(device, *disk);
   }
 
   // What a device writes into, without the device itself: its loop backing
-  // file and the devices a mapped or RAID device is made of.
+  // file or device and the devices a mapped or RAID device is made of.
   void LowerLayers(dev_t device) {
-    if (std::optional<FileStretch> backing = LoopBacking(device)) File(*backing, FirstLine(SysDir(device) + "/loop/backing_file"));
+    if (std::optional<LoopSource> backing = LoopBacking(device)) {
+      if (backing->blockDevice) {
+        BlockDevice(*backing->blockDevice);
+      } else {
+        File(backing->file, FirstLine(SysDir(device) + "/loop/backing_file"));
+      }
+    }
     for (dev_t slave : DevicesIn(SysDir(device) + "/slaves", nullptr)) BlockDevice(slave);
+  }
+
+  // A partition writes into what lies under its whole disk, but only where
+  // the partition lies: a sibling partition's bytes are not reached.
+  void DiskUnder(dev_t partition, dev_t disk) {
+    if (std::optional<LoopSource> backing = LoopBacking(disk)) {
+      if (backing->blockDevice) BlockDevice(*backing->blockDevice);
+      if (std::optional<FileStretch> stretch = PartitionBacking(partition, *backing)) {
+        File(*stretch, FirstLine(SysDir(disk) + "/loop/backing_file"));
+      }
+    }
+    for (dev_t slave : DevicesIn(SysDir(disk) + "/slaves", nullptr)) BlockDevice(slave);
   }
 
   // A file written through a layer; the file system holding it is written too.
@@ -238,6 +317,61 @@ class LayerWalk {
   std::set<dev_t> devices_;
 };
 
+bool Holds(const std::vector<dev_t>& devices, dev_t device) {
+  return std::find(devices.begin(), devices.end(), device) != devices.end();
+}
+
+// A loop device attached read-write over one of the devices.
+bool LoopWritesInto(const std::vector<dev_t>& devices) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/sys/block", error)) {
+    if (!entry.path().filename().string().starts_with("loop")) continue;
+    std::optional<dev_t> loop = ParseDeviceNumber(FirstLine(entry.path().string() + "/dev"));
+    std::optional<LoopSource> backing = loop ? LoopBacking(*loop) : std::nullopt;
+    if (backing && backing->blockDevice && !backing->readOnly && Holds(devices, *backing->blockDevice)) return true;
+  }
+  return false;
+}
+
+// The access mode of an open descriptor of another process, from its fdinfo.
+bool OpenForWriting(const std::string& fdinfo) {
+  std::ifstream in(fdinfo);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("flags:", 0) != 0) continue;
+    const unsigned long flags = std::strtoul(line.c_str() + 6, nullptr, 8);
+    return (flags & O_ACCMODE) != O_RDONLY;
+  }
+  return false;
+}
+
+// A process holding one of the devices open for writing without claiming it.
+bool ProcessWritesInto(const std::vector<dev_t>& devices) {
+  std::error_code error;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string pid = process.path().filename().string();
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code fdError;
+    for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", fdError)) {
+      std::optional<struct stat> target = StatOf(fd.path().string());
+      if (!target || !S_ISBLK(target->st_mode) || !Holds(devices, target->st_rdev)) continue;
+      if (OpenForWriting("/proc/" + pid + "/fdinfo/" + fd.path().filename().string())) return true;
+    }
+  }
+  return false;
+}
+
+// Tries to claim a device the way a mount does; EBUSY says something holds it.
+HoldState ExclusiveClaim(dev_t device) {
+  std::optional<std::string> node = DeviceNode(device);
+  if (!node) return HoldState::Unknown;
+  const int fd = ::open(node->c_str(), O_RDONLY | O_EXCL | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return HoldState::Free;
+  }
+  return errno == EBUSY ? HoldState::Held : HoldState::Unknown;
+}
+
 }  // namespace
 
 bool FileStretch::Overlaps(const FileStretch& other) const {
@@ -262,11 +396,26 @@ std::vector<dev_t> DevicesSharingBytes(dev_t blockDevice) {
 
 std::vector<FileStretch> BackingFiles(dev_t blockDevice) {
   std::vector<FileStretch> files;
-  if (std::optional<FileStretch> backing = LoopBacking(blockDevice)) files.push_back(*backing);
-  if (std::optional<dev_t> disk = WholeDiskOf(blockDevice)) {
-    if (std::optional<FileStretch> backing = LoopBacking(*disk)) files.push_back({backing->device, backing->inode, 0, 0});
+  std::optional<LoopSource> backing = LoopBacking(blockDevice);
+  if (backing && !backing->blockDevice) files.push_back(backing->file);
+  std::optional<dev_t> disk = WholeDiskOf(blockDevice);
+  std::optional<LoopSource> diskBacking = disk ? LoopBacking(*disk) : std::nullopt;
+  if (diskBacking) {
+    if (std::optional<FileStretch> stretch = PartitionBacking(blockDevice, *diskBacking)) files.push_back(*stretch);
   }
   return files;
+}
+
+HoldState BlockDeviceHolders(const std::vector<dev_t>& devices) {
+  bool unknown = false;
+  for (dev_t device : devices) {
+    if (!DevicesIn(SysDir(device) + "/holders", nullptr).empty()) return HoldState::Held;
+    const HoldState claim = ExclusiveClaim(device);
+    if (claim == HoldState::Held) return claim;
+    unknown = unknown || claim == HoldState::Unknown;
+  }
+  if (LoopWritesInto(devices) || ProcessWritesInto(devices)) return HoldState::Held;
+  return unknown ? HoldState::Unknown : HoldState::Free;
 }
 
 }  // namespace platform

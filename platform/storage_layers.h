@@ -28,6 +28,10 @@ struct FileStretch {
 struct StorageLayers {
   std::vector<dev_t> blockDevices;  // every block device underneath, the file system's own first
   std::vector<FileStretch> files;   // loop backing files and image files mounted through FUSE
+  // Some layer writes where the kernel cannot show: a FUSE file system (a
+  // program decides where its writes go), a network file system, or a layer
+  // whose own layers could not be found.
+  bool unprovable = false;
 };
 
 // The layers under the file system holding existingPath (which must exist).
@@ -38,7 +42,15 @@ StorageLayers LayersUnder(const std::string& existingPath);
 std::vector<dev_t> DevicesSharingBytes(dev_t blockDevice);
 
 // The file a loop device reads, with its offset and size limit; for a
-// partition of a loop device, the whole backing file. Nothing for other devices.
+// partition of a loop device, the part of the backing file the partition
+// covers. Nothing for other devices, nor for a loop device over a block device.
 std::vector<FileStretch> BackingFiles(dev_t blockDevice);
+
+// Whether anything holds one of these block devices for writing: a mount or
+// other exclusive claim, a device stacked on it (loop, device mapper, RAID),
+// or a process that opened it for writing. Unknown when the kernel would not
+// say (no rights to ask).
+enum class HoldState { Free, Held, Unknown };
+HoldState BlockDeviceHolders(const std::vector<dev_t>& devices);
 
 }  // namespace platform

@@ -3,12 +3,12 @@
 # benchmarks need. Does nothing for packages already present.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config dpkg-dev appstream desktop-file-utils
+  build-essential cmake ninja-build pkg-config dpkg-dev appstream desktop-file-utils lintian
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-image-formats-plugins libgl-dev
   libblkid-dev fonts-dejavu-core
   dosfstools mtools ntfs-3g exfatprogs exfat-fuse fuse3 libfuse3-dev gddrescue hyperfine sleuthkit testdisk python3
-  fdisk gdisk
+  fdisk gdisk bindfs fusefat
   imagemagick sox lame ffmpeg libgsf-bin gir1.2-gsf-1 python3-gi abcmidi bc time
   zlib1g-dev libbz2-dev liblzma-dev
   libheif-examples p7zip-full zip sqlite3 xz-utils bzip2 gcab qpdf enscript

@@ -7,13 +7,16 @@
 #   format    Format Recovery of a FAT32 volume whose 1,000 photos were
 #             deleted (make_image.sh), the catalogue's preselected types;
 #   advanced  Advanced File Recovery of the 2 GiB carving image
-#             (bench/make-carving-image.sh), every type of the catalogue.
+#             (bench/make-carving-image.sh), every type of the catalogue;
+#   long      Format Recovery of an empty sparse FAT32 volume of
+#             RETROVA_BENCH_LONG_SIZE (default 32G, make_long_image.sh): a
+#             search of tens of seconds, read from holes.
 # Prints the median wall and processor seconds of each program and the
 # desktop's as a share of the command line's (target: at most 1.10). The
 # desktop's figures cover opening the source to the rebuilt folder tree; the
 # command line's its whole process.
 #
-# usage: bench/gui_scan/run.sh [RUNS]     (default 5)
+# usage: bench/gui_scan/run.sh [RUNS]     (default 5; RETROVA_BENCH_JOBS picks jobs)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
@@ -34,17 +37,17 @@ cli() {  # image, cli options: the whole process's wall and processor seconds
   awk '{printf "%.3f %.3f\n", $1, $2 + $3}' "$work/time"
 }
 
-job() {  # name, image, cli options
-  local name=$1 image=$2
-  shift 2
-  cat "$image" >/dev/null
-  cli "$image" --mode "$name" "$@" >/dev/null
-  "$build/bin/gui_scan_bench" "$image" "$name" 1 >/dev/null
+job() {  # name, mode, image, cli options
+  local name=$1 mode=$2 image=$3
+  shift 3
+  [ "$name" = long ] || cat "$image" >/dev/null
+  cli "$image" --mode "$mode" "$@" >/dev/null
+  "$build/bin/gui_scan_bench" "$image" "$mode" 1 >/dev/null
   : >"$work/cli.t"
   : >"$work/gui.t"
   for _ in $(seq "$runs"); do
-    cli "$image" --mode "$name" "$@" >>"$work/cli.t"
-    "$build/bin/gui_scan_bench" "$image" "$name" 1 >>"$work/gui.t"
+    cli "$image" --mode "$mode" "$@" >>"$work/cli.t"
+    "$build/bin/gui_scan_bench" "$image" "$mode" 1 >>"$work/gui.t"
   done
   local cw cp gw gp
   cw=$(cut -d' ' -f1 "$work/cli.t" | median)
@@ -57,7 +60,13 @@ job() {  # name, image, cli options
 }
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-job deleted "$("$repo/bench/make_fat32_image.sh" | tail -1)"
-job format "$("$here/make_image.sh" | tail -1)"
-job advanced "$("$repo/bench/make-carving-image.sh" | tail -1)" --all-types
+jobs=${RETROVA_BENCH_JOBS:-deleted format advanced long}
+for name in $jobs; do
+  case $name in
+    deleted) job deleted deleted "$("$repo/bench/make_fat32_image.sh" | tail -1)" ;;
+    format) job format format "$("$here/make_image.sh" | tail -1)" ;;
+    advanced) job advanced advanced "$("$repo/bench/make-carving-image.sh" | tail -1)" --all-types ;;
+    long) job long format "$("$here/make_long_image.sh" "${RETROVA_BENCH_LONG_SIZE:-32G}" | tail -1)" ;;
+  esac
+done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -63,10 +63,11 @@ void Summarise(const RESCUEOUTCOME& outcome, std::uint32_t readSize, std::uint64
   if (outcome.ran) result.sectorsWritten = imageSectors;
 }
 
-// Why writing the image or its map could change the source; nothing when it cannot.
+// Why writing the image, its map or the map's partial file could change the
+// source; nothing when it cannot.
 std::optional<std::string> DestinationHazardOf(const std::string& imagePath) {
-  const platform::SourceIdentity source = platform::IdentifySource(Utf16ToUtf8(session.sourceName));
-  for (const std::string& file : {imagePath, MapPathFor(imagePath)}) {
+  const platform::SourceIdentity source = SessionSourceIdentity();
+  for (const std::string& file : {imagePath, MapPathFor(imagePath), PartialMapPathFor(MapPathFor(imagePath))}) {
     if (std::optional<std::string> hazard = platform::DestinationHazard(file, source)) return hazard;
   }
   return std::nullopt;

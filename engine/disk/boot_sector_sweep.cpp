@@ -50,3 +50,29 @@ SWEEPRESULT SweepBootSectors(const SourceView& device, OPERATION& operation) {
   result.completed = true;
   return result;
 }
+
+std::optional<BOOTCANDIDATE> FindBootSector(const SourceView& device, std::uint64_t from,
+                                            const std::function<bool(const BOOTCANDIDATE&)>& wanted,
+                                            OPERATION& operation) {
+  const std::uint64_t end = device.Size() / SWEEP_SECTOR_BYTES * SWEEP_SECTOR_BYTES;
+  if (from % SWEEP_SECTOR_BYTES != 0 || from >= end) return std::nullopt;
+  std::vector<std::uint8_t> buffer(kChunkBytes);
+  for (std::uint64_t offset = from; offset < end; offset += kChunkBytes) {
+    if (!operation.Running()) return std::nullopt;
+    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, end - offset));
+    operation.NoteUnread(device.Read(offset, std::span(buffer).first(count), ReadEffort::Sectors));
+    for (std::size_t at = 0; at < count; at += SWEEP_SECTOR_BYTES) {
+      const std::uint8_t* sector = buffer.data() + at;
+      if (!LooksLikeBootSector(sector)) continue;
+      std::optional<PROBEDVOLUME> probed = ProbeBootSector(ByteSpan(sector, SWEEP_SECTOR_BYTES));
+      if (!probed) continue;
+      BOOTCANDIDATE candidate;
+      candidate.offset = offset + at;
+      candidate.probed = *probed;
+      std::memcpy(candidate.bytes.data(), sector, SWEEP_SECTOR_BYTES);
+      if (wanted(candidate)) return candidate;
+    }
+    operation.Progress((offset + count - from) / SWEEP_SECTOR_BYTES, (end - from) / SWEEP_SECTOR_BYTES);
+  }
+  return std::nullopt;
+}

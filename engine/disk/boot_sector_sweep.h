@@ -4,6 +4,8 @@
 // mean (a volume's start, or a backup copy) is for the volume search to decide.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "engine/disk/boot_probe.h"
@@ -33,3 +35,11 @@ struct SWEEPRESULT {
 // per chunk read; it is asked before each chunk whether to go on, and what
 // could not be read is noted in it.
 SWEEPRESULT SweepBootSectors(const SourceView& device, OPERATION& operation);
+
+// The first boot sector at or after byte from (a multiple of 512) that wanted
+// accepts, by one pass towards the end of device that stops there; nothing
+// when none is found or operation is stopped first. Progress and unread
+// sectors go to operation as in SweepBootSectors.
+std::optional<BOOTCANDIDATE> FindBootSector(const SourceView& device, std::uint64_t from,
+                                            const std::function<bool(const BOOTCANDIDATE&)>& wanted,
+                                            OPERATION& operation);

@@ -195,3 +195,23 @@ std::optional<FOUNDVOLUME> VolumeStartingAt(const SourceView& device, const std:
   if (located->finder == VOLUMEFINDER::Table) located->finder = VOLUMEFINDER::BootSector;
   return Describe(device, startByte, *located);
 }
+
+std::optional<FOUNDVOLUME> VolumeBackedUpAt(const SourceView& device, std::uint64_t backupByte) {
+  std::optional<BOOTCANDIDATE> backup = ProbeAt(device, backupByte);
+  if (!backup) return std::nullopt;
+  std::optional<std::uint64_t> owner = OwnerIfBackup(*backup);
+  if (!owner || *owner % backup->probed.bytesPerSector != 0 || !FileSystemFollows(device, *owner, backup->bytes)) {
+    return std::nullopt;
+  }
+  return Describe(device, *owner, {*backup, VOLUMEFINDER::BackupBootSector});
+}
+
+std::optional<FOUNDVOLUME> SearchBackupOf(const SourceView& device, std::uint64_t startByte, OPERATION& operation) {
+  auto pointsBack = [&device, startByte](const BOOTCANDIDATE& c) {
+    return startByte % c.probed.bytesPerSector == 0 && OwnerIfBackup(c) == startByte &&
+           FileSystemFollows(device, startByte, c.bytes);
+  };
+  std::optional<BOOTCANDIDATE> backup = FindBootSector(device, startByte, pointsBack, operation);
+  if (!backup) return std::nullopt;
+  return Describe(device, startByte, {*backup, VOLUMEFINDER::BackupBootSector});
+}

@@ -64,3 +64,14 @@ std::vector<FOUNDVOLUME> TableVolumes(const SourceView& device, const PARTITIONT
 // cannot be found by its copy: only the search knows where that lies.
 std::optional<FOUNDVOLUME> VolumeStartingAt(const SourceView& device, const std::optional<PARTITIONTABLE>& table,
                                             std::uint64_t startByte);
+
+// The volume whose backup boot sector lies at byte backupByte: the boot
+// sector there places its volume's start earlier, and that volume's file
+// system is where the copy says. Nothing otherwise.
+std::optional<FOUNDVOLUME> VolumeBackedUpAt(const SourceView& device, std::uint64_t backupByte);
+
+// The volume that starts at byte startByte although no boot sector is there,
+// found by reading on from startByte for a backup copy that points back at
+// it. NTFS keeps its copy at the volume's end, so this may read the whole
+// volume; operation gets the progress and can stop it.
+std::optional<FOUNDVOLUME> SearchBackupOf(const SourceView& device, std::uint64_t startByte, OPERATION& operation);

@@ -8,21 +8,7 @@
 
 namespace {
 
-// A file over more clusters than these is not judged: one hover would read
-// too much of the bitmap.
-constexpr std::uint64_t kMaxJudgedClusters = std::uint64_t{1} << 22;
-
 std::uint64_t CeilDiv(std::uint64_t value, std::uint64_t by) { return value / by + (value % by != 0 ? 1 : 0); }
-
-// The run of count clusters from first, cut at the heap's end, as one extent of at most bytes.
-void AddRun(EXFATDATAPLAN& plan, const EXFATGEOMETRY& g, std::uint32_t first, std::uint64_t count, std::uint64_t bytes) {
-  if (!g.IsHeapCluster(first)) return;
-  count = std::min<std::uint64_t>(count, g.ClusterLimit() - first);
-  const std::uint64_t length = std::min<std::uint64_t>(count * g.ClusterBytes(), bytes - plan.storedBytes);
-  if (length == 0) return;
-  plan.extents.push_back({g.ClusterOffset(first), length});
-  plan.storedBytes += length;
-}
 
 // The chain, when it spans the file, closes with the end mark, and (for a
 // deleted file) is free throughout; else empty.
@@ -38,7 +24,49 @@ std::vector<std::uint32_t> UsableChain(EXFATVOLUME& volume, const EXFATFILEDATA&
   return chain;
 }
 
+// The first cluster and the clusters of its chain that follow it while they are free.
+std::vector<std::uint32_t> SurvivingChain(EXFATVOLUME& volume, std::uint32_t first, std::uint64_t clusters) {
+  std::vector<std::uint32_t> chain = ExfatChain(volume, first, clusters);
+  std::size_t kept = 1;
+  while (kept < chain.size() && volume.ClusterInUse(chain[kept]) == false) ++kept;
+  chain.resize(std::min(kept, chain.size()));
+  return chain;
+}
+
+// The run of count clusters from first, cut at the heap's end.
+CLUSTERPLAN RunPlan(const EXFATGEOMETRY& g, std::uint32_t first, std::uint64_t count) {
+  CLUSTERPLAN plan;
+  const std::uint64_t found = std::min<std::uint64_t>(count, g.ClusterLimit() - first);
+  AddClusters(plan, first, static_cast<std::uint32_t>(found));
+  plan.missing = count - found;
+  return plan;
+}
+
+CLUSTERPLAN ChainPlan(const std::vector<std::uint32_t>& chain) {
+  CLUSTERPLAN plan;
+  for (std::uint32_t c : chain) AddClusters(plan, c, 1);
+  return plan;
+}
+
+// The extents of plan.clusters, together at most stored bytes.
+void AddExtents(EXFATDATAPLAN& plan, const EXFATGEOMETRY& g, std::uint64_t stored) {
+  for (const CLUSTERRUN& run : plan.clusters.runs) {
+    const std::uint64_t length = std::min<std::uint64_t>(std::uint64_t{run.count} * g.ClusterBytes(),
+                                                         stored - plan.storedBytes);
+    if (length == 0) break;
+    plan.extents.push_back({g.ClusterOffset(run.first), length});
+    plan.storedBytes += length;
+  }
+  plan.unreadBytes = stored - plan.storedBytes;
+}
+
 }  // namespace
+
+std::uint32_t ExfatAllocation::FirstCluster() const { return EXFAT_FIRST_CLUSTER; }
+
+std::uint32_t ExfatAllocation::ClusterLimit() const {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(volume_.Geometry().ClusterLimit(), 0xFFFFFFFFu));
+}
 
 EXFATFILEDATA ExfatFileDataOf(EXFATVOLUME& volume, const NODE& node) {
   EXFATFILEDATA data{node.id, node.size, node.size, false, !node.IsLive()};
@@ -68,24 +96,23 @@ EXFATDATAPLAN PlanExfatData(EXFATVOLUME& volume, const EXFATFILEDATA& data) {
   const std::uint64_t stored = std::min(data.validDataLength, data.dataLength);
   if (stored == 0 || !g.IsHeapCluster(data.firstCluster)) return plan;
   const std::uint64_t clusters = CeilDiv(stored, g.ClusterBytes());
+  std::vector<std::uint32_t> chain;
   if (data.noFatChain) {
     plan.path = ExfatDataPath::NoFatChain;
-    AddRun(plan, g, data.firstCluster, clusters, stored);
-    return plan;
+    plan.clusters = RunPlan(g, data.firstCluster, clusters);
+  } else if (!(chain = UsableChain(volume, data, CeilDiv(data.dataLength, g.ClusterBytes()))).empty()) {
+    plan.path = ExfatDataPath::Chain;
+    plan.clusters = ChainPlan(chain);
+  } else if (!volume.HasBitmap()) {
+    // Nothing tells free clusters from used ones: the run a file written in one piece takes.
+    plan.path = ExfatDataPath::FreeClusters;
+    plan.clusters = RunPlan(g, data.firstCluster, clusters);
+  } else {
+    plan.path = ExfatDataPath::FreeClusters;
+    ExfatAllocation allocation(volume);
+    plan.clusters = PlanFreeClusters(allocation, SurvivingChain(volume, data.firstCluster, clusters), clusters);
   }
-  const std::vector<std::uint32_t> chain = UsableChain(volume, data, CeilDiv(data.dataLength, g.ClusterBytes()));
-  if (chain.empty()) {
-    plan.path = ExfatDataPath::Contiguous;
-    AddRun(plan, g, data.firstCluster, clusters, stored);
-    return plan;
-  }
-  plan.path = ExfatDataPath::Chain;
-  for (std::size_t start = 0; start < chain.size() && plan.storedBytes < stored;) {
-    std::size_t end = start + 1;
-    while (end < chain.size() && chain[end] == chain[end - 1] + 1) ++end;
-    AddRun(plan, g, chain[start], end - start, stored);
-    start = end;
-  }
+  AddExtents(plan, g, stored);
   return plan;
 }
 
@@ -95,7 +122,11 @@ std::vector<DATAPIECE> ExfatDataPieces(const EXFATVOLUME& volume, const EXFATDAT
   for (const EXFATEXTENT& extent : plan.extents) {
     pieces.push_back(DiskPiece((volume.VolumeOffset() + extent.volumeOffset) >> shift, extent.length));
   }
-  if (plan.size > plan.storedBytes) pieces.push_back(ZeroPiece(plan.size - plan.storedBytes));
+  if (plan.size > plan.storedBytes) {
+    DATAPIECE rest = ZeroPiece(plan.size - plan.storedBytes);
+    rest.unreadBytes = plan.unreadBytes;
+    pieces.push_back(std::move(rest));
+  }
   return pieces;
 }
 
@@ -103,30 +134,17 @@ const char* ExfatDataPathText(ExfatDataPath path) {
   switch (path) {
     case ExfatDataPath::NoFatChain: return "read as the one run of clusters its entry names";
     case ExfatDataPath::Chain: return "read along its FAT chain, whose clusters are all still free";
-    case ExfatDataPath::Contiguous:
-      return "read as the clusters that follow its first one, its FAT chain being gone or taken";
+    case ExfatDataPath::FreeClusters:
+      return "read as its first cluster and the free clusters after it, its FAT chain being gone or taken";
     case ExfatDataPath::Empty: break;
   }
   return "";
 }
 
 DataIntactness JudgeExfatData(EXFATVOLUME& volume, const EXFATFILEDATA& data) {
-  if (!data.deleted) return DATA_NOT_JUDGED;
+  if (!data.deleted || !volume.HasBitmap()) return DATA_NOT_JUDGED;
   const EXFATDATAPLAN plan = PlanExfatData(volume, data);
-  if (plan.path == ExfatDataPath::Empty || !volume.HasBitmap()) return DATA_NOT_JUDGED;
-  const EXFATGEOMETRY& g = volume.Geometry();
-  const std::uint64_t heapStart = std::uint64_t{g.clusterHeapOffset} << g.bytesPerSectorShift;
-  std::uint64_t judged = 0;
-  for (const EXFATEXTENT& extent : plan.extents) {
-    const std::uint64_t first = (extent.volumeOffset - heapStart) / g.ClusterBytes() + EXFAT_FIRST_CLUSTER;
-    const std::uint64_t count = CeilDiv(extent.length, g.ClusterBytes());
-    judged += count;
-    if (judged > kMaxJudgedClusters) return DATA_NOT_JUDGED;
-    for (std::uint64_t c = first; c < first + count; ++c) {
-      const std::optional<bool> inUse = volume.ClusterInUse(static_cast<std::uint32_t>(c));
-      if (!inUse) return DATA_NOT_JUDGED;
-      if (*inUse) return DATA_OVERWRITTEN;
-    }
-  }
-  return DATA_INTACT;
+  if (plan.path == ExfatDataPath::Empty) return DATA_NOT_JUDGED;
+  ExfatAllocation allocation(volume);
+  return JudgeClusterPlan(allocation, plan.clusters);
 }

@@ -6,15 +6,18 @@
 // the FAT holds now. A file with a FAT chain is read along the chain while
 // the chain still spans the file and its clusters are free (deleting a file
 // on some systems clears its chain, on others leaves it); otherwise it is
-// read as the run of clusters from its first one, which is right for every
-// file written in one piece. Bytes past ValidDataLength were never written
-// and read as zeros.
+// read as its first cluster, what is left of its chain, and the clusters
+// after them that the allocation bitmap marks free (see PlanFreeClusters),
+// which is right for every file written in one piece and for files that grew
+// beside others. Bytes past ValidDataLength were never written and read as
+// zeros; bytes the clusters found do not reach are unread.
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "engine/exfat/exfat_volume.h"
+#include "engine/scan/cluster_allocation.h"
 #include "engine/scan/data_intact.h"
 #include "engine/scan/item_stream.h"
 #include "engine/volume/node.h"
@@ -37,7 +40,19 @@ enum class ExfatDataPath {
   Empty,       // no bytes to read
   NoFatChain,  // the one run the entry names
   Chain,       // the FAT chain, whole and free
-  Contiguous,  // the run from the first cluster, the chain being gone or taken
+  FreeClusters,  // the first cluster and the free ones after it, the chain being gone or taken
+};
+
+// The allocation bitmap as allocation records.
+class ExfatAllocation final : public ClusterAllocation {
+ public:
+  explicit ExfatAllocation(EXFATVOLUME& volume) : volume_(volume) {}
+  std::uint32_t FirstCluster() const override;
+  std::uint32_t ClusterLimit() const override;
+  std::optional<bool> InUse(std::uint32_t cluster) override { return volume_.ClusterInUse(cluster); }
+
+ private:
+  EXFATVOLUME& volume_;
 };
 
 struct EXFATEXTENT {
@@ -47,22 +62,23 @@ struct EXFATEXTENT {
 
 struct EXFATDATAPLAN {
   ExfatDataPath path = ExfatDataPath::Empty;
+  CLUSTERPLAN clusters;              // the clusters the extents lie in
   std::vector<EXFATEXTENT> extents;  // in file order, together the file's first stored bytes
   std::uint64_t size = 0;            // the file's length
   std::uint64_t storedBytes = 0;     // bytes the extents hold: <= min(validDataLength, size)
+  std::uint64_t unreadBytes = 0;     // stored bytes the clusters found do not reach
 };
 
 EXFATDATAPLAN PlanExfatData(EXFATVOLUME& volume, const EXFATFILEDATA& data);
 
 // The plan as pieces of the volume's device: sectors in the volume's sector
-// size, then zeros from the end of the stored bytes to the file's size.
+// size, then zeros from the end of the stored bytes to the file's size (the
+// first unreadBytes of them counted as unread).
 std::vector<DATAPIECE> ExfatDataPieces(const EXFATVOLUME& volume, const EXFATDATAPLAN& plan);
 
 // How the plan reads the file, in words: "" for a file with nothing to read.
 const char* ExfatDataPathText(ExfatDataPath path);
 
-// Judges a deleted file from the allocation bitmap: intact when every
-// cluster the extraction reads is free, overwritten when one is in use, not
-// judged for live or empty files, an unreadable bitmap, or more clusters than
-// one judgement should read.
+// Judges a deleted file from the allocation bitmap over the clusters the
+// extraction reads (JudgeClusterPlan); not judged for live or empty files.
 DataIntactness JudgeExfatData(EXFATVOLUME& volume, const EXFATFILEDATA& data);

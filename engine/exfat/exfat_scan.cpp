@@ -85,6 +85,7 @@ void ExfatWalk::AddSet(NODE* folder, const EXFATENTRYSET& set, std::uint64_t str
   item->size = set.IsFolder() ? 0 : set.dataLength;
   item->creationDate = set.created.DosDate();
   item->accessDate = set.accessed.DosDate();
+  item->modified = set.modified.FileTime();
   item->flags = static_cast<std::uint8_t>((set.IsFolder() ? NODE_FOLDER : 0) | (deleted ? 0 : NODE_LIVE));
   if (set.IsFolder()) {
     folderData_[item] = {set.firstCluster, set.dataLength, set.noFatChain};

@@ -1,5 +1,7 @@
 #include "engine/exfat/exfat_time.h"
 
+#include "engine/scan/file_time.h"
+
 namespace {
 
 // Days from 1970-01-01 to the given civil date (proleptic Gregorian).
@@ -13,6 +15,14 @@ std::int64_t DaysFromCivil(int year, int month, int day) {
 }
 
 }  // namespace
+
+std::int64_t EXFATTIMESTAMP::FileTime() const {
+  const std::optional<int> offset = UtcOffsetMinutes();
+  if (!offset) return FileTimeFromDosDateTime(DosDate(), static_cast<std::uint16_t>(packed & 0xFFFF), tenMs);
+  const std::int64_t stamp =
+      FileTimeFromUtc(Year(), Month(), Day(), Hour(), Minute(), static_cast<unsigned>(Centiseconds()));
+  return stamp == 0 ? 0 : stamp - std::int64_t{*offset} * 60 * FILETIME_TICKS_PER_SECOND;
+}
 
 std::optional<int> EXFATTIMESTAMP::UtcOffsetMinutes() const {
   if ((utcOffset & 0x80) == 0) return std::nullopt;

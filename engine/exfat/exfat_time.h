@@ -22,4 +22,8 @@ struct EXFATTIMESTAMP {
   // Seconds since 1970-01-01 UTC (whole seconds), when the stamp is a real
   // date and carries its offset; without an offset the time is taken as UTC.
   std::optional<std::int64_t> UnixSeconds() const;
+  // As a modification time (see NODE::modified), 10 ms steps kept: in UTC by
+  // its offset, or without one as the wall clock of a writer in this
+  // machine's time zone; 0 for a stamp that is no real date.
+  std::int64_t FileTime() const;
 };

@@ -84,6 +84,21 @@ std::optional<BlockLine> ParseBlockLine(const std::vector<std::string_view>& tok
   return BlockLine{*offset, *length, *status};
 }
 
+constexpr std::string_view kFingerprintLabel = "Source fingerprint:";
+
+// The fingerprint a "# Source fingerprint: OFFSET LENGTH HASH" comment holds.
+std::optional<SOURCEFINGERPRINT> ParseFingerprintComment(std::string_view line) {
+  const std::string prefix = "# " + std::string(kFingerprintLabel);
+  if (line.substr(0, prefix.size()) != prefix) return std::nullopt;
+  std::vector<std::string_view> tokens = Tokens(line.substr(prefix.size()));
+  if (tokens.size() != 3 || tokens[2].size() != 16) return std::nullopt;
+  std::optional<std::uint64_t> offset = ParseNumber(tokens[0]);
+  std::optional<std::uint64_t> length = ParseNumber(tokens[1]);
+  std::optional<std::uint64_t> hash = ParseNumber("0x" + std::string(tokens[2]));
+  if (!offset || !length || !hash || *length == 0 || *length > UINT64_MAX - *offset) return std::nullopt;
+  return SOURCEFINGERPRINT{{*offset, *length}, *hash};
+}
+
 std::string LineError(std::size_t number, const std::string& what) {
   return "line " + std::to_string(number) + ": " + what;
 }
@@ -96,11 +111,13 @@ MAPPARSE ParseRescueMap(std::string_view text) {
   std::vector<MAPBLOCK> blocks;
   std::uint64_t end = 0;
   std::size_t number = 0;
+  std::optional<SOURCEFINGERPRINT> fingerprint;
   while (!text.empty()) {
     std::size_t cut = text.find('\n');
     std::string_view line = text.substr(0, cut);
     text.remove_prefix(cut == std::string_view::npos ? text.size() : cut + 1);
     ++number;
+    if (std::optional<SOURCEFINGERPRINT> found = ParseFingerprintComment(line)) fingerprint = found;
     std::vector<std::string_view> tokens = Tokens(line);
     if (tokens.empty()) continue;
     if (!status) {
@@ -125,6 +142,8 @@ MAPPARSE ParseRescueMap(std::string_view text) {
   map.position = status->position;
   map.phase = status->phase;
   map.pass = status->pass;
+  // A fingerprint of bytes the source does not hold is no fingerprint of it.
+  if (fingerprint && fingerprint->extent.End() <= end) map.fingerprint = fingerprint;
   result.map = std::move(map);
   return result;
 }
@@ -144,6 +163,13 @@ std::string FormatRescueMap(const RescueMap& map, const std::vector<std::string>
     text += line;
   }
   return text;
+}
+
+std::string DescribeFingerprint(const SOURCEFINGERPRINT& fingerprint) {
+  char text[96];
+  std::snprintf(text, sizeof text, " 0x%08" PRIX64 " 0x%08" PRIX64 " %016" PRIX64, fingerprint.extent.offset,
+                fingerprint.extent.length, fingerprint.hash);
+  return std::string(kFingerprintLabel) + text;
 }
 
 std::string DescribePhase(RescuePhase phase, int pass) {

@@ -8,7 +8,9 @@
 //
 // Numbers are C++ integer literals (decimal, 0x hexadecimal, 0 octal); the
 // pass is decimal and may be missing (then 1). The blocks must start at 0 and
-// follow each other without gaps; their end is the size of the source.
+// follow each other without gaps; their end is the size of the source. Of
+// the comments only one of ours is read: the source's fingerprint (a comment
+// that does not hold a valid one is a comment like any other).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +28,11 @@ MAPPARSE ParseRescueMap(std::string_view text);
 // The map as the text of a map file; each of comments becomes one comment
 // line at the top.
 std::string FormatRescueMap(const RescueMap& map, const std::vector<std::string>& comments);
+
+// The fingerprint as the text of the comment that keeps it in a map file:
+// "Source fingerprint: 0x00000000 0x00001000 0123456789ABCDEF" (offset,
+// length, hash); ParseRescueMap takes it back from that comment.
+std::string DescribeFingerprint(const SOURCEFINGERPRINT& fingerprint);
 
 // The phase in words, as ddrescue's tools show it in a map's comments.
 std::string DescribePhase(RescuePhase phase, int pass);

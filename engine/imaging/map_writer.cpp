@@ -4,7 +4,9 @@
 #include "engine/imaging/map_format.h"
 
 std::vector<std::string> MapComments(const RescueMap& map) {
-  return {"Mapfile. Created by Quorvel Retrova", DescribePhase(map.phase, map.pass)};
+  std::vector<std::string> comments{MAP_CREATOR, DescribePhase(map.phase, map.pass)};
+  if (map.fingerprint) comments.push_back(DescribeFingerprint(*map.fingerprint));
+  return comments;
 }
 
 void MapWriter::Start(RescueMap snapshot) {

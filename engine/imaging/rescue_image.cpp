@@ -6,6 +6,7 @@
 // the file system keeps them), or bytes that will be read again on resuming.
 #include "engine/imaging/rescue_image.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "engine/imaging/map_file.h"
 #include "engine/imaging/map_writer.h"
 #include "engine/imaging/rescue_passes.h"
+#include "engine/imaging/same_source.h"
 #include "platform/destination.h"
 #include "platform/image_file.h"
 #include "platform/system_error.h"
@@ -59,8 +61,25 @@ std::optional<RescueMap> StartNew(const RESCUEREQUEST& request, platform::ImageF
   return map;
 }
 
+// An image shorter than its map says (cut short, or replaced by a shorter
+// file) lacks what the map calls finished past its end: those bytes are
+// read again, by copying once more from the first of them.
+void ForgetWhatTheImageLacks(RescueMap& map, std::uint64_t imageLength, std::uint32_t sectorSize) {
+  const std::uint64_t from = imageLength - imageLength % sectorSize;
+  std::optional<BYTEEXTENT> lacking = map.NextWith(BlockStatus::Finished, from);
+  if (!lacking) return;
+  for (; lacking; lacking = map.NextWith(BlockStatus::Finished, lacking->End())) {
+    map.Mark(*lacking, BlockStatus::NonTried);
+  }
+  const bool copyingForward = map.phase == RescuePhase::Copying && map.pass == 1;
+  map.position = copyingForward ? std::min(map.position, from) : from;
+  map.phase = RescuePhase::Copying;
+  map.pass = 1;
+}
+
 // The earlier image and its map, when they belong to this source.
-std::optional<RescueMap> Reopen(const RESCUEREQUEST& request, platform::ImageFile& image, RESCUEOUTCOME& outcome) {
+std::optional<RescueMap> Reopen(platform::SourceDevice& source, const RESCUEREQUEST& request,
+                                platform::ImageFile& image, RESCUEOUTCOME& outcome) {
   const std::string mapPath = MapPathFor(request.imagePath);
   if (int error = image.Reopen(request.imagePath); error != 0) {
     Fail(outcome, "Cannot open", request.imagePath, error);
@@ -80,10 +99,16 @@ std::optional<RescueMap> Reopen(const RESCUEREQUEST& request, platform::ImageFil
                         std::to_string(request.sourceBytes) + ": it is not a map of this source");
     return std::nullopt;
   }
-  if (image.Length() > request.imageBytes) {
+  const std::uint64_t imageLength = image.Length();
+  if (imageLength > request.imageBytes) {
     Refuse(outcome, request.imagePath + " is longer than an image of this source");
     return std::nullopt;
   }
+  if (std::optional<std::string> other = CheckSameSource(source, request.imagePath, imageLength, mapPath, *loaded.map)) {
+    Refuse(outcome, *other);
+    return std::nullopt;
+  }
+  ForgetWhatTheImageLacks(*loaded.map, imageLength, source.SectorSize() != 0 ? source.SectorSize() : 512);
   if (int error = image.ExtendTo(request.imageBytes); error != 0) {
     Fail(outcome, "Cannot write", request.imagePath, error);
     return std::nullopt;
@@ -192,8 +217,16 @@ void Run(const RESCUEREQUEST& request, const RESCUEHOOKS& hooks, platform::Sourc
 
 RESCUEOUTCOME RescueImage(platform::SourceDevice& source, const RESCUEREQUEST& request, const RESCUEHOOKS& hooks) {
   RESCUEOUTCOME outcome;
+  const std::string mapPath = MapPathFor(request.imagePath);
+  if (PartialMapIsInTheWay(mapPath)) {
+    Refuse(outcome, PartialMapPathFor(mapPath) +
+                        " is in the way of the map: it is not a map left by an earlier run, and is left as it is. "
+                        "Move or rename it, or choose another name for the image");
+    return outcome;
+  }
   platform::ImageFile image;
-  std::optional<RescueMap> map = request.resume ? Reopen(request, image, outcome) : StartNew(request, image, outcome);
+  std::optional<RescueMap> map =
+      request.resume ? Reopen(source, request, image, outcome) : StartNew(request, image, outcome);
   if (!map) return outcome;
   outcome.ran = true;
   Run(request, hooks, source, *map, image, outcome);

@@ -34,6 +34,13 @@ bool IsFailed(BlockStatus status) {
   return status == BlockStatus::NonTrimmed || status == BlockStatus::NonScraped || status == BlockStatus::Bad;
 }
 
+std::uint64_t FingerprintHash(const std::uint8_t* bytes, std::size_t count) {
+  // FNV-1a: what it guards against is a different disk, not an adversary.
+  std::uint64_t hash = 0xCBF29CE484222325ULL;
+  for (std::size_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * 0x100000001B3ULL;
+  return hash;
+}
+
 RescueMap::RescueMap(std::uint64_t size) : size_(size) {
   if (size_ == 0) return;
   blocks_.emplace(0, Block{size_, BlockStatus::NonTried});

@@ -37,6 +37,20 @@ std::optional<RescuePhase> RescuePhaseFromChar(char c);
 // Failed blocks: non-trimmed, non-scraped and bad.
 bool IsFailed(BlockStatus status);
 
+// A stretch of the source as the rescue first read it (the first that is
+// not all zeros): where it lies and a hash of its bytes, so that going on
+// later can tell whether the source read then is the one the image was begun
+// from.
+struct SOURCEFINGERPRINT {
+  BYTEEXTENT extent;  // whole sectors (or up to the source's end): FINGERPRINT_BYTES, or one larger sector
+  std::uint64_t hash = 0;
+  bool operator==(const SOURCEFINGERPRINT&) const = default;
+};
+inline constexpr std::uint64_t FINGERPRINT_BYTES = 64 << 10;
+
+// The fingerprint's hash of count bytes.
+std::uint64_t FingerprintHash(const std::uint8_t* bytes, std::size_t count);
+
 struct MAPBLOCK {
   BYTEEXTENT extent;  // length > 0
   BlockStatus status = BlockStatus::NonTried;
@@ -72,6 +86,8 @@ class RescueMap {
   RescuePhase phase = RescuePhase::Copying;
   int pass = 1;  // >= 1
   std::uint64_t position = 0;
+  // The first stretch rescued that is not all zeros, once there is one.
+  std::optional<SOURCEFINGERPRINT> fingerprint;
 
  private:
   struct Block {

@@ -39,11 +39,18 @@ RescueReader::Outcome RescueReader::Read(BYTEEXTENT extent) {
   if (outcome.goodBytes == 0) return outcome;
   const std::uint8_t* data = buffer_.data();
   auto count = static_cast<std::size_t>(outcome.goodBytes);
-  if (!(skipZeros_ && AllZero(data, count))) {
+  const bool zeros = (skipZeros_ || !map_.fingerprint) && AllZero(data, count);
+  if (!(skipZeros_ && zeros)) {
     if (int error = image_.WriteAt(extent.offset, data, count); error != 0) {
       throw ImageWriteFailure(error, {extent.offset, outcome.goodBytes});
     }
   }
   map_.Mark({extent.offset, outcome.goodBytes}, BlockStatus::Finished);
+  // Zeros are no mark of a disk: every blank area of every disk holds them.
+  if (!map_.fingerprint && !zeros) {
+    const std::size_t whole = std::max<std::size_t>(FINGERPRINT_BYTES - FINGERPRINT_BYTES % sectorSize_, sectorSize_);
+    const std::size_t length = std::min(count, whole);
+    map_.fingerprint = SOURCEFINGERPRINT{{extent.offset, length}, FingerprintHash(data, length)};
+  }
   return outcome;
 }

@@ -66,29 +66,57 @@ std::uint32_t FatEntryReader::Entry(std::uint32_t cluster) {
   return ReadFatEntryAt(sector_, static_cast<std::size_t>(offset % sectorBytes), entryBits_, cluster).value_or(0);
 }
 
-std::vector<std::uint32_t> BuildClusterChain(const Volume& volume, std::uint32_t firstCluster, READREPORT* unread) {
+std::vector<std::uint32_t> FollowFatChain(std::uint32_t firstCluster, std::uint32_t limit,
+                                          const FatAllocation::EntryFn& entry) {
   std::vector<std::uint32_t> chain;
-  const std::uint32_t limit = FatClusterLimit(volume.Geometry());
   if (!IsValidCluster(firstCluster, limit)) return chain;
-  FatEntryReader fat(volume, unread);
   std::unordered_set<std::uint32_t> seen{firstCluster};
   chain.push_back(firstCluster);
   // Each pass adds a cluster not seen before, all below limit, so the walk
   // ends after at most limit - 2 steps whatever the FAT holds.
-  for (std::uint32_t next = fat.Entry(firstCluster); IsValidCluster(next, limit); next = fat.Entry(next)) {
-    if (!seen.insert(next).second) break;
-    chain.push_back(next);
+  for (std::optional<std::uint32_t> next = entry(firstCluster); next && IsValidCluster(*next, limit);
+       next = entry(*next)) {
+    if (!seen.insert(*next).second) break;
+    chain.push_back(*next);
   }
   return chain;
+}
+
+std::vector<std::uint32_t> BuildClusterChain(const Volume& volume, std::uint32_t firstCluster, READREPORT* unread) {
+  FatEntryReader fat(volume, unread);
+  return FollowFatChain(firstCluster, FatClusterLimit(volume.Geometry()),
+                        [&fat](std::uint32_t cluster) { return fat.Entry(cluster); });
+}
+
+FatAllocation::FatAllocation(const VOLUMEGEOMETRY& volume, EntryFn entry)
+    : limit_(FatClusterLimit(volume)), entry_(std::move(entry)) {}
+
+FatAllocation::FatAllocation(const VOLUMEGEOMETRY& volume, FatEntryReader& reader)
+    : FatAllocation(volume, [&reader](std::uint32_t cluster) { return reader.Entry(cluster); }) {}
+
+std::optional<bool> FatAllocation::InUse(std::uint32_t cluster) {
+  if (!IsValidCluster(cluster, limit_)) return std::nullopt;
+  const std::optional<std::uint32_t> entry = entry_(cluster);
+  if (!entry) return std::nullopt;
+  return (*entry & 0x0FFFFFFF) != 0;
+}
+
+CLUSTERPLAN PlanFatClusters(ClusterAllocation& allocation, const std::vector<std::uint32_t>& chain,
+                            std::uint64_t size, std::uint32_t clusterBytes) {
+  const std::uint64_t wanted = clusterBytes == 0 ? 0 : (size + clusterBytes - 1) / clusterBytes;
+  if (chain.size() != wanted) return PlanFreeClusters(allocation, chain, wanted);
+  CLUSTERPLAN plan;
+  for (std::uint32_t c : chain) AddClusters(plan, c, 1);
+  return plan;
 }
 
 std::vector<std::uint32_t> FreeClustersFrom(const Volume& volume, std::uint32_t firstCluster,
                                             std::uint32_t maxClusters, READREPORT* unread) {
   std::vector<std::uint32_t> clusters;
-  const std::uint32_t limit = FatClusterLimit(volume.Geometry());
   FatEntryReader fat(volume, unread);
+  FatAllocation allocation(volume.Geometry(), fat);
   for (std::uint32_t cluster = firstCluster;
-       clusters.size() < maxClusters && IsValidCluster(cluster, limit) && fat.Entry(cluster) == 0; ++cluster) {
+       clusters.size() < maxClusters && allocation.InUse(cluster) == false; ++cluster) {
     clusters.push_back(cluster);
   }
   return clusters;
@@ -96,10 +124,10 @@ std::vector<std::uint32_t> FreeClustersFrom(const Volume& volume, std::uint32_t 
 
 std::uint32_t FirstFreeClusterFrom(const Volume& volume, std::uint32_t cluster, std::uint32_t maxSteps,
                                    READREPORT* unread) {
-  const std::uint32_t limit = FatClusterLimit(volume.Geometry());
   FatEntryReader fat(volume, unread);
-  for (std::uint32_t step = 0; step < maxSteps && IsValidCluster(cluster, limit); ++step, ++cluster) {
-    if (fat.Entry(cluster) == 0) return cluster;
-  }
-  return 0;
+  FatAllocation allocation(volume.Geometry(), fat);
+  if (!IsValidCluster(cluster, allocation.ClusterLimit())) return 0;
+  const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{cluster} + maxSteps, allocation.ClusterLimit());
+  const std::optional<std::uint32_t> free = allocation.NextFree(cluster, static_cast<std::uint32_t>(end));
+  return free && *free < end ? *free : 0;
 }

@@ -2,7 +2,11 @@
 // Cluster arithmetic of FAT12, FAT16 and FAT32 volumes and the walk along a
 // FAT chain. The scan reads directories with it; the extraction reads files.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
+
+#include "engine/scan/cluster_allocation.h"
 
 #include "engine/volume/source_view.h"
 #include "engine/volume/volume.h"
@@ -53,6 +57,38 @@ class FatEntryReader {
 // An invalid firstCluster (the FAT16 root's id 1 among them) gives an empty chain.
 std::vector<std::uint32_t> BuildClusterChain(const Volume& volume, std::uint32_t firstCluster,
                                              READREPORT* unread = nullptr);
+
+// The FAT as allocation records: a cluster is free when its entry is 0 (the
+// four reserved top bits of a FAT32 entry aside). Entries come from entry,
+// which gives nothing for an entry that cannot be read.
+class FatAllocation final : public ClusterAllocation {
+ public:
+  using EntryFn = std::function<std::optional<std::uint32_t>(std::uint32_t cluster)>;
+  FatAllocation(const VOLUMEGEOMETRY& volume, EntryFn entry);
+  // Over a FatEntryReader: an unreadable FAT sector reads as free entries
+  // and is added to the reader's unread report.
+  FatAllocation(const VOLUMEGEOMETRY& volume, FatEntryReader& reader);
+
+  std::uint32_t FirstCluster() const override { return FAT_FIRST_CLUSTER; }
+  std::uint32_t ClusterLimit() const override { return limit_; }
+  std::optional<bool> InUse(std::uint32_t cluster) override;
+
+ private:
+  std::uint32_t limit_;
+  EntryFn entry_;
+};
+
+// The chain from firstCluster as BuildClusterChain walks it, with entries
+// from entry (an entry that cannot be read ends it), below limit.
+std::vector<std::uint32_t> FollowFatChain(std::uint32_t firstCluster, std::uint32_t limit,
+                                          const FatAllocation::EntryFn& entry);
+
+// The clusters a read of a FAT item of size bytes whose chain (from
+// BuildClusterChain) is chain takes: the chain when its length matches the
+// size; else, the chain being cleared (a deleted file) or cut, its first
+// cluster, what there is of its chain, and the free clusters after it.
+CLUSTERPLAN PlanFatClusters(ClusterAllocation& allocation, const std::vector<std::uint32_t>& chain,
+                            std::uint64_t size, std::uint32_t clusterBytes);
 
 // Deleting a folder clears its chain, but a directory usually grew into the
 // clusters right after its first one. Returns firstCluster and the clusters

@@ -11,6 +11,7 @@
 
 #include "engine/scan/fat_chain.h"
 #include "engine/scan/fat_names.h"
+#include "engine/scan/file_time.h"
 #include "engine/volume/item_tree.h"
 
 namespace {
@@ -45,6 +46,7 @@ NODE* NewItem(ByteSpan entry, std::uint32_t cluster, const std::u16string& longN
   SetNodeName(*item, longName.empty() ? ShortEntryName(entry) : longName);
   item->creationDate = Le16(entry, 0x10);
   item->accessDate = Le16(entry, 0x12);
+  item->modified = FileTimeFromDosDateTime(Le16(entry, 0x18), Le16(entry, 0x16));
   item->size = isFolder ? 0 : Le32(entry, 0x1C);
   item->id = cluster;
   item->parentId = folder->id;
@@ -68,6 +70,7 @@ void AddFolder(NODE* folder, NODE* item, DIRECTORYPARSE& parse) {
   NODE* twin = known->second;
   if (twin->flags == NODE_FOLDER && twin->creationDate <= item->creationDate) {
     twin->creationDate = item->creationDate;
+    twin->modified = item->modified;
     twin->flags = item->flags;
     twin->name = item->name;
   }

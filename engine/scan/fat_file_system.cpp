@@ -13,13 +13,9 @@ namespace {
 
 // FAT sectors are read this many at a time while judging.
 constexpr std::uint32_t kFatChunkSectors = 64;
-// A file over more clusters than this is not judged: one hover would read
-// too much of the FAT (a FAT32 entry takes 32 bits).
-constexpr std::uint64_t kMaxJudgedFatClusters = std::uint64_t{1} << 18;
 
-// The FAT entry of cluster, without the four reserved top bits of FAT32. A
-// 12-bit entry never straddles two chunks: a FAT12 volume's entries all lie
-// in its FAT's first 6 KiB.
+// The FAT entry of cluster. A 12-bit entry never straddles two chunks: a
+// FAT12 volume's entries all lie in its FAT's first 6 KiB.
 std::uint32_t KeptFatEntry(IntactJudge& judge, std::uint32_t cluster) {
   const VOLUMEGEOMETRY& v = judge.JudgedVolume().Geometry();
   const std::uint8_t bits = FatVariantOf(v).entryBits;
@@ -28,7 +24,7 @@ std::uint32_t KeptFatEntry(IntactJudge& judge, std::uint32_t cluster) {
   const std::uint64_t chunk = byteOffset / chunkBytes;
   const ByteSpan bytes = judge.KeptSectors(v.fat1Sector + chunk * kFatChunkSectors, kFatChunkSectors);
   const std::size_t offset = static_cast<std::size_t>(byteOffset - chunk * chunkBytes);
-  return ReadFatEntryAt(bytes, offset, bits, cluster).value_or(0) & 0x0FFFFFFF;
+  return ReadFatEntryAt(bytes, offset, bits, cluster).value_or(0);
 }
 
 }  // namespace
@@ -86,6 +82,9 @@ bool FatFileSystem::SameRecordedVolume(const VOLUMEINFO& recorded, const VOLUMEI
   // size hold it counted in 512-byte ones.
   VOLUMEINFO now = found;
   now.fatEntryCount = recorded.fatEntryCount;
+  // Files written before the volume's ID and label were recorded hold 0
+  // there; they can only be held to the layout.
+  if (recorded.volumeSerialNumber == 0) now.volumeSerialNumber = 0;
   return FileSystem::SameRecordedVolume(recorded, now);
 }
 
@@ -97,17 +96,8 @@ std::unique_ptr<ItemStream> FatFileSystem::OpenStream(const Volume& volume, cons
 
 DataIntactness FatFileSystem::JudgeIntact(IntactJudge& judge, const NODE& node) const {
   const VOLUMEGEOMETRY& v = judge.JudgedVolume().Geometry();
-  const std::uint32_t clusterBytes = FatClusterBytes(v);
-  const std::uint32_t limit = FatClusterLimit(v);
-  if (clusterBytes == 0 || node.id < FAT_FIRST_CLUSTER || node.id >= limit) return DATA_NOT_JUDGED;
-  const std::uint64_t wanted = (node.size + clusterBytes - 1) / clusterBytes;
-  const std::uint64_t count = std::min<std::uint64_t>(wanted, limit - node.id);
-  if (count > kMaxJudgedFatClusters) return DATA_NOT_JUDGED;
-  // Deleting a file clears its chain, so an entry in use means another file
-  // took the cluster, even where that file's chain happens to be as long as
-  // this one's would be (the save then copies the newer file's data).
-  for (std::uint64_t i = 0; i < count; ++i) {
-    if (KeptFatEntry(judge, static_cast<std::uint32_t>(node.id + i)) != 0) return DATA_OVERWRITTEN;
-  }
-  return DATA_INTACT;
+  const FatAllocation::EntryFn entry = [&judge](std::uint32_t cluster) { return KeptFatEntry(judge, cluster); };
+  FatAllocation allocation(v, entry);
+  const std::vector<std::uint32_t> chain = FollowFatChain(node.id, allocation.ClusterLimit(), entry);
+  return JudgeClusterPlan(allocation, PlanFatClusters(allocation, chain, node.size, FatClusterBytes(v)));
 }

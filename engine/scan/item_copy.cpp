@@ -11,14 +11,20 @@ namespace {
 
 class Copier {
  public:
-  Copier(const Volume& volume, ItemSink& sink, std::uint64_t size) : volume_(volume), sink_(sink), size_(size) {}
+  Copier(const Volume& volume, ItemSink& sink, std::uint64_t size, const KeepReading& keepGoing)
+      : volume_(volume), sink_(sink), size_(size), keepGoing_(keepGoing) {}
 
   std::uint64_t Left() const { return size_ - copy_.bytes; }
+  // Whether the copy may go on; once told no, it stays stopped.
+  bool GoesOn() {
+    if (!copy_.stopped && keepGoing_ && !keepGoing_()) copy_.stopped = true;
+    return !copy_.stopped;
+  }
 
   void Take(DATAPIECE& piece) {
-    const std::uint64_t count = std::min(piece.length, Left());
+    std::uint64_t count = std::min(piece.length, Left());
     switch (piece.kind) {
-      case DATAPIECE::Kind::Disk: CopySectors(piece.firstSector, count); break;
+      case DATAPIECE::Kind::Disk: count = CopySectors(piece.firstSector, count); break;
       case DATAPIECE::Kind::Zeros: sink_.PutZeros(count); break;
       case DATAPIECE::Kind::Bytes:
         sink_.Put(ByteSpan(piece.bytes).first(static_cast<std::size_t>(std::min<std::uint64_t>(count, piece.bytes.size()))));
@@ -45,7 +51,8 @@ class Copier {
   ITEMCOPY Result() { return std::move(copy_); }
 
  private:
-  void CopySectors(std::uint64_t firstSector, std::uint64_t count) {
+  // Returns the bytes put: count, or less when the copy was stopped.
+  std::uint64_t CopySectors(std::uint64_t firstSector, std::uint64_t count) {
     const std::uint32_t sectorBytes = volume_.SectorBytes();
     const std::uint32_t step = std::max(kCopyStep / sectorBytes, 1u) * sectorBytes;
     // Most items are small: a buffer of their size, not of the largest step.
@@ -56,9 +63,11 @@ class Copier {
     }
     std::uint64_t done = 0;
     while (done < count) {
+      if (!GoesOn()) return done;
       const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, step));
       const std::span<std::uint8_t> bytes(buffer_.get(), length);
-      const READREPORT report = volume_.ReadSectors(bytes, firstSector + done / sectorBytes);
+      const READREPORT report =
+          volume_.ReadSectors(bytes, firstSector + done / sectorBytes, ReadEffort::Sectors, keepGoing_);
       const std::uint64_t readStart = (firstSector + done / sectorBytes) * std::uint64_t{sectorBytes};
       for (const UNREADRANGE& range : report.Ranges()) {
         copy_.unread.Add({copy_.bytes + done + (range.offset - readStart), range.length, range.error});
@@ -66,11 +75,13 @@ class Copier {
       sink_.Put(bytes);
       done += length;
     }
+    return done;
   }
 
   const Volume& volume_;
   ItemSink& sink_;
   std::uint64_t size_;
+  const KeepReading& keepGoing_;
   ITEMCOPY copy_;
   std::unique_ptr<std::uint8_t[]> buffer_;  // filled by each read before use
   std::size_t bufferBytes_ = 0;
@@ -78,16 +89,17 @@ class Copier {
 
 }  // namespace
 
-ITEMCOPY CopyItemData(const Volume& volume, const NODE& item, ItemSink& sink, std::uint64_t limit) {
+ITEMCOPY CopyItemData(const Volume& volume, const NODE& item, ItemSink& sink, std::uint64_t limit,
+                      const KeepReading& keepGoing) {
   const std::uint64_t size = std::min(item.size, limit);
-  Copier copier(volume, sink, size);
+  Copier copier(volume, sink, size, keepGoing);
   std::unique_ptr<ItemStream> stream = OpenItemStream(volume, item);
-  while (copier.Left() > 0) {
+  while (copier.Left() > 0 && copier.GoesOn()) {
     std::optional<DATAPIECE> piece = stream->Next();
     if (!piece) break;
     copier.Take(*piece);
   }
-  copier.Pad(stream->LostItsWay());
+  if (copier.GoesOn()) copier.Pad(stream->LostItsWay());
   return copier.Result();
 }
 

@@ -34,14 +34,18 @@ class MemorySink final : public ItemSink {
 struct ITEMCOPY {
   std::uint64_t bytes = 0;  // bytes put, up to the limit
   READREPORT unread;        // offsets within the item of the bytes that could not be read
+  bool stopped = false;     // keepGoing said no before the end: the sink holds less than the item
 };
 
 // Reads are made in pieces of at most this many bytes.
 inline constexpr std::uint32_t kCopyStep = 1u << 20;
 
 // Puts the first min(item.size, limit) bytes of item into sink: zeros past
-// the end of what its stream locates.
-ITEMCOPY CopyItemData(const Volume& volume, const NODE& item, ItemSink& sink, std::uint64_t limit = ~0ULL);
+// the end of what its stream locates. keepGoing, when given, is asked before
+// each piece and each step of at most kCopyStep bytes, and before every
+// sector-by-sector retry of a failed read: false ends the copy there.
+ITEMCOPY CopyItemData(const Volume& volume, const NODE& item, ItemSink& sink, std::uint64_t limit = ~0ULL,
+                      const KeepReading& keepGoing = {});
 
 // What CopyItemData would report unread, found without reading the data:
 // the parts of the item's sectors that lie in regions the volume's device

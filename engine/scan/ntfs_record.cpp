@@ -75,6 +75,8 @@ void ReadDates(const ATTRIBUTEVIEW& attribute, NODE& node) {
   if (!value) return;
   node.creationDate = DosDateFromFileTime(Le64(*value, offsetof(STANDARDINFORMATION, creationTime)));
   node.accessDate = DosDateFromFileTime(Le64(*value, offsetof(STANDARDINFORMATION, accessTime)));
+  const std::uint64_t modified = Le64(*value, offsetof(STANDARDINFORMATION, modificationTime));
+  node.modified = modified <= static_cast<std::uint64_t>(INT64_MAX) ? static_cast<std::int64_t>(modified) : 0;
 }
 
 // Takes name and parent from a file-name attribute; false when its name does
@@ -127,6 +129,7 @@ NODE* AddStreamNode(NODE& first, const NODE& previous) {
   NODE* stream = NewNode();
   stream->creationDate = previous.creationDate;
   stream->accessDate = previous.accessDate;
+  stream->modified = previous.modified;
   stream->parentId = previous.parentId;
   stream->id = previous.id;
   stream->flags = previous.flags;

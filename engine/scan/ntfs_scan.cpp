@@ -76,6 +76,7 @@ void AddFile(TableWalk& walk, ByteSpan record, std::uint32_t recordNumber, std::
 void MergeIntoPlaceholder(NODE& placeholder, NODE& record) {
   placeholder.accessDate = record.accessDate;
   placeholder.creationDate = record.creationDate;
+  placeholder.modified = record.modified;
   if (!record.name.empty()) {
     placeholder.id = record.id;
     placeholder.flags = record.flags;

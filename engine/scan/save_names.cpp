@@ -15,6 +15,15 @@ std::string SafeName(std::u16string_view name) {
   return platform::SystemSafeName(std::move(utf8));
 }
 
+std::string PortableName(const std::string& name) {
+  std::string portable = name;
+  for (char& c : portable) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || std::string_view("\"*:<>?\\|").find(c) != std::string_view::npos) c = '_';
+  }
+  return portable;
+}
+
 std::string ClashName(std::uint32_t n, const std::string& name) { return "#" + std::to_string(n) + name; }
 
 namespace {

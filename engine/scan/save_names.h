@@ -14,6 +14,10 @@ inline constexpr std::size_t kClashPrefixRoom = 11;
 // "." and ".." become "_." and "_..", an empty name becomes "_", and what the
 // system forbids besides is replaced (platform/file_names.h).
 std::string SafeName(std::u16string_view name);
+// name with the characters exFAT, FAT and Windows refuse in a name (" * : < >
+// ? \ | and the control characters) replaced by "_": tried when a destination
+// refuses to create an entry of the name itself.
+std::string PortableName(const std::string& name);
 // The name tried after a clash: "#" and n in front of the name (#0report.doc).
 std::string ClashName(std::uint32_t n, const std::string& name);
 // name cut to at most maxBytes bytes without splitting a character, keeping

@@ -9,6 +9,10 @@
 //   FS_NTFS and FS_EXFAT volumes, its LOCATIONRECORDs. The root's group comes first; after a
 //   group come, for each of its members with children in sibling order, that
 //   member's group and all groups below it (depth first).
+//   An optional block may follow the last group: SCANINFO_TIMES_TAG (4), a
+//   count N (4) equal to the number of node records, and N signed 64-bit
+//   modification times (NODE::modified), one for each node record in the
+//   order the records stand. Files without it load with every time unknown.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +20,7 @@
 #include "engine/volume/node.h"
 #include "engine/volume/volume_info.h"
 
+inline constexpr std::array<std::uint8_t, 4> SCANINFO_TIMES_TAG = {'M', 'T', 'I', 'M'};
 inline constexpr std::array<std::uint8_t, 8> SCANINFO_HEADER = {0x54, 0x41, 0x46, 0x2D, 0xAA, 0x55, 0x00, 0x00};
 
 // Writers store 1 in every marker that is set. Readers test markers only for

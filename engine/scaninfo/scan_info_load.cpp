@@ -3,7 +3,9 @@
 // the place of the current ones and the source is opened again by its name.
 #include "engine/scaninfo/scan_info_file.h"
 
+#include <cerrno>
 #include <optional>
+#include <vector>
 
 #include "engine/scan/scan_driver.h"
 #include "engine/scaninfo/scan_info_reader.h"
@@ -51,6 +53,30 @@ void ReportReplaced(const std::u16string& sourceName) {
                      "Error", platform::MessageIcon::Error);
 }
 
+void ReportUnreadable(const std::u16string& sourceName, int error) {
+  Host().ShowMessage("The source " + Utf16ToUtf8(sourceName) + " could not be read (" +
+                         platform::SystemErrorText(error) + "); nothing will be read from it.",
+                     "Error", platform::MessageIcon::Error);
+}
+
+// Why the volume's boot sector cannot be read where the scan found it (nor
+// at its second place, when it has one); 0 when one of them can. A source
+// that fails every read is not another volume: it is one that cannot be read.
+int BootSectorReadError(const VOLUMEGEOMETRY& recorded) {
+  const std::uint32_t sectorBytes = recorded.bytesPerSector != 0 ? recorded.bytesPerSector : 512;
+  std::vector<std::uint8_t> sector(sectorBytes);
+  int error = 0;
+  for (std::uint64_t place : {recorded.volumeStartSector, recorded.alternateBootSector}) {
+    if (place == 0 && error != 0) break;  // no second place
+    std::uint64_t offset = 0;
+    if (__builtin_mul_overflow(place, std::uint64_t{sectorBytes}, &offset)) return EINVAL;
+    READREPORT report = session.device.Read(offset, sector);
+    if (report.Clean()) return 0;
+    error = report.FirstError() != 0 ? report.FirstError() : EIO;
+  }
+  return error;
+}
+
 // Opens the source named in the file: recognition looks for the boot sector
 // where the scan found it, and what it finds must be what the scan recorded.
 // A scan without a file system was made of a whole disk (or a whole-disk
@@ -74,9 +100,17 @@ void ReopenSource(const std::u16string& sourceName, const VOLUMEGEOMETRY& record
     opened = OpenSource(target.driveChar, target.kind, target.path, recorded.volumeStartSector,
                         recorded.bytesPerSector, recorded.alternateBootSector) == 1;
     // A device that opened but no longer holds the volume (or holds another)
-    // was replaced; one that did not open has been reported already.
+    // was replaced, unless it cannot be read at all; one that did not open
+    // has been reported already.
     const bool replaced = opened ? !SameVolume(recorded, session.volume->Geometry()) : session.device.IsOpen();
-    if (replaced) ReportReplaced(sourceName);
+    if (replaced) {
+      const int readError = opened ? 0 : BootSectorReadError(recorded);
+      if (readError != 0) {
+        ReportUnreadable(sourceName, readError);
+      } else {
+        ReportReplaced(sourceName);
+      }
+    }
     opened = opened && !replaced;
     // What the scan recorded of a whole disk beyond its size stays as it was.
     if (opened && recorded.fileSystemKind == FS_NONE) session.volume = std::make_shared<Volume>(session.device, recorded);

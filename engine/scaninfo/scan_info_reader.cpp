@@ -87,6 +87,7 @@ class ScanInfoReader {
       if (next.depth > SCANINFO_MAX_DEPTH) return Fail("the tree is deeper than any real one");
       if (!ReadGroup(next, pending)) return false;
     }
+    if (!in_.AtEnd() && !ReadTimes()) return false;
     if (!in_.AtEnd()) return Fail("bytes follow the last group at offset " + std::to_string(in_.Position()));
     return true;
   }
@@ -144,9 +145,26 @@ class ScanInfoReader {
     node.checked = Le8(record, offsetof(NODERECORD, checked));
     node.carvedOrigin = Le8(record, offsetof(NODERECORD, carvedOrigin));
     hasChildren = Le32(record, offsetof(NODERECORD, childMarker)) != 0;
+    read_.push_back(&node);
     if (hasNext != nullptr) *hasNext = Le32(record, offsetof(NODERECORD, nextMarker)) != 0;
     if (hasLocations != nullptr) *hasLocations = Le32(record, offsetof(NODERECORD, locationsMarker)) != 0;
     return ReadName(node.name, MAX_NAME_LENGTH, "a name");
+  }
+
+  // The block of modification times after the last group, when it is there.
+  bool ReadTimes() {
+    const std::uint64_t at = in_.Position();
+    std::array<std::uint8_t, 8> head{};
+    if (!in_.Take(head) || !std::equal(SCANINFO_TIMES_TAG.begin(), SCANINFO_TIMES_TAG.end(), head.begin())) {
+      return Fail("bytes follow the last group at offset " + std::to_string(at));
+    }
+    if (Le32(head, 4) != read_.size()) return Fail("the block of times does not count one time for each node");
+    std::array<std::uint8_t, 8> value{};
+    for (NODE* node : read_) {
+      if (!in_.Take(value)) return Cut("the block of times");
+      node->modified = static_cast<std::int64_t>(Le64(value, 0));
+    }
+    return true;
   }
 
   // Appends entries to node's list until one says it is the last.
@@ -189,6 +207,7 @@ class ScanInfoReader {
   FileCursor in_;
   std::string& failure_;
   bool withLocations_ = false;
+  std::vector<NODE*> read_;  // every node in the order of its record
 };
 
 }  // namespace

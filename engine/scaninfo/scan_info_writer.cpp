@@ -56,6 +56,18 @@ class ScanInfoWriter {
     put(offsetof(NODERECORD, checked), node.checked);
     put(offsetof(NODERECORD, carvedOrigin), node.carvedOrigin);
     Bytes(record);
+    times_.push_back(node.modified);
+  }
+  // The block of the modification times of every node written, in order.
+  void Times() {
+    Bytes(SCANINFO_TIMES_TAG);
+    std::array<std::uint8_t, 8> value{};
+    WriteLe(std::span(value).first<4>(), 0, static_cast<std::uint32_t>(times_.size()));
+    Bytes(std::span(value).first<4>());
+    for (std::int64_t time : times_) {
+      WriteLe(std::span(value), 0, static_cast<std::uint64_t>(time));
+      Bytes(value);
+    }
   }
   void Location(const LOCATION& location) {
     std::array<std::uint8_t, sizeof(LOCATIONRECORD)> record{};
@@ -78,6 +90,7 @@ class ScanInfoWriter {
 
   platform::OutputFile& file_;
   std::vector<std::uint8_t> pending_;
+  std::vector<std::int64_t> times_;
   int error_ = 0;
 };
 
@@ -144,7 +157,7 @@ int SaveScanInfo(const std::string& path, std::string* failure) {
     return 0;
   }
   // Never onto the source: not over it, not into a file system it holds or lies on.
-  const platform::SourceIdentity source = platform::IdentifySource(Utf16ToUtf8(session.sourceName));
+  const platform::SourceIdentity source = SessionSourceIdentity();
   if (std::optional<std::string> hazard = platform::DestinationHazard(path, source)) {
     if (failure != nullptr) *failure = *hazard;
     return 0;
@@ -155,6 +168,7 @@ int SaveScanInfo(const std::string& path, std::string* failure) {
   ScanInfoWriter out(file);
   WriteHeader(out, *session.itemRoot);
   WriteGroups(out, session.itemRoot, StoresLocations(SessionVolumeInfo().fileSystemKind));
+  out.Times();
   int error = out.Flush();
   int finishError = file.Finish();
   if (error == 0) error = finishError;

@@ -9,6 +9,10 @@ platform::EngineHost& Host() {
 
 OPERATION SessionOperation() { return OPERATION(session.runFlag, Host()); }
 
+platform::SourceIdentity SessionSourceIdentity() {
+  return session.device.IsOpen() ? session.device.Device()->Identify() : platform::SourceIdentity{};
+}
+
 VOLUMEINFO SessionVolumeInfo() { return session.volume ? ToVolumeInfo(session.volume->Geometry()) : VOLUMEINFO{}; }
 
 DataIntactness JudgeDataIntact(const NODE& node) {

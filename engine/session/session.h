@@ -17,6 +17,7 @@
 #include "engine/volume/node.h"
 #include "engine/volume/volume.h"
 #include "platform/engine_host.h"
+#include "platform/source_identity.h"
 
 struct SESSION {
   SourceView device;               // the open source's device; closed when none
@@ -44,6 +45,9 @@ platform::EngineHost& Host();
 inline bool Running() { return session.runFlag.load(std::memory_order_relaxed) != 0; }
 // A new operation of the session, reporting to its host.
 OPERATION SessionOperation();
+// What the open source is, asked of the system now; nothing to protect when
+// no source is open.
+platform::SourceIdentity SessionSourceIdentity();
 // The session's volume record, as scan-information files and the command line show it.
 VOLUMEINFO SessionVolumeInfo();
 

@@ -60,6 +60,7 @@ int SaveRecoveredItems() {
   job.root = session.itemRoot;
   job.volume = session.volume.get();
   job.destinationRoot = session.destinationRoot;
+  job.source = SessionSourceIdentity();
   const int result = SaveItems(job, operation, session.saveReport);
   TellGaps(session.saveReport);
   return result;

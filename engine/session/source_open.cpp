@@ -13,13 +13,25 @@ const char* const kPermissionAdvice =
     "Reading a disk needs administrator rights: run the program as root, or add your user "
     "to the \"disk\" group and log in again.";
 
+// EPERM is not about the device's rights (that is EACCES): more rights do not
+// help, and root meets it too.
+const char* const kRefusalAdvice =
+    "The system refused to open the disk whatever the rights: it may be held by the kernel (a locked-down "
+    "system) or by another program, or a security policy (AppArmor, SELinux, a container's device rules) "
+    "forbids reading it.";
+
+std::string OpenFailureText(const std::string& path, int error, bool blockDevice) {
+  std::string text = "Cannot open " + path + ": " + platform::SystemErrorText(error);
+  // The advice is about disks; an unreadable image file is the file's own matter.
+  if (!blockDevice || !platform::IsPermissionError(error)) return text;
+  return text + "\n" + (error == EPERM ? kRefusalAdvice : kPermissionAdvice);
+}
+
 namespace {
 
 void ReportOpenFailure(const std::string& path, int error) {
-  std::string text = "Cannot open " + path + ": " + platform::SystemErrorText(error);
-  // The advice is about disks; an unreadable image file is the file's own matter.
-  if (platform::IsPermissionError(error) && platform::IsBlockDevicePath(path)) text += "\n" + std::string(kPermissionAdvice);
-  Host().ShowMessage(text, "Error", platform::MessageIcon::Error);
+  Host().ShowMessage(OpenFailureText(path, error, platform::IsBlockDevicePath(path)), "Error",
+                     platform::MessageIcon::Error);
 }
 
 // An image made by Create Image has a map beside it saying which of its
@@ -35,21 +47,37 @@ void AttachImageMap(const std::string& path) {
   if (unread.hasMap && !unread.extents.empty()) session.device = session.device.WithUnreadMap(UnreadMapOf(unread));
 }
 
-bool OpenDevice(const std::u16string& path) {
-  std::string utf8 = Utf16ToUtf8(path);
-  if (path.empty()) {
+void ForgetVolume() {
+  session.volume.reset();
+  session.intactJudge.reset();
+}
+
+// Opens path, as the bytes given, as the session's device.
+bool OpenDevice(const std::string& path) {
+  platform::OpenResult opened = platform::OpenSourceDevice(path);
+  if (opened.device == nullptr) {
+    ReportOpenFailure(path, opened.error);
+    return false;
+  }
+  session.device = SourceView(std::shared_ptr<platform::SourceDevice>(std::move(opened.device)));
+  if (!session.device.Device()->IsBlockDevice()) AttachImageMap(path);
+  return true;
+}
+
+// A recorded name opens the bytes it was made from, not a re-encoding of
+// them: a path that is not UTF-8 must still open the file it names.
+bool OpenNamedDevice(const std::u16string& name) {
+  if (name.empty()) {
     // A Windows drive letter or disk number has no device on this system.
     ReportOpenFailure(Utf16ToUtf8(session.sourceName), ENOENT);
     return false;
   }
-  platform::OpenResult opened = platform::OpenSourceDevice(utf8);
-  if (opened.device == nullptr) {
-    ReportOpenFailure(utf8, opened.error);
-    return false;
-  }
-  session.device = SourceView(std::shared_ptr<platform::SourceDevice>(std::move(opened.device)));
-  if (!session.device.Device()->IsBlockDevice()) AttachImageMap(utf8);
-  return true;
+  return OpenDevice(NameToPath(name));
+}
+
+void ForgetSource() {
+  session.device = SourceView();
+  ForgetVolume();
 }
 
 // An image cut short (a copy that stopped early) still opens; what it lacks
@@ -71,8 +99,9 @@ struct VolumePlace {
   std::uint32_t sectorBytes;
 };
 
-int OpenVolume(const std::u16string& path, const VolumePlace& place) {
-  if (!OpenDevice(path)) return 0;
+int RecogniseVolume(const VolumePlace& place) {
+  ForgetVolume();
+  if (!session.device.IsOpen()) return 0;
   std::unique_ptr<Volume> volume = OpenVolumeAt(session.device, place.startSector, place.alternateSector, place.sectorBytes);
   if (volume == nullptr) return 0;
   WarnIfTruncated(*volume);
@@ -80,10 +109,12 @@ int OpenVolume(const std::u16string& path, const VolumePlace& place) {
   return 1;
 }
 
+int OpenVolume(const std::u16string& path, const VolumePlace& place) {
+  return OpenNamedDevice(path) ? RecogniseVolume(place) : 0;
+}
+
 int OpenPhysical(const std::u16string& path) {
-  if (!OpenDevice(path)) return 0;
-  session.volume = OpenWholeDevice(session.device);
-  return 1;
+  return OpenNamedDevice(path) ? UseWholeSessionDevice() : 0;
 }
 
 }  // namespace
@@ -91,9 +122,7 @@ int OpenPhysical(const std::u16string& path) {
 int OpenSource(char16_t driveChar, int kind, const std::u16string& path, std::uint64_t startSector,
                std::uint32_t sectorBytes, std::uint64_t alternateSector) {
   const VolumePlace place{startSector, alternateSector, sectorBytes};
-  session.device = SourceView();
-  session.volume.reset();
-  session.intactJudge.reset();
+  ForgetSource();
   switch (kind) {
     case SOURCE_LOGICAL_DRIVE:
       session.sourceName = path.empty() ? std::u16string{driveChar, u':'} : path;
@@ -107,6 +136,23 @@ int OpenSource(char16_t driveChar, int kind, const std::u16string& path, std::ui
     default:
       return 0;
   }
+}
+
+bool OpenSessionDevice(const std::string& path) {
+  ForgetSource();
+  session.sourceName = PathToName(path);
+  return OpenDevice(path);
+}
+
+int RecogniseSessionVolume(std::uint64_t startSector, std::uint32_t sectorBytes, std::uint64_t alternateSector) {
+  return RecogniseVolume({startSector, alternateSector, sectorBytes});
+}
+
+int UseWholeSessionDevice() {
+  ForgetVolume();
+  if (!session.device.IsOpen()) return 0;
+  session.volume = OpenWholeDevice(session.device);
+  return 1;
 }
 
 int ResetEngine() {

@@ -16,9 +16,22 @@
 int OpenSource(char16_t driveChar, int kind, const std::u16string& path, std::uint64_t startSector = 0,
                std::uint32_t sectorBytes = 0, std::uint64_t alternateSector = 0);
 
+// Opens path, exactly the bytes given, once and read-only, as the session's
+// source, with no volume yet, and records it by name (PathToName); false
+// after telling the host why it could not be opened. Front ends that look for the volume themselves (a partition, an
+// offset, a found volume) open the source once this way, then recognise on it.
+bool OpenSessionDevice(const std::string& path);
+// On the open source: recognises the volume as OpenSource does, or takes the
+// whole device as a disk. 1 when done, 0 otherwise.
+int RecogniseSessionVolume(std::uint64_t startSector, std::uint32_t sectorBytes = 0, std::uint64_t alternateSector = 0);
+int UseWholeSessionDevice();
+
 // Closes the source and catalogue, frees the tree and the signature list and
 // forgets the volume. Returns 1.
 int ResetEngine();
 
 // The advice shown when a source cannot be opened for lack of rights.
 extern const char* const kPermissionAdvice;
+// What a failed open of a source says: the system's refusal, and for a disk
+// the advice that fits it (more rights for EACCES, what refused for EPERM).
+std::string OpenFailureText(const std::string& path, int error, bool blockDevice);

@@ -50,6 +50,24 @@ bool HasNoFatFields(BootSector s) {
   return Le16(s, 0x0E) == 0 && s[0x10] == 0 && Le16(s, 0x11) == 0 && Le16(s, 0x13) == 0 && Le16(s, 0x16) == 0;
 }
 
+// Which FAT volume this is, apart from its layout: the volume ID (0x27 on
+// FAT12/16, 0x43 on FAT32) in the low half, and a hash of the boot sector's
+// label in the high half, both only where the extended boot signature says
+// the fields are there (0x28: the ID alone). Formatting again with the same
+// layout gives a new ID; 0 when the volume keeps neither.
+std::uint64_t FatVolumeIdentity(BootSector s, std::size_t signatureAt) {
+  constexpr std::size_t kLabelBytes = 11;
+  const std::uint8_t signature = s[signatureAt];
+  if (signature != 0x28 && signature != 0x29) return 0;
+  std::uint64_t identity = Le32(s, signatureAt + 1);
+  if (signature == 0x29) {
+    std::uint32_t hash = 0x811C9DC5u;  // FNV-1a
+    for (std::size_t i = 0; i < kLabelBytes; ++i) hash = (hash ^ s[signatureAt + 5 + i]) * 0x01000193u;
+    identity |= std::uint64_t{hash} << 32;
+  }
+  return identity;
+}
+
 }  // namespace
 
 int IsFat12BootSector(BootSector s) { return SmallFatEntryBits(s) == 12; }
@@ -82,6 +100,7 @@ VOLUMEGEOMETRY SmallFatGeometry(BootSector s, std::uint64_t startSector) {
   v.fat1Sector = v.volumeStartSector + bpb.reservedSectors;
   v.fat2Sector = v.fat1Sector + v.sectorsPerFat;
   v.dataSector = v.fat2Sector + v.sectorsPerFat;
+  v.volumeSerialNumber = FatVolumeIdentity(s, 0x26);
   return v;
 }
 
@@ -103,6 +122,7 @@ VOLUMEGEOMETRY Fat32Geometry(BootSector s, std::uint64_t startSector) {
   v.fat1Sector = v.volumeStartSector + Le16(s, 0x0E);
   v.fat2Sector = v.fat1Sector + v.sectorsPerFat;
   v.dataSector = v.fat2Sector + v.sectorsPerFat;
+  v.volumeSerialNumber = FatVolumeIdentity(s, 0x42);
   return v;
 }
 

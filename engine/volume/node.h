@@ -1,6 +1,6 @@
 #pragma once
 // One recovered item and the places its data lies. Millions of these exist
-// after a scan of a large volume, so a NODE stays small (at most 96 bytes plus
+// after a scan of a large volume, so a NODE stays small (at most 104 bytes plus
 // its name when that is longer than the string's inline buffer).
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +52,7 @@ struct NODE {
   std::uint32_t id = 0;            // NTFS record number, FAT first cluster, carved first sector, or a fixed id
   std::uint32_t parentId = 0;      // id of the containing folder; PARENT_UNKNOWN when not known
   std::u16string name;             // at most MAX_NAME_LENGTH characters (see SetNodeName)
+  std::int64_t modified = 0;       // last modification, 100 ns steps since 1601-01-01 UTC; 0 when unknown
   std::uint16_t creationDate = 0;  // MS-DOS date, 0 when unknown
   std::uint16_t accessDate = 0;    // MS-DOS date, 0 when unknown
   std::uint8_t flags = 0;          // NodeFlag bits; NTFS items may carry further record-flag bits
@@ -62,4 +63,4 @@ struct NODE {
   bool IsFolder() const { return (flags & NODE_FOLDER) != 0; }
   bool IsLive() const { return (flags & NODE_LIVE) != 0; }
 };
-static_assert(sizeof(NODE) <= 96);
+static_assert(sizeof(NODE) <= 104);

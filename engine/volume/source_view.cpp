@@ -43,7 +43,8 @@ std::uint32_t SourceView::SectorSize() const {
   return size != 0 ? size : 512;
 }
 
-READREPORT SourceView::Read(std::uint64_t offset, std::span<std::uint8_t> buffer, ReadEffort effort) const {
+READREPORT SourceView::Read(std::uint64_t offset, std::span<std::uint8_t> buffer, ReadEffort effort,
+                            const KeepReading& keepReading) const {
   READREPORT report;
   if (device_ == nullptr) {
     std::memset(buffer.data(), 0, buffer.size());
@@ -54,13 +55,13 @@ READREPORT SourceView::Read(std::uint64_t offset, std::span<std::uint8_t> buffer
       offset >= length_ ? std::size_t{0} : static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length_ - offset));
   std::memset(buffer.data() + count, 0, buffer.size() - count);  // past the view's end
   if (count == 0) return report;
-  ReadPiece(offset, buffer.first(count), effort, report);
+  ReadPiece(offset, buffer.first(count), effort, keepReading, report);
   if (unreadMap_ != nullptr) ReportMapped(offset, count, report);
   return report;
 }
 
 void SourceView::ReadPiece(std::uint64_t offset, std::span<std::uint8_t> piece, ReadEffort effort,
-                           READREPORT& report) const {
+                           const KeepReading& keepReading, READREPORT& report) const {
   const platform::ReadResult result = device_->ReadAt(start_ + offset, piece.data(), piece.size());
   if (result.error == 0) {
     const std::size_t got = std::min(result.bytesRead, piece.size());
@@ -80,8 +81,13 @@ void SourceView::ReadPiece(std::uint64_t offset, std::span<std::uint8_t> piece, 
   while (done < piece.size()) {
     const std::uint64_t at = offset + done;
     const std::size_t toBoundary = sector - static_cast<std::size_t>((start_ + at) % sector);
+    if (keepReading && !keepReading()) {
+      std::memset(piece.data() + done, 0, piece.size() - done);
+      report.Add({at, piece.size() - done, ECANCELED});
+      return;
+    }
     const std::size_t length = std::min(toBoundary, piece.size() - done);
-    ReadPiece(at, piece.subspan(done, length), ReadEffort::Once, report);
+    ReadPiece(at, piece.subspan(done, length), ReadEffort::Once, {}, report);
     done += length;
   }
 }

@@ -11,6 +11,7 @@
 // unread even though the image file itself reads fine there.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -49,6 +50,11 @@ enum class ReadEffort {
   Sectors,  // a failed read is tried again sector by sector, so only the bad sectors stay unread
 };
 
+// Asked before each retry of a failed read, sector by sector: false gives up
+// the rest of the read (reported unread, ECANCELED). On a failing disk each
+// retry may take seconds, so a stop must not wait for thousands of them.
+using KeepReading = std::function<bool()>;
+
 class SourceView {
  public:
   SourceView() = default;
@@ -75,13 +81,16 @@ class SourceView {
   // Reads buffer.size() bytes at offset into buffer, which is cleared first:
   // bytes past the end of the view read as zeros without being unread (an
   // image shorter than its volume is told about once, when it is opened).
-  READREPORT Read(std::uint64_t offset, std::span<std::uint8_t> buffer, ReadEffort effort = ReadEffort::Sectors) const;
+  // keepReading, when given, is asked before each retry (see KeepReading).
+  READREPORT Read(std::uint64_t offset, std::span<std::uint8_t> buffer, ReadEffort effort = ReadEffort::Sectors,
+                  const KeepReading& keepReading = {}) const;
   // Bytes of [offset, offset + count) that the map marks unreadable, found
   // without reading anything.
   std::uint64_t MappedUnreadBytes(std::uint64_t offset, std::uint64_t count) const;
 
  private:
-  void ReadPiece(std::uint64_t offset, std::span<std::uint8_t> piece, ReadEffort effort, READREPORT& report) const;
+  void ReadPiece(std::uint64_t offset, std::span<std::uint8_t> piece, ReadEffort effort, const KeepReading& keepReading,
+                 READREPORT& report) const;
   void ReportMapped(std::uint64_t offset, std::uint64_t count, READREPORT& report) const;
 
   std::shared_ptr<platform::SourceDevice> device_;

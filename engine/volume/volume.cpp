@@ -48,7 +48,8 @@ std::uint64_t Volume::KnownUnreadBytes(std::uint64_t firstSector, std::uint64_t 
   return device_.MappedUnreadBytes(offset, count) + (from < to ? to - from : 0);
 }
 
-READREPORT Volume::ReadSectors(std::span<std::uint8_t> buffer, std::uint64_t firstSector, ReadEffort effort) const {
+READREPORT Volume::ReadSectors(std::span<std::uint8_t> buffer, std::uint64_t firstSector, ReadEffort effort,
+                               const KeepReading& keepReading) const {
   const std::uint64_t sectorBytes = SectorBytes();
   std::uint64_t offset = 0;
   // A damaged sector number far past any device reads as nothing at all.
@@ -56,7 +57,7 @@ READREPORT Volume::ReadSectors(std::span<std::uint8_t> buffer, std::uint64_t fir
     std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
     return {};
   }
-  READREPORT report = device_.Read(offset, buffer, effort);
+  READREPORT report = device_.Read(offset, buffer, effort, keepReading);
   const auto [from, to] = MissingPart(*this, offset, buffer.size());
   if (from < to) report.Add({from, to - from, ENODATA});
   return report;

@@ -42,8 +42,9 @@ class Volume {
   // wherever nothing could be read. What lies past the device's end inside
   // the volume is reported unread (ENODATA): the volume says it should be
   // there. Past the volume's end nothing is missing.
+  // keepReading may end sector-by-sector retries early (see SourceView::Read).
   READREPORT ReadSectors(std::span<std::uint8_t> buffer, std::uint64_t firstSector,
-                         ReadEffort effort = ReadEffort::Sectors) const;
+                         ReadEffort effort = ReadEffort::Sectors, const KeepReading& keepReading = {}) const;
 
   // Bytes of count from firstSector on that a read would report unread
   // without trying: regions the device's map marks unreadable, and what

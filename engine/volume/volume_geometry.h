@@ -14,7 +14,7 @@ struct VOLUMEGEOMETRY {
   std::uint64_t volumeStartSector = 0;     // sector of the boot sector
   std::uint64_t alternateBootSector = 0;   // second place to look for the boot sector; 0 = none
   std::uint64_t totalSectors = 0;          // of the volume (of the disk for a whole disk)
-  std::uint64_t volumeSerialNumber = 0;    // NTFS and exFAT
+  std::uint64_t volumeSerialNumber = 0;    // NTFS and exFAT; FAT: volume ID (low half) and label hash (high half)
   // FAT and exFAT (whose cluster heap dataSector is)
   std::uint64_t fat1Sector = 0;            // first sector of the first FAT
   std::uint64_t fat2Sector = 0;            // first sector of the second FAT

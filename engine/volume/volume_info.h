@@ -36,7 +36,7 @@ struct VOLUMEINFO {
   std::uint64_t alternateBootSector;  // @0  second place to look for the boot sector; 0 = none
   std::uint64_t volumeStartSector;    // @8  sector of the boot sector within the device
   std::uint64_t totalSectors;         // @16 sectors of the volume (of the disk for a physical drive)
-  std::uint64_t volumeSerialNumber;   // @24 NTFS only
+  std::uint64_t volumeSerialNumber;   // @24 NTFS and exFAT: the serial; FAT: the volume ID and a label hash (0 in older files)
   union {
     std::uint64_t fat1Sector;         // @32 FAT: absolute sector of the first FAT
     std::uint64_t mftCluster;         // @32 NTFS: cluster of the master file table

@@ -35,9 +35,9 @@ void AppendUtf16(std::u16string& out, char32_t c) {
 bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-}  // namespace
-
-std::string Utf16ToUtf8(std::u16string_view text) {
+// Encodes text as UTF-8; an unpaired surrogate goes to onLone.
+template <typename OnLone>
+std::string EncodeUtf8(std::u16string_view text, OnLone onLone) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -46,7 +46,7 @@ std::string Utf16ToUtf8(std::u16string_view text) {
       AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
       ++i;
     } else if (IsHigh(c) || IsLow(c)) {
-      AppendUtf8(out, kReplacement);
+      onLone(out, c);
     } else {
       AppendUtf8(out, c);
     }
@@ -54,7 +54,9 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
-std::u16string Utf8ToUtf16(std::string_view text) {
+// Decodes UTF-8; each byte that starts no valid sequence goes to onInvalid.
+template <typename OnInvalid>
+std::u16string DecodeUtf8(std::string_view text, OnInvalid onInvalid) {
   std::u16string out;
   out.reserve(text.size());
   std::size_t i = 0;
@@ -68,8 +70,10 @@ std::u16string Utf8ToUtf16(std::string_view text) {
       valid = (cont & 0xC0) == 0x80;
       c = (c << 6) | (cont & 0x3F);
     }
-    if (!valid || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-      out.push_back(static_cast<char16_t>(kReplacement));
+    // Overlong forms would give a second spelling of the same path.
+    const char32_t least = extra == 1 ? 0x80 : extra == 2 ? 0x800 : extra == 3 ? 0x10000 : 0;
+    if (!valid || c < least || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+      onInvalid(out, lead);
       ++i;
       continue;
     }
@@ -77,4 +81,32 @@ std::u16string Utf8ToUtf16(std::string_view text) {
     i += static_cast<std::size_t>(extra) + 1;
   }
   return out;
+}
+
+constexpr char16_t kEscapedByte = 0xDC00;
+
+}  // namespace
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+  return EncodeUtf8(text, [](std::string& out, char16_t) { AppendUtf8(out, kReplacement); });
+}
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+  return DecodeUtf8(text, [](std::u16string& out, unsigned char) { out.push_back(static_cast<char16_t>(kReplacement)); });
+}
+
+std::u16string PathToName(std::string_view path) {
+  return DecodeUtf8(path, [](std::u16string& out, unsigned char byte) {
+    out.push_back(static_cast<char16_t>(kEscapedByte + byte));
+  });
+}
+
+std::string NameToPath(std::u16string_view name) {
+  return EncodeUtf8(name, [](std::string& out, char16_t c) {
+    if (c >= kEscapedByte + 0x80 && c <= kEscapedByte + 0xFF) {
+      out.push_back(static_cast<char>(c - kEscapedByte));
+    } else {
+      AppendUtf8(out, kReplacement);
+    }
+  });
 }

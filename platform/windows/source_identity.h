@@ -1,5 +1,5 @@
 #pragma once
-// What a Windows source really is, taken once when it is opened: the
+// What a Windows source really is, asked of the handle it was opened on: the
 // volumes and disks a drive or disk source covers, or the image file by its
 // volume serial number and file index. Names are never compared as text.
 #include <optional>
@@ -11,8 +11,12 @@
 namespace platform {
 
 struct SourceIdentity {
-  enum class Kind { Unknown, BlockDevice, RegularFile };
-  Kind kind = Kind::Unknown;  // Unknown: the name opened neither a file nor a device
+  enum class Kind {
+    InMemory,     // bytes held by the program itself: nothing written elsewhere reaches them
+    BlockDevice,  // a drive or disk
+    RegularFile,  // an image file
+  };
+  Kind kind = Kind::InMemory;
   std::string path;           // as given, for messages
   // A drive: its own volume. Volumes are named as windows::VolumeOf gives them.
   std::vector<std::wstring> volumes;
@@ -22,4 +26,11 @@ struct SourceIdentity {
   std::optional<windows::FileIdentity> file;
 };
 
+namespace windows {
+
+// The identity of a source opened from name on handle (a HANDLE); device
+// tells a drive or disk from an image file.
+SourceIdentity IdentifyOpened(const std::string& name, void* handle, bool device);
+
+}  // namespace windows
 }  // namespace platform

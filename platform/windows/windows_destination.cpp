@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "platform/destination.h"
 #include "platform/windows/file_handles.h"
@@ -37,13 +39,32 @@ bool IsLink(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POIN
 // 100-nanosecond steps from 1601 to 1970.
 constexpr std::int64_t kUnixEpochInFileTime = 116444736000000000;
 
-bool ToFileTime(std::int64_t seconds, FILETIME& time) {
+// FILETIME counts 100-nanosecond steps: finer nanoseconds are dropped.
+bool ToFileTime(std::int64_t seconds, std::uint32_t nanoseconds, FILETIME& time) {
   constexpr std::int64_t kSteps = 10000000;
-  if (seconds < -kUnixEpochInFileTime / kSteps || seconds > (INT64_MAX - kUnixEpochInFileTime) / kSteps) return false;
-  const auto value = static_cast<std::uint64_t>(seconds * kSteps + kUnixEpochInFileTime);
+  if (seconds < -kUnixEpochInFileTime / kSteps || seconds > (INT64_MAX - kUnixEpochInFileTime) / kSteps - 1 ||
+      nanoseconds >= 1000000000) {
+    return false;
+  }
+  const auto value = static_cast<std::uint64_t>(seconds * kSteps + kUnixEpochInFileTime + nanoseconds / 100);
   time.dwLowDateTime = static_cast<DWORD>(value);
   time.dwHighDateTime = static_cast<DWORD>(value >> 32);
   return true;
+}
+
+// The nearest of path and the folders above it that exists, with those
+// missing below it, nearest first; errno when one cannot be looked at.
+int NearestExisting(const std::string& path, std::string& existing, std::vector<std::string>& missing) {
+  existing = path;
+  while (AttributesOf(existing) == INVALID_FILE_ATTRIBUTES) {
+    const int error = LastErrno();
+    if (error != ENOENT) return error;
+    missing.push_back(existing);
+    std::string parent = FolderOf(existing);
+    if (parent == existing) return ENOENT;
+    existing = std::move(parent);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -71,6 +92,20 @@ int MakeOrReuseFolder(const std::string& path) {
   return IsFolder(attributes) && !IsLink(attributes) ? 0 : EEXIST;
 }
 
+int SetFolderModified(const std::string& path, std::int64_t seconds, std::uint32_t nanoseconds) {
+  if (path.find('\0') != std::string::npos) return EINVAL;
+  FILETIME modification{};
+  if (!ToFileTime(seconds, nanoseconds, modification)) return EINVAL;
+  // A folder opens only with backup semantics; a link there is opened itself, not followed.
+  HANDLE folder = CreateFileW(LongPath(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return LastErrno();
+  const int error = SetFileTime(folder, nullptr, nullptr, &modification) ? 0 : LastErrno();
+  CloseHandle(folder);
+  return error;
+}
+
 int CheckFolder(const std::string& path) {
   const DWORD attributes = AttributesOf(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) return path.find('\0') != std::string::npos ? EINVAL : LastErrno();
@@ -81,7 +116,32 @@ int CheckNewFile(const std::string& path) {
   if (path.find('\0') != std::string::npos) return EINVAL;
   const DWORD attributes = AttributesOf(path);
   if (attributes != INVALID_FILE_ATTRIBUTES) return IsFolder(attributes) ? EISDIR : EEXIST;
-  return CheckFolder(FolderOf(path));
+  return CheckWritableFolder(FolderOf(path));
+}
+
+// Windows keeps the right to create entries in the folder's access list,
+// which only a try answers: a read-only attribute on a folder does not
+// stop writes into it. A read-only medium says so when the file is made.
+int CheckWritableFolder(const std::string& path) { return CheckFolder(path); }
+
+int CheckFolderToWrite(const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos) return EINVAL;
+  std::string existing;
+  std::vector<std::string> missing;
+  if (int error = NearestExisting(path, existing, missing); error != 0) return error;
+  return CheckWritableFolder(existing);
+}
+
+int MakeFolders(const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos) return EINVAL;
+  std::string existing;
+  std::vector<std::string> missing;
+  if (int error = NearestExisting(path, existing, missing); error != 0) return error;
+  if (int error = CheckFolder(existing); error != 0) return error;
+  for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+    if (int error = MakeOrReuseFolder(*folder); error != 0) return error;
+  }
+  return 0;
 }
 
 bool IsPlainFile(const std::string& path) {
@@ -143,11 +203,13 @@ int OutputFile::EndHole() {
   return 0;
 }
 
-int OutputFile::SetTimes(std::optional<std::int64_t> access, std::optional<std::int64_t> modification) {
+int OutputFile::SetTimes(std::optional<std::int64_t> access, std::optional<std::int64_t> modification,
+                         std::uint32_t modificationNanoseconds) {
   if (int error = EndHole(); error != 0) return error;
   FILETIME accessTime{};
   FILETIME modificationTime{};
-  if ((access && !ToFileTime(*access, accessTime)) || (modification && !ToFileTime(*modification, modificationTime))) {
+  if ((access && !ToFileTime(*access, 0, accessTime)) ||
+      (modification && !ToFileTime(*modification, modificationNanoseconds, modificationTime))) {
     return EINVAL;
   }
   const bool set = SetFileTime(windows::HandleOf(fd_), nullptr, access ? &accessTime : nullptr,
@@ -177,6 +239,12 @@ int ReplaceFile(const std::string& from, const std::string& to) {
   if (from.find('\0') != std::string::npos || to.find('\0') != std::string::npos) return EINVAL;
   const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
   return MoveFileExW(LongPath(from).c_str(), LongPath(to).c_str(), flags) ? 0 : LastErrno();
+}
+
+// MoveFileExW without MOVEFILE_REPLACE_EXISTING refuses an existing name itself.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (from.find('\0') != std::string::npos || to.find('\0') != std::string::npos) return EINVAL;
+  return MoveFileExW(LongPath(from).c_str(), LongPath(to).c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : LastErrno();
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "platform/destination_check.h"
+#include "platform/source_device.h"
 #include "platform/windows/device_paths.h"
 #include "platform/windows/windows_volumes.h"
 
@@ -42,27 +43,39 @@ bool ReadsSourceFile(const std::wstring& volume, const SourceIdentity& source) {
 
 }  // namespace
 
-SourceIdentity IdentifySource(const std::string& sourcePath) {
+namespace windows {
+
+// A drive is its volume; a disk its number, as the handle tells it where
+// the driver answers; an image file is the file the handle reads.
+SourceIdentity IdentifyOpened(const std::string& name, void* handle, bool device) {
   SourceIdentity identity;
-  identity.path = sourcePath;
-  if (!windows::NamesDevice(sourcePath)) {
-    identity.file = windows::IdentityOf(sourcePath);
-    if (identity.file) identity.kind = SourceIdentity::Kind::RegularFile;
+  identity.path = name;
+  if (!device) {
+    identity.kind = SourceIdentity::Kind::RegularFile;
+    identity.file = IdentityOfHandle(handle);
     return identity;
   }
   identity.kind = SourceIdentity::Kind::BlockDevice;
-  if (std::optional<char> letter = windows::DriveLetterOf(sourcePath)) {
-    if (auto volume = windows::VolumeOf(std::string(1, *letter) + ":\\")) identity.volumes.push_back(*volume);
-  } else if (std::optional<unsigned long> disk = windows::DiskNumberOf(sourcePath)) {
-    identity.disks.push_back(*disk);
-  } else if (auto volume = windows::VolumeOf(sourcePath + (IsSeparator(sourcePath.back()) ? "" : "\\"))) {
+  if (std::optional<char> letter = DriveLetterOf(name)) {
+    if (auto volume = VolumeOf(std::string(1, *letter) + ":\\")) identity.volumes.push_back(*volume);
+  } else if (std::optional<unsigned long> disk = DiskNumberOf(name)) {
+    identity.disks.push_back(DiskNumberOfHandle(handle).value_or(*disk));
+  } else if (auto volume = VolumeOf(name + (IsSeparator(name.back()) ? "" : "\\"))) {
     identity.volumes.push_back(*volume);
   }
   return identity;
 }
 
+}  // namespace windows
+
+SourceIdentity IdentifySource(const std::string& sourcePath) {
+  OpenResult opened = OpenSourceDevice(sourcePath);
+  if (opened.device == nullptr) return {};
+  return opened.device->Identify();
+}
+
 std::optional<std::string> DestinationHazard(const std::string& destinationPath, const SourceIdentity& source) {
-  if (source.kind == SourceIdentity::Kind::Unknown) return std::nullopt;
+  if (source.kind == SourceIdentity::Kind::InMemory) return std::nullopt;
   if (IsSourceItself(destinationPath, source)) return destinationPath + " is the source being recovered from.";
   // The volume is found from the path's spelling up to its mount point, so a
   // file or folder still to be made has one too.

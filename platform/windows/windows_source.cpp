@@ -54,8 +54,8 @@ RawRead ReadOnce(HANDLE handle, std::uint64_t offset, void* buffer, DWORD count)
 
 class WindowsSource final : public SourceDevice {
  public:
-  WindowsSource(HANDLE handle, std::uint64_t size, std::uint32_t sectorSize, std::wstring devicePath)
-      : handle_(handle), size_(size), sectorSize_(sectorSize), devicePath_(std::move(devicePath)) {}
+  WindowsSource(HANDLE handle, std::string name, std::uint64_t size, std::uint32_t sectorSize, std::wstring devicePath)
+      : handle_(handle), name_(std::move(name)), size_(size), sectorSize_(sectorSize), devicePath_(std::move(devicePath)) {}
   ~WindowsSource() override { CloseHandle(handle_); }
   WindowsSource(const WindowsSource&) = delete;
   WindowsSource& operator=(const WindowsSource&) = delete;
@@ -69,12 +69,13 @@ class WindowsSource final : public SourceDevice {
   std::uint64_t SizeInBytes() const override { return size_; }
   std::uint32_t SectorSize() const override { return sectorSize_; }
   bool IsBlockDevice() const override { return !devicePath_.empty(); }
+  SourceIdentity Identify() const override { return windows::IdentifyOpened(name_, handle_, IsBlockDevice()); }
   // The same device again, read past the system's cache; null when refused.
   std::unique_ptr<SourceDevice> Uncached() const {
     HANDLE handle = CreateFileW(devicePath_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
-    return std::make_unique<WindowsSource>(handle, size_, sectorSize_, devicePath_);
+    return std::make_unique<WindowsSource>(handle, name_, size_, sectorSize_, devicePath_);
   }
 
  private:
@@ -115,6 +116,7 @@ class WindowsSource final : public SourceDevice {
   }
 
   HANDLE handle_;
+  std::string name_;  // as given, for messages
   std::uint64_t size_;
   std::uint32_t sectorSize_;
   std::wstring devicePath_;  // empty for an image file
@@ -170,7 +172,7 @@ OpenResult OpenDevice(const std::string& name) {
   if (handle == INVALID_HANDLE_VALUE) return Failed(LastErrno());
   const DeviceShape shape = ShapeOf(handle);
   OpenResult result;
-  result.device = std::make_unique<WindowsSource>(handle, shape.size, shape.sectorSize, path);
+  result.device = std::make_unique<WindowsSource>(handle, name, shape.size, shape.sectorSize, path);
   return result;
 }
 
@@ -187,7 +189,8 @@ OpenResult OpenFile(const std::string& name) {
     return Failed(SOURCE_ERROR_NOT_DISK_OR_FILE);
   }
   OpenResult result;
-  result.device = std::make_unique<WindowsSource>(handle, static_cast<std::uint64_t>(size.QuadPart), 512, std::wstring());
+  result.device = std::make_unique<WindowsSource>(handle, name, static_cast<std::uint64_t>(size.QuadPart), 512,
+                                                  std::wstring());
   return result;
 }
 

@@ -1,15 +1,16 @@
 #include <windows.h>
 
-#include "platform/source_paths.h"
+#include "platform/source_device.h"
 #include "platform/windows/device_paths.h"
 #include "platform/windows/windows_text.h"
 
 namespace platform {
 
 // GetFullPathNameW resolves the current folder and drive, either slash, and
-// "." and ".." as opening the file would.
-std::string AbsoluteSourcePath(const std::string& source) {
-  if (windows::NamesDevice(source) || source.find('\0') != std::string::npos) return source;
+// "." and ".." as opening the file would. Device names ("\\.\D:", "D:")
+// stay as they are.
+std::string ResolvedPath(const std::string& source) {
+  if (source.empty() || windows::NamesDevice(source) || source.find('\0') != std::string::npos) return source;
   const std::wstring path = windows::Wide(source);
   const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
   if (needed == 0) return source;

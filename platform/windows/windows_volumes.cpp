@@ -82,11 +82,26 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
   HANDLE handle = CreateFileW(LongPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool known = GetFileInformationByHandle(handle, &info) != 0;
+  std::optional<FileIdentity> identity = IdentityOfHandle(handle);
   CloseHandle(handle);
-  if (!known) return std::nullopt;
+  return identity;
+}
+
+std::optional<FileIdentity> IdentityOfHandle(void* handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
   return FileIdentity{info.dwVolumeSerialNumber, static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+}
+
+std::optional<unsigned long> DiskNumberOfHandle(void* handle) {
+  STORAGE_DEVICE_NUMBER number{};
+  DWORD returned = 0;
+  if (!DeviceIoControl(handle, IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &number, sizeof number, &returned,
+                       nullptr) ||
+      number.DeviceType != FILE_DEVICE_DISK) {
+    return std::nullopt;
+  }
+  return number.DeviceNumber;
 }
 
 std::vector<FileIdentity> VirtualDiskFilesUnder(const std::wstring& volume) {

@@ -26,6 +26,10 @@ std::optional<std::wstring> VolumeOf(const std::string& path);
 std::vector<unsigned long> DisksOf(const std::wstring& volume);
 // The identity of an existing file or folder.
 std::optional<FileIdentity> IdentityOf(const std::string& path);
+// The identity of the file open on handle (a HANDLE).
+std::optional<FileIdentity> IdentityOfHandle(void* handle);
+// The number of the disk open on handle (a HANDLE); nothing for anything else.
+std::optional<unsigned long> DiskNumberOfHandle(void* handle);
 // The image files that virtual disks under volume are read from.
 std::vector<FileIdentity> VirtualDiskFilesUnder(const std::wstring& volume);
 

@@ -21,9 +21,47 @@ for bad in "--mode format --file-size 0" "--mode format --file-size 5GB" "--mode
   check "recover $bad creates nothing" test -z "$(ls -A "$dir/save")"
   check "recover $bad says why" test -s "$dir/err"
 done
-"$cli" recover "$fat" --to "$dir/nowhere" --quiet >/dev/null 2>"$dir/err"; status=$?
-check "recover into a missing folder exits 1" test $status -eq 1
-check "recover into a missing folder says so" grep -q "cannot save into $dir/nowhere: No such file or directory" "$dir/err"
+# A --select pattern that is empty or malformed would quietly match nothing
+# (or only itself, literally): exit 2 before anything is made.
+for glob in '[' '[!' '\' '' '*.[jJ' 'x[[:bogus:]]'; do
+  "$cli" recover "$fat" --to "$dir/save" --select "$glob" --quiet >/dev/null 2>"$dir/err"; status=$?
+  check "--select '$glob' exits 2" test $status -eq 2
+  check "--select '$glob' creates nothing" test -z "$(ls -A "$dir/save")"
+  check "--select '$glob' names the pattern" grep -qF -- "--select '$glob' " "$dir/err"
+done
+out=$("$cli" recover "$fat" --to "$dir/save" --select '\[x]' --select '*.[jJ][pP][gG]' --json --quiet); status=$?
+check "well-formed patterns, escapes and sets among them, save what they match" \
+  test $status -eq 0 -a "$(python3 -c 'import json,sys; print(json.loads(sys.argv[1])["written"]["files"])' "$out")" = 1
+rm -rf "$dir/save"/*
+
+# Destinations are checked before the scan: an empty value is a usage error,
+# a folder that cannot be written is refused at once, and a folder that does
+# not exist yet is made, with the folders above it, for the save.
+# (A scan that ran prints its tree, a recover its save folder: stdout stays empty.)
+"$cli" scan "$fat" --save-scan '' >"$dir/out" 2>"$dir/err"; status=$?
+check "--save-scan '' exits 2 before the scan" test $status -eq 2 -a ! -s "$dir/out"
+check "--save-scan '' says what it takes" grep -q "save-scan takes the name of a new FILE.qvs, not ''" "$dir/err"
+"$cli" recover "$fat" --to '' >/dev/null 2>"$dir/err"; status=$?
+check "--to '' exits 2" test $status -eq 2
+"$cli" recover "$fat" --to "$dir/made/deeper" --quiet >/dev/null 2>"$dir/err"; status=$?
+check "recover into a folder that does not exist yet makes it" test $status -eq 0 -a -d "$dir/made/deeper"
+check "and saves into it" test -n "$(find "$dir/made/deeper" -name '*HOTO1.JPG' -size 70000c)"
+"$cli" recover "$fat" --to "$dir/photo.jpg/below" --quiet >/dev/null 2>"$dir/err"; status=$?
+check "recover below a file exits 1" test $status -eq 1
+check "recover below a file says why" grep -q "cannot save into $dir/photo.jpg/below: Not a directory" "$dir/err"
+if [ "$(id -u)" = 0 ] && mkdir "$dir/ro" && mount -t tmpfs -o ro,size=1M tmpfs "$dir/ro" 2>/dev/null; then
+  for target in "$dir/ro" "$dir/ro/new/deeper"; do
+    "$cli" recover "$fat" --to "$target" >"$dir/out" 2>"$dir/err"; status=$?
+    check "recover into read-only $target exits 1 before the scan" test $status -eq 1 -a ! -s "$dir/out"
+    check "recover into read-only $target says why" grep -q "cannot save into $target: Read-only file system" "$dir/err"
+  done
+  "$cli" scan "$fat" --save-scan "$dir/ro/scan.qvs" >"$dir/out" 2>"$dir/err"; status=$?
+  check "--save-scan into a read-only folder exits 1 before the scan" test $status -eq 1 -a ! -s "$dir/out"
+  check "--save-scan into a read-only folder says why" grep -q "scan.qvs: its folder is unusable (Read-only file system)" "$dir/err"
+  umount "$dir/ro"
+else
+  echo "skipped: read-only destinations need root and a tmpfs mount"
+fi
 
 # --save-scan never replaces a file; an image path that is a folder is said so.
 echo keep >"$dir/taken.qvs"
@@ -68,9 +106,16 @@ for command in "info" "scan" "image"; do
 done
 timeout -k 5 20 "$cli" info /dev/zero >/dev/null 2>"$dir/err"; status=$?
 check "a character device is refused" test $status -eq 1
-su nobody -s /bin/sh -c "\"$cli\" info \"$fat\"" >/dev/null 2>"$dir/err"
-check "an unreadable image is said so" grep -q "Cannot open $fat: Permission denied" "$dir/err"
-check "an unreadable image gets no advice about disks" test "$(grep -c administrator "$dir/err")" -eq 0
+# As nobody, from a copy in /tmp: the build folder may lie where nobody may not enter.
+as_nobody=$(mktemp -d /tmp/retrova-XXXXXX) && chmod 755 "$as_nobody" && cp "$cli" "$as_nobody/"
+if [ "$(id -u)" = 0 ] && su nobody -s /bin/sh -c "test -x \"$as_nobody/${cli##*/}\""; then
+  su nobody -s /bin/sh -c "\"$as_nobody/${cli##*/}\" info \"$fat\"" >/dev/null 2>"$dir/err"
+  check "an unreadable image is said so" grep -q "Cannot open $fat: Permission denied" "$dir/err"
+  check "an unreadable image gets no advice about disks" test "$(grep -c administrator "$dir/err")" -eq 0
+else
+  skip_part "an unreadable image needs root, to run the program as nobody"
+fi
+rm -rf "$as_nobody"
 
 # SIGTERM and SIGHUP stop a command as Ctrl-C does. Once its output has
 # begun, the process is held still, sent the signal and let go: it must end
@@ -96,7 +141,7 @@ head -c 150000000 /dev/zero | tr '\0' 'x' >"$dir/large.bin"
 mcopy -i "$big" "$dir/large.bin" ::LARGE.BIN && mdel -i "$big" ::LARGE.BIN
 mkdir "$dir/term"
 stop_with TERM 'find "$dir/term" -type f | grep -q .' recover "$big" --to "$dir/term"
-check "SIGTERM during recover exits 130" test $status -eq 130
+check "SIGTERM during recover exits 130 (it exited $status)" test $status -eq 130
 check "SIGTERM during recover leaves no cut-off file" \
   sh -c '! find "$1" -type f ! -size 150000000c | grep -q .' _ "$dir/term"
 rm -f "$big" "$dir/large.bin"; rm -rf "$dir/term"
@@ -130,7 +175,65 @@ import json, sys
 names = {i["name"] for i in json.loads(sys.argv[1])["items"]}
 assert {"nul\0name", "esc\x1b[31mred", "two\nlines", "back\\slash"} <= names, names' "$json"
 else
-  echo "skipped: names with control characters need root, FUSE and ntfs-3g"
+  skip_part "names with control characters need root, FUSE and ntfs-3g"
 fi
+
+# Output that never reached stdout fails the command: onto a full disk, into
+# a closed stream. With stdout and stderr closed, nothing meant for them is
+# written into a file the command makes.
+"$cli" scan "$fat" --json --quiet >/dev/full 2>"$dir/err"; status=$?
+check "scan --json onto a full disk exits 1" test $status -eq 1
+check "and says so" grep -q '^Error: the output could not be written to stdout: No space left on device$' "$dir/err"
+"$cli" scan "$fat" --quiet >&- 2>"$dir/err"; status=$?
+check "scan with stdout closed exits 1" test $status -eq 1
+check "and says so" grep -q '^Error: the output could not be written to stdout: Bad file descriptor$' "$dir/err"
+"$cli" types --json >/dev/full 2>/dev/null; status=$?
+check "types onto a full disk exits 1" test $status -eq 1
+mkdir "$dir/closed"
+"$cli" recover "$fat" --to "$dir/closed" --json >&- 2>&-; status=$?
+check "recover with stdout and stderr closed exits 1" test $status -eq 1
+check "and the saved file holds only its own bytes" cmp -s "$dir/photo.jpg" "$(find "$dir/closed" -name '*HOTO1.JPG')"
+
+# Names and labels from the disk: escape sequences, direction controls and a
+# "/" inside a name are printed escaped, and --json keeps them exact.
+names=$dir/names16.img
+truncate -s 16M "$names" && mkfs.vfat -F 16 -n LABELXXXXXX "$names" >/dev/null
+echo data >"$dir/small.txt"
+mcopy -i "$names" "$dir/small.txt" ::slashXname.txt && mcopy -i "$names" "$dir/small.txt" ::bidiQgpj.exe
+mdel -i "$names" ::slashXname.txt ::bidiQgpj.exe
+python3 - "$names" <<'PATCH'
+import sys
+data = bytearray(open(sys.argv[1], 'rb').read())
+for old, new in [(b'LABELXXXXXX', b'\x1b[2J\x1b]0;AB\x07'),
+                 ('Xname.'.encode('utf-16-le'), '/name.'.encode('utf-16-le')),
+                 ('bidiQ'.encode('utf-16-le'), 'bidi\u202e'.encode('utf-16-le'))]:
+    assert old in data, old
+    data = data.replace(old, new)
+open(sys.argv[1], 'wb').write(data)
+PATCH
+out=$("$cli" volumes "$names" --quiet); status=$?
+check "volumes prints a label's escape sequences escaped" grep -qF 'label "\x1B[2J\x1B]0;AB\x07"' <<<"$out"
+check "volumes lets no escape character through" test "$(printf '%s' "$out" | tr -d -c '\033\007' | wc -c)" -eq 0
+json=$("$cli" volumes "$names" --json --quiet)
+check "volumes --json escapes the label's control characters" grep -qF '"label":"\u001b[2J\u001b]0;AB\u0007"' <<<"$json"
+check "and keeps the label exact" python3 -c '
+import json, sys
+assert json.loads(sys.argv[1])["volumes"][0]["label"] == "\x1b[2J\x1b]0;AB\x07"' "$json"
+out=$("$cli" scan "$names" --quiet)
+check "a name holding a slash is not printed as a path" grep -qF './slash\x2Fname.txt' <<<"$out"
+check "a direction control in a name is printed escaped" grep -qF './bidi\u202Egpj.exe' <<<"$out"
+check "no direction control reaches the terminal" test "$(grep -c $'\u202e' <<<"$out")" -eq 0
+json=$("$cli" scan "$names" --json --quiet)
+check "JSON keeps those names exact" python3 -c '
+import json, sys
+names = {i["name"] for i in json.loads(sys.argv[1])["items"]}
+assert {"slash/name.txt", "bidi\u202egpj.exe"} <= names, names' "$json"
+
+# Every command takes --quiet and its help says so.
+out=$("$cli" types --quiet); status=$?
+check "types takes --quiet" test $status -eq 0 -a -n "$out"
+for command in info scan list image recover types drives volumes; do
+  check "$command --help lists --quiet" grep -q -- '--quiet' <<<"$("$cli" $command --help)"
+done
 
 finish

@@ -6,7 +6,7 @@
 # the same bytes as the original.
 . "$(dirname "$0")/common.sh"
 for tool in mkfs.vfat mcopy convert sox lame ffmpeg gsf zip gzip qpdf sqlite3; do
-  command -v $tool >/dev/null || { echo "skipped: $tool is not installed"; exit 0; }
+  command -v $tool >/dev/null || skip "$tool is not installed"
 done
 
 files=$dir/files

@@ -2,11 +2,12 @@
 # The signature search from the command line: real files made by the standard
 # tools, placed at known sectors of a raw disk image between noise and zeros,
 # are found by `scan --mode advanced --all-types` under
-# "Raw Data/<category>/<ext>/<sector>.<ext>" with their exact sizes, and the
-# bytes at each find are the file's own. Also `types` and the option errors.
+# "Raw Data/<category>/<ext>/<sector>.<ext>" with their exact sizes, and
+# `recover` writes each find with the file's own bytes. Also `types` and the
+# option errors.
 . "$(dirname "$0")/common.sh"
 for tool in convert sox lame; do
-  command -v $tool >/dev/null || { echo "skipped: $tool is not installed"; exit 0; }
+  command -v $tool >/dev/null || skip "$tool is not installed"
 done
 
 convert -seed 3 -size 120x80 plasma:fractal -quality 80 "$dir/a.jpg"
@@ -27,15 +28,17 @@ for f in "${!placed[@]}"; do
 done
 listing=$("$cli" scan "$image" --mode advanced --all-types --quiet); status=$?
 check "advanced scan exits 0" test $status -eq 0
+mkdir "$dir/saved"
+"$cli" recover "$image" --mode advanced --all-types --to "$dir/saved" --json --quiet >"$dir/saved.json"; status=$?
+check "advanced recover exits 0" test $status -eq 0
+saved=$(python3 -c 'import json, sys; print(json.load(sys.stdin)["saveFolder"])' <"$dir/saved.json")
 for f in "${!placed[@]}"; do
   sector=${placed[$f]}; ext=${f##*.}; size=$(stat -c %s "$dir/$f")
   line=$(grep -F "./Raw Data/${folder[$f]}/$sector.$ext" <<<"$listing")
   check "$f found at sector $sector" test -n "$line"
   found=$(awk '{print $3}' <<<"$line")
   check "$f measured as $size bytes (got ${found:-none})" test "${found:-0}" = "$size"
-  dd if="$image" of="$dir/back.$ext" bs=512 skip="$sector" count=$(((size + 511) / 512)) status=none
-  truncate -s "$size" "$dir/back.$ext"
-  check "$f bytes at the find are the file's" cmp -s "$dir/$f" "$dir/back.$ext"
+  check "$f recovered with the file's bytes" cmp -s "$dir/$f" "$saved/Raw Data/${folder[$f]}/$sector.$ext"
 done
 
 out=$("$cli" types --json); status=$?

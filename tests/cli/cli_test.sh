@@ -43,7 +43,7 @@ if [ "$(id -u)" = 0 ] && [ -e /dev/fuse ] && ntfs-3g "$dir/ntfs.img" "$dir/mnt" 
   check "deleted file inside a deleted folder is listed" grep -q '"path":"./gone/file.txt","name":"file.txt","size":1300' <<<"$out"
   check "live file is not listed" test "$(grep -c 'live.txt' <<<"$out")" -eq 0
 else
-  echo "skipped: NTFS deletions need root, FUSE and ntfs-3g"
+  skip_part "NTFS deletions need root, FUSE and ntfs-3g"
 fi
 
 out=$("$cli" drives --json); status=$?
@@ -65,10 +65,10 @@ if [ "$(id -u)" -eq 0 ] && command -v losetup >/dev/null; then
     check "drives lists an attached loop device with its volume" grep -q "^    Volume $loop (8.00 MB)  \[$loop\]" <<<"$out"
     check "drives shows the volume's label" grep -q "volumeName: CLISTICK" <<<"$out"
   else
-    echo "skipped: no loop device could be attached"
+    skip_part "no loop device could be attached"
   fi
 else
-  echo "skipped: loop device check needs root and losetup"
+  skip_part "loop device check needs root and losetup"
 fi
 
 finish

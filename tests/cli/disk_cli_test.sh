@@ -4,8 +4,7 @@
 # lost, and every command answers --help.
 . "$(dirname "$0")/common.sh"
 for tool in sfdisk sgdisk fdisk mmls mkfs.vfat mkntfs python3; do
-  command -v "$tool" >/dev/null || PATH=$PATH:/sbin:/usr/sbin
-  if ! command -v "$tool" >/dev/null; then echo "skipped: needs $tool"; exit 0; fi
+  command -v "$tool" >/dev/null || skip "needs $tool"
 done
 
 # The partitions' starts and lengths as mmls lists them: its rows whose slot
@@ -103,7 +102,10 @@ check "4096-byte-sector partitions are mmls's" test "$(info_rows <<<"$out")" = "
 # Ctrl-C stops the search over a large source and lists what was found.
 truncate -s 512G "$dir/huge.img"
 dd if="$dir/mbr.img" of="$dir/huge.img" bs=1M count=96 conv=notrunc status=none
-timeout --preserve-status -s INT 1 "$cli" volumes "$dir/huge.img" --json >"$dir/out" 2>"$dir/err"; status=$?
+"$cli" volumes "$dir/huge.img" --json >"$dir/out" 2>"$dir/err" &
+pid=$!
+await_sigint_handler $pid && sleep 1
+kill -INT $pid; wait $pid; status=$?
 check "a stopped search exits 130" test $status -eq 130
 check "a stopped search still prints its JSON" python3 -c 'import json,sys; json.load(open(sys.argv[1]))["volumes"]' "$dir/out"
 check "a stopped search says so" grep -q '^Stopped: the search did not reach the end of' "$dir/err"
@@ -114,6 +116,59 @@ check "volumes on a missing source exits 1" test $status -eq 1
 check "and gives the system's text" grep -q 'No such file or directory' "$dir/err"
 "$cli" volumes >/dev/null 2>&1; status=$?
 check "volumes without SOURCE exits 2" test $status -eq 2
+
+# Every place volumes prints opens with --offset: each volume's start, and the
+# backup boot sector a lost volume was found by. A volume with 4096-byte
+# sectors in an image read in 512-byte ones counts in the image's sectors,
+# as info and --offset do.
+truncate -s 32M "$dir/big-sectors.img"
+printf 'label: dos\nstart=2048, size=40960, type=c\n' |
+  sfdisk --no-reread --no-tell-kernel "$dir/big-sectors.img" >/dev/null
+truncate -s 20M "$dir/part" && mkfs.vfat -F 32 -S 4096 -n FOURK "$dir/part" >/dev/null 2>&1 &&
+  dd if="$dir/part" of="$dir/big-sectors.img" bs=512 seek=2048 conv=notrunc status=none && rm "$dir/part"
+# A copy of a boot sector where no volume follows it opens nothing, and says so.
+cp "$dir/wiped.img" "$dir/stray.img"
+dd if="$dir/mbr.img" of="$dir/stray.img" bs=512 skip=116736 seek=190000 count=1 conv=notrunc status=none
+for disk in big-sectors wiped; do
+  places=$("$cli" volumes "$dir/$disk.img" --json --quiet | python3 -c '
+import json, sys
+for v in json.load(sys.stdin)["volumes"]:
+    print(v["startSector"], v["fileSystem"])
+    if v["foundBy"] == "backup boot sector": print(v["bootSector"], v["fileSystem"])')
+  check "volumes finds the volumes of $disk.img" test -n "$places"
+  while read -r sector kind; do
+    out=$("$cli" info "$dir/$disk.img" --offset "$sector" --json 2>"$dir/err"); status=$?
+    check "info $disk.img --offset $sector (printed by volumes) opens its $kind volume" \
+      test $status -eq 0 -a "$(python3 -c 'import json,sys; print(json.load(sys.stdin)["fileSystem"])' <<<"$out")" = "$kind"
+  done <<<"$places"
+done
+check "the 4096-byte-sector volume is at the image's sector 2048" \
+  grep -q '^volume at sector 2048: 5120 sectors of 4096 bytes, FAT32, label "FOURK"' <<<"$("$cli" volumes "$dir/big-sectors.img" --quiet)"
+"$cli" scan "$dir/big-sectors.img" --offset 2048 --quiet >/dev/null 2>"$dir/err"; status=$?
+check "and scans there" test $status -eq 0
+"$cli" info "$dir/stray.img" --offset 190000 >/dev/null 2>"$dir/err"; status=$?
+check "a stray boot sector copy exits 1" test $status -eq 1
+check "and says the volume cannot be opened" \
+  grep -q '^Error: the NTFS volume at sector 190000 cannot be opened: its file system is not where its boot sector says$' "$dir/err"
+
+# image of a disk, with one volume or several, says how to choose.
+for disk in mbr gpt; do
+  "$cli" image "$dir/$disk.img" "$dir/$disk.qvi" --quiet >/dev/null 2>"$dir/err"; status=$?
+  check "image of the $disk disk exits 2" test $status -eq 2
+  check "image of the $disk disk says to choose" \
+    grep -q "^Error: $dir/$disk.img is a disk; give --partition N or --offset SECTOR for one of its volumes, or --physical for the whole disk$" "$dir/err"
+  check "image of the $disk disk lists its volumes" grep -q '^  partition 2: FAT32 volume at sector' "$dir/err"
+  check "image of the $disk disk makes nothing" test ! -e "$dir/$disk.qvi"
+done
+
+# Partition names and volume labels reach the terminal escaped.
+cp "$dir/gpt.img" "$dir/gpt-names.img"
+sgdisk -c 1:"$(printf 'T\033]0;owned\007')" -c 3:"$(printf 'gpj\xe2\x80\xaeexe.txt')" "$dir/gpt-names.img" >/dev/null
+out=$("$cli" info "$dir/gpt-names.img")
+check "a GPT name's escape sequence is printed escaped" grep -qF 'name "T\x1B]0;owned\x07"' <<<"$out"
+check "a GPT name's direction control is printed escaped" grep -qF 'name "gpj\u202Eexe.txt"' <<<"$out"
+check "no control reaches the terminal" test "$(printf '%s' "$out" | tr -d -c '\033\007' | wc -c)" -eq 0 -a \
+  "$(grep -c $'\u202e' <<<"$out")" -eq 0
 
 for command in info scan list image recover types drives volumes; do
   out=$("$cli" $command --help); status=$?

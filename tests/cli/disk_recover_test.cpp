@@ -146,13 +146,17 @@ class DiskRecoverTest : public ::testing::Test {
     if (!before_.empty()) EXPECT_TRUE(ReadWholeFile(disk_) == before_) << "the disk changed";
   }
 
-  // The partitions whose volumes this run could fill.
-  static std::vector<Part> Filled() {
-    std::vector<Part> parts;
-    for (const Part& part : kParts) {
-      if (part.fileSystem != "NTFS" || ntfs_) parts.push_back(part);
-    }
-    return parts;
+  // The partition's volume scans as fls lists it and recovers byte-identical.
+  void ExpectScannedLikeFlsAndRecovered(const Part& part) {
+    SCOPED_TRACE(part.fileSystem);
+    ToolResult scan = RunCli({"scan", disk_.string(), "--partition", std::to_string(part.index), "--json", "--quiet"});
+    ASSERT_EQ(scan.status, 0) << scan.output;
+    EXPECT_NE(scan.output.find("\"fileSystem\":\"" + part.fileSystem + "\""), std::string::npos);
+    EXPECT_NE(scan.output.find("\"volumeStartSector\":" + std::to_string(part.start) + ","), std::string::npos);
+    const std::set<std::string> fls = FlsDeleted(disk_, part.start);
+    EXPECT_EQ(fls, kDeleted) << "the fixture is not what fls sees";
+    EXPECT_EQ(ScannedDeleted(scan.output), fls);
+    ExpectRecovered({"--partition", std::to_string(part.index)}, part.index);
   }
 
   // Recovers with the options into a new folder; the deleted files must come
@@ -185,19 +189,15 @@ class DiskRecoverTest : public ::testing::Test {
 TempDir* DiskRecoverTest::scratch_ = nullptr;
 bool DiskRecoverTest::ntfs_ = false;
 
-TEST_F(DiskRecoverTest, EachPartitionScansLikeFlsAndRecoversByteIdentical) {
-  if (!ntfs_) std::cout << "NTFS left out: its deletions need root, FUSE and ntfs-3g\n";
-  for (const Part& part : Filled()) {
-    SCOPED_TRACE(part.fileSystem);
-    ToolResult scan = RunCli({"scan", disk_.string(), "--partition", std::to_string(part.index), "--json", "--quiet"});
-    ASSERT_EQ(scan.status, 0) << scan.output;
-    EXPECT_NE(scan.output.find("\"fileSystem\":\"" + part.fileSystem + "\""), std::string::npos);
-    EXPECT_NE(scan.output.find("\"volumeStartSector\":" + std::to_string(part.start) + ","), std::string::npos);
-    const std::set<std::string> fls = FlsDeleted(disk_, part.start);
-    EXPECT_EQ(fls, kDeleted) << "the fixture is not what fls sees";
-    EXPECT_EQ(ScannedDeleted(scan.output), fls);
-    ExpectRecovered({"--partition", std::to_string(part.index)}, part.index);
+TEST_F(DiskRecoverTest, EachFatPartitionScansLikeFlsAndRecoversByteIdentical) {
+  for (const Part& part : kParts) {
+    if (part.fileSystem != "NTFS") ExpectScannedLikeFlsAndRecovered(part);
   }
+}
+
+TEST_F(DiskRecoverTest, TheNtfsPartitionScansLikeFlsAndRecoversByteIdentical) {
+  if (!ntfs_) GTEST_SKIP() << "the NTFS volume's deletions need root, FUSE and ntfs-3g";
+  ExpectScannedLikeFlsAndRecovered(kParts[0]);
 }
 
 TEST_F(DiskRecoverTest, ADiskOfSeveralVolumesAsksWhichAndOneOfOneIsTaken) {

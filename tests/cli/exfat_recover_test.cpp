@@ -69,6 +69,18 @@ std::string LocalDate(const fs::path& file) {
   return text;
 }
 
+std::int64_t ModifiedSeconds(const fs::path& file) {
+  struct stat info {};
+  return ::stat(file.c_str(), &info) == 0 ? info.st_mtim.tv_sec : -1;
+}
+
+std::string UtcText(std::int64_t seconds) {
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&time));
+  return text;
+}
+
 struct CardCase {
   const char* name;
   std::uint32_t sectorBytes;
@@ -102,6 +114,7 @@ class ExfatCliTest : public ::testing::TestWithParam<CardCase> {
     Write("one cluster.bin", SeededBytes(GetParam().clusterBytes, 6));
     Write("empty.txt", {});
     MustRun({"touch", "-d", "2021-03-04 05:06:07", (mnt / "Trip/route.gpx").string()});
+    routeModified = ModifiedSeconds(mnt / "Trip/route.gpx");
     for (int round = 0; round < 5; ++round) {
       for (const char* name : {"frag-a.bin", "frag-b.bin"}) {
         const Bytes piece = SeededBytes(GetParam().clusterBytes, static_cast<std::uint32_t>(100 + round * 2 + name[5]));
@@ -122,6 +135,7 @@ class ExfatCliTest : public ::testing::TestWithParam<CardCase> {
   fs::path image = dir / "card.img";
   fs::path mnt = dir / "mnt";
   std::map<std::string, Bytes> written;
+  std::int64_t routeModified = 0;  // as the mount gives it back
 };
 
 TEST_P(ExfatCliTest, ScanListsWhatFlsListsAndRecoverBringsItBack) {
@@ -149,19 +163,25 @@ TEST_P(ExfatCliTest, ScanListsWhatFlsListsAndRecoverBringsItBack) {
     if (path == "Kept/live.txt" || path == "frag-a.bin") {
       EXPECT_FALSE(fs::exists(dir / "out/#" / path)) << "a live file was saved: " << path;
     } else if (path == "frag-b.bin") {
-      // exfat-fuse clears a deleted file's chain: the fragmented file comes
-      // back from the clusters after its first, which hold the live one's
-      // data too, and the report says so.
-      const Bytes saved = ReadWholeFile(dir / "out/#" / path);
-      ASSERT_EQ(saved.size(), bytes.size());
-      EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + GetParam().clusterBytes, saved.begin()));
-      EXPECT_NE(saved, bytes);
+      // exfat-fuse clears a deleted file's chain, and the file grew in turns
+      // with a live one: it comes back from its first cluster and the free
+      // ones after it, passing over the live file's, as icat reads it.
+      const std::string inode = MustRun({"sh", "-c", "fls -d '" + image.string() + "' | sed -n 's/^r\\/r \\* \\([0-9]*\\):\\tfrag-b.bin$/\\1/p'"});
+      ASSERT_FALSE(inode.empty());
+      const std::string icat = MustRun({"icat", image.string(), inode.substr(0, inode.find('\n'))});
+      EXPECT_EQ(icat, std::string(bytes.begin(), bytes.end()));
+      EXPECT_EQ(ReadWholeFile(dir / "out/#" / path), bytes) << path;
     } else {
       EXPECT_EQ(ReadWholeFile(dir / "out/#" / path), bytes) << path;
     }
   }
   EXPECT_NE(recover.output.find("FAT chain being gone or taken"), std::string::npos);
   EXPECT_EQ(LocalDate(dir / "out/#/Trip/route.gpx"), "2021-03-04");
+  // The time written through exfat-fuse, to the second, in the saved file and the JSON.
+  EXPECT_EQ(ModifiedSeconds(dir / "out/#/Trip/route.gpx"), routeModified);
+  EXPECT_NE(recover.output.find(R"("path":"./Trip/route.gpx")"), std::string::npos);
+  EXPECT_NE(recover.output.find("\"modified\":\"" + UtcText(routeModified) + "\""), std::string::npos)
+      << recover.output;
   EXPECT_EQ(ReadWholeFile(image), before) << "the source changed";
 }
 

@@ -14,9 +14,12 @@ chunks=$(( (sectors + 62) / 63 ))
 check "image exits 0" test $status -eq 0
 check "image holds whole 63-sector chunks" test "$(stat -c %s "$dir/copy.qvi")" -eq $((chunks * 63 * 512))
 check "image starts with the volume" cmp -n $((sectors * 512)) "$dir/fat16.img" "$dir/copy.qvi"
+copied=$("$cli" info "$dir/copy.qvi" --json); status=$?
+original=$("$cli" info "$dir/fat16.img" --json)
+check "info of the image exits 0" test $status -eq 0
+check "info of the image names FAT16" grep -q '"fileSystem":"FAT16"' <<<"$copied"
 check "image of the image is recognised alike" \
-  test "$("$cli" info "$dir/copy.qvi" --json | sed 's/"source":"[^"]*"//')" = \
-       "$("$cli" info "$dir/fat16.img" --json | sed 's/"source":"[^"]*"//')"
+  test "$(sed 's/"source":"[^"]*"//' <<<"$copied")" = "$(sed 's/"source":"[^"]*"//' <<<"$original")"
 
 echo keep >"$dir/taken.qvi"
 err=$("$cli" image "$dir/fat16.img" "$dir/taken.qvi" 2>&1 >/dev/null); status=$?
@@ -64,7 +67,7 @@ if command -v convert >/dev/null; then
   check "list --json of a carved scan has no file system" grep -q '"fileSystem":"none"' <<<"$out"
   check "list --json keeps the carved file's location" grep -q '"locations":\[{"firstSector":100,"attributeOffset":0}\]' <<<"$out"
 else
-  echo "skipped: carved scan (ImageMagick's convert is not installed)"
+  skip_part "carved scan (ImageMagick's convert is not installed)"
 fi
 
 err=$("$cli" list "$dir/noise.img" 2>&1 >/dev/null); status=$?

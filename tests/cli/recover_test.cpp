@@ -3,9 +3,16 @@
 // written and deleted by those tools; the recovered bytes compared with the
 // originals (and with The Sleuth Kit's icat where it can read the file too).
 // Every test also checks that the source image was not touched.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <algorithm>
 #include <cstring>
@@ -20,6 +27,7 @@
 
 #include "tests/support/deleted_files_volume.h"
 #include "tests/support/failing_disk.h"
+#include "tests/support/mounts.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tools.h"
 
@@ -58,6 +66,38 @@ ToolResult Recover(const fs::path& source, const fs::path& to, std::vector<std::
   std::vector<std::string> argv = {BuiltProgram("retrova-cli").string(), "recover", source.string(), "--to", to.string(), "--quiet"};
   argv.insert(argv.end(), extra.begin(), extra.end());
   return RunTool(argv);
+}
+
+// argv started in the background, its output going to log.
+pid_t Start(const std::vector<std::string>& argv, const fs::path& log) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(fd, STDOUT_FILENO);
+    ::dup2(fd, STDERR_FILENO);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// The exit status of pid (128 + the signal that ended it), or -1 when it has
+// not ended within the time given: then it is killed.
+int WaitFor(pid_t pid, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // Text that compresses well, so NTFS really stores compressed units.
@@ -160,9 +200,10 @@ TEST_P(FatRecoverTest, SelectionScanInformationAndBadDestinations) {
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_EQ(Slurp(dir / "out/#0/Holiday Photo.jpg"), files["Holiday Photo.jpg"]);
 
-  result = Recover(image, dir / "missing");
-  EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.output.find("No such file or directory"), std::string::npos) << result.output;
+  // A destination that does not exist yet is made, with the folders above it.
+  result = Recover(image, dir / "missing/deeper", {"--select", "./Holiday Photo.jpg"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(Slurp(dir / "missing/deeper/#/Holiday Photo.jpg"), files["Holiday Photo.jpg"]);
   result = Recover(image, image);
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.output.find("Not a directory"), std::string::npos) << result.output;
@@ -201,6 +242,49 @@ TEST_P(FatRecoverTest, FromAFailingDiskUnreadableSectorsBecomeZerosAndTheSaveGoe
     EXPECT_EQ(Slurp(dir / "out/#" / name), bytes) << name;
   }
   EXPECT_NE(result.output.find("unread: 2 files, 1024 bytes written as zeros"), std::string::npos) << result.output;
+}
+
+// Stopping recover inside a large file on a slow failing disk, where each of
+// the file's 8192 sectors would be retried alone: SIGTERM, SIGHUP and Ctrl-C
+// end it within a moment with status 130, SIGKILL at once, and the file is
+// never left cut short under its name (after a stop, not at all).
+TEST(StoppedRecoverTest, ASignalInsideALargeFileOnAFailingDiskEndsItAndLeavesNoCutOffFile) {
+  for (const char* tool : {"mkfs.vfat", "mcopy", "mdel"}) {
+    if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed (packages dosfstools, mtools)";
+  }
+  TempDir dir;
+  const fs::path image = dir / "fat.img";
+  MakeFatImage(image, 32);
+  const Bytes big = SeededBytes(4u << 20, 7);
+  WriteWholeFile(dir / "big.bin", big);
+  MustRun({"mcopy", "-i", image.string(), (dir / "big.bin").string(), "::/big.bin"});
+  MustRun({"mdel", "-i", image.string(), "::/big.bin"});
+  const Bytes volume = Slurp(image);
+  const auto found = std::search(volume.begin(), volume.end(), big.begin(), big.begin() + 512);
+  ASSERT_NE(found, volume.end());
+  FailingDisk disk(image, {{static_cast<std::uint64_t>(found - volume.begin()), big.size()}}, 20);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGKILL}) {
+    SCOPED_TRACE(::strsignal(signal));
+    const fs::path out = dir / ("out-" + std::to_string(signal));
+    fs::create_directory(out);
+    const pid_t pid = Start({BuiltProgram("retrova-cli").string(), "recover", disk.File().string(), "--to",
+                             out.string(), "--quiet"},
+                            dir / "log");
+    // The file is being written once the save folder holds anything.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!(fs::exists(out / "#") && !fs::is_empty(out / "#")) && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, signal);
+    const int status = WaitFor(pid, std::chrono::seconds(20));
+    const Bytes log = Slurp(dir / "log");
+    EXPECT_EQ(status, signal == SIGKILL ? 128 + SIGKILL : 130) << std::string(log.begin(), log.end());
+    EXPECT_FALSE(fs::exists(out / "#/big.bin")) << "left cut short under its name";
+    if (signal != SIGKILL) {
+      EXPECT_TRUE(fs::is_empty(out / "#")) << "the unfinished file was left";
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fat, FatRecoverTest, ::testing::Values(16, 32),
@@ -467,6 +551,40 @@ TEST_F(NtfsRecoverTest, ResidentCompressedSparseStreamedAndFolderedFilesComeBack
   EXPECT_TRUE(Take(image) == before) << "the source changed";
 }
 
+// A file's and a folder's modification times, to the 100 ns NTFS keeps, come
+// back in the saved file and folder and in the JSON; the access time, which
+// was used for them once, is a different day here.
+TEST_F(NtfsRecoverTest, ModificationTimesComeBackToTheirHundredNanoseconds) {
+  MakeVolume(16u << 20);
+  if (!Mount()) GTEST_SKIP() << "ntfs-3g cannot mount here (FUSE refused)";
+  fs::create_directory(mount / "album");
+  Write(mount / "album/photo.jpg", SeededBytes(30000, 40));
+  MustRun({"touch", "-m", "-d", "2020-05-05 14:30:08.1234567 UTC", (mount / "album/photo.jpg").string()});
+  MustRun({"touch", "-a", "-d", "2023-01-01 10:00:00 UTC", (mount / "album/photo.jpg").string()});
+  Unmount();
+  ASSERT_TRUE(Mount());
+  fs::remove(mount / "album/photo.jpg");
+  // The folder stays; its time is set after the deletion changed it.
+  MustRun({"touch", "-m", "-d", "2019-02-03 04:05:06.5 UTC", (mount / "album").string()});
+  Unmount();
+
+  fs::create_directory(dir / "out");
+  ToolResult result = Recover(image, dir / "out", {"--json"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  struct stat photo {}, album {};
+  ASSERT_EQ(::stat((dir / "out/#/album/photo.jpg").c_str(), &photo), 0);
+  ASSERT_EQ(::stat((dir / "out/#/album").c_str(), &album), 0);
+  EXPECT_EQ(photo.st_mtim.tv_sec, 1588689008);
+  EXPECT_EQ(photo.st_mtim.tv_nsec, 123456700);
+  EXPECT_EQ(album.st_mtim.tv_sec, 1549166706);
+  EXPECT_EQ(album.st_mtim.tv_nsec, 500000000);
+  EXPECT_TRUE(std::regex_search(
+      result.output, std::regex(R"re("path":"\./album/photo\.jpg"[^}]*"modified":"2020-05-05T14:30:08\.1234567Z")re")))
+      << result.output;
+  EXPECT_TRUE(std::regex_search(result.output,
+                                std::regex(R"re("path":"\./album"[^}]*"modified":"2019-02-03T04:05:06\.5Z")re")));
+}
+
 // Volumes with 4096-byte sectors, the record size given once in clusters and
 // once in bytes: the deleted files fls lists come back under the same names,
 // byte for byte what was written and what icat reads.
@@ -630,6 +748,61 @@ TEST_F(NtfsRecoverTest, FilesWhoseRunsLieInFreedExtensionRecordsComeBack) {
   EXPECT_NE(result.output.find("_" + ids["wiped.bin"] + ": " + std::to_string(gapEnd - gapStart) + " bytes unread"),
             std::string::npos);
   EXPECT_TRUE(Take(image) == before) << "the source changed";
+}
+
+// A destination that refuses characters in names (exFAT through exfat-fuse
+// refuses " * : < > ? \ | and control characters): files and folders of such
+// names are saved with "_" in their place, the rest of their folder is saved
+// too, and every renamed item is listed on stderr and in the JSON.
+TEST_F(NtfsRecoverTest, NamesTheDestinationRefusesAreSavedWithReplacementsAndListed) {
+  if (std::optional<std::string> why = MountsUnavailable()) GTEST_SKIP() << *why;
+  for (const char* tool : {"mkfs.exfat", "mount.exfat-fuse"}) {
+    if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed (packages exfatprogs, exfat-fuse)";
+  }
+  struct Case {
+    std::string onDisk;
+    std::string saved;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"why?.txt", "why_.txt", SeededBytes(3000, 21)},
+      {"Q|A/a:b<c>.txt", "Q_A/a_b_c_.txt", SeededBytes(5000, 22)},
+      {"Q|A/plain.txt", "Q_A/plain.txt", SeededBytes(7000, 23)},
+      {"say \"hi\" *now*.doc", "say _hi_ _now_.doc", SeededBytes(2000, 24)},
+      {"after.txt", "after.txt", SeededBytes(1000, 25)},
+  };
+  MakeVolume(16u << 20);
+  ASSERT_TRUE(Mount());
+  fs::create_directory(mount / "Q|A");
+  for (const Case& c : cases) Write(mount / c.onDisk, c.bytes);
+  Unmount();
+  ASSERT_TRUE(Mount());
+  for (const Case& c : cases) fs::remove(mount / c.onDisk);
+  fs::remove(mount / "Q|A");
+  Unmount();
+
+  const fs::path exfatImage = dir / "exfat.img";
+  MakeSparseFile(exfatImage, 16u << 20);
+  MustRun({"mkfs.exfat", exfatImage.string()});
+  LoopDevice loop(exfatImage);
+  ASSERT_FALSE(loop.path().empty());
+  ::Mount destination(::Mount::Kind::ExfatFuse, loop.path(), dir / "exfat");
+  ASSERT_TRUE(destination.mounted());
+  ToolResult result = Recover(image, dir / "exfat", {"--json"});
+  EXPECT_EQ(result.status, 0) << result.output;
+  const fs::path saved = dir / "exfat/#";
+  for (const Case& c : cases) EXPECT_EQ(Slurp(saved / c.saved), c.bytes) << c.onDisk;
+  EXPECT_NE(result.output.find("Warning: 4 items were saved under another name"), std::string::npos) << result.output;
+  const std::pair<std::string, std::string> renamed[] = {
+      {"why?.txt", "why_.txt"}, {"Q|A", "Q_A"}, {"a:b<c>.txt", "Q_A/a_b_c_.txt"},
+      {"say \"hi\" *now*.doc", "say _hi_ _now_.doc"}};
+  for (const auto& [onDisk, path] : renamed) {
+    const std::string full = (saved / path).string();
+    EXPECT_NE(result.output.find(full + " (named " + onDisk + " on the disk)"), std::string::npos) << onDisk;
+    const std::string json = std::regex_replace(onDisk, std::regex("\""), "\\\"");
+    EXPECT_NE(result.output.find("{\"path\":\"" + full + "\",\"name\":\"" + json + "\"}"), std::string::npos)
+        << onDisk << "\n" << result.output;
+  }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 . "$(dirname "$0")/common.sh"
 . "$(dirname "$0")/../support/failing_disk.sh"
 bin=$(dirname "$cli")
-command -v ddrescue >/dev/null && command -v ddrescuelog >/dev/null || { echo "skipped: gddrescue is missing"; exit 0; }
+command -v ddrescue >/dev/null && command -v ddrescuelog >/dev/null || skip "gddrescue is missing"
 
 # A FAT32 volume of 129024 sectors (a whole number of 63-sector chunks, so
 # the image is exactly as long as the disk) filled with files.
@@ -20,9 +20,16 @@ bad=(--bad 0x3000+0x10 --bad 1000000+5000 --bad 0x800000+0x10000 --bad 20000001+
      --bad 50000000+7000 --bad 50100000+1 --bad 66060287+1)
 mounts=()
 tmpfs=
+# Only the first mount, before any check, may find FUSE missing and skip the
+# suite; a later one that fails is a failure, and ends the suite.
 mount_disk() {  # NAME, then failing-disk options: mounts $dir/NAME, its file is $dir/NAME/disk
-  failing_disk_start "$bin" "$dir/vol.img" "$dir/$1" "${@:2}" || exit 0
-  mounts+=("$dir/$1")
+  if failing_disk_start "$bin" "$dir/vol.img" "$dir/$1" "${@:2}"; then
+    mounts+=("$dir/$1")
+    return
+  fi
+  [ $((passes + failures)) -eq 0 ] && skip "no failing disk can be mounted here"
+  check "the failing disk $1 mounts" false
+  finish
 }
 trap 'for m in "${mounts[@]}"; do failing_disk_stop "$m"; done; [ -z "$tmpfs" ] || umount "$tmpfs"; rm -rf "$dir"' EXIT
 same_map() { ddrescuelog -q -p "$1" "$2"; }
@@ -58,7 +65,7 @@ scanned=$("$cli" scan "$dir/ours.qvi" --json --quiet | unread_of)
 check "the scan flags the file on unread sectors" test "${scanned:-0}" -gt 0
 mkdir "$dir/saved"
 recovered=$("$cli" recover "$dir/ours.qvi" --to "$dir/saved" --json 2>"$dir/err" | unread_of)
-check "recover counts the same unread bytes" test "$recovered" = "$scanned"
+check "recover counts the same unread bytes" test "${recovered:-no count}" = "${scanned:-none}"
 check "recover names the file on stderr" grep -q "ATA.BIN: $scanned bytes unread" "$dir/err"
 out=$("$cli" recover "$dir/ours.qvi" --to "$dir/saved" 2>/dev/null)
 check "recover sums them up at the end" grep -qx "unread: 1 files, $scanned bytes written as zeros" <<<"$out"
@@ -67,7 +74,7 @@ check "recover sums them up at the end" grep -qx "unread: 1 files, $scanned byte
 mount_disk d2 "${bad[@]}" --delay-ms 15
 "$cli" image "$dir/d2/disk" "$dir/stopped.qvi" 2>"$dir/err" &
 pid=$!
-sleep 1
+await_sigint_handler $pid && sleep 1
 kill -INT $pid
 wait $pid; status=$?
 check "Ctrl-C exits 130" test $status -eq 130
@@ -99,6 +106,44 @@ check "and says so" grep -q 'describes 4096 bytes, but the source holds 66060288
 "$cli" image "$dir/d1/disk" "$dir/x.qvi" --retries many >/dev/null 2>&1; status=$?
 check "--retries that is no number exits 2" test $status -eq 2
 
+# A source whose name is the partial map's (OUT.qvi.map.partial): refused
+# before anything is written, and never removed to make way for the map.
+cp "$dir/vol.img" "$dir/card.qvi.map.partial"
+err=$("$cli" image "$dir/card.qvi.map.partial" "$dir/card.qvi" 2>&1 >/dev/null); status=$?
+check "a source named as the partial map exits 1" test $status -eq 1
+check "and says it is the source" grep -q "card.qvi.map.partial is the source being recovered from" <<<"$err"
+check "and the source is untouched" cmp -s "$dir/vol.img" "$dir/card.qvi.map.partial"
+check "and no image is left" test ! -e "$dir/card.qvi" -a ! -e "$dir/card.qvi.map"
+
+# An image cut short after its map was written: what the map calls rescued
+# past the image's new end is read again, not left as zeros.
+cp "$dir/ours.qvi" "$dir/cut.qvi" && cp "$dir/ours.qvi.map" "$dir/cut.qvi.map" && truncate -s 20M "$dir/cut.qvi"
+"$cli" image "$dir/d1/disk" "$dir/cut.qvi" --resume --quiet; status=$?
+check "resuming a cut image exits 0" test $status -eq 0
+check "and its end is read again" cmp -s "$dir/ours.qvi" "$dir/cut.qvi"
+
+# The image and map of one disk gone on with from another disk of the same
+# size: refused, nothing changed.
+truncate -s 63M "$dir/other.img" && mkfs.vfat -F 32 "$dir/other.img" >/dev/null
+cp "$dir/ours.qvi" "$dir/mix.qvi" && cp "$dir/ours.qvi.map" "$dir/mix.qvi.map"
+err=$("$cli" image "$dir/other.img" "$dir/mix.qvi" --resume 2>&1 >/dev/null); status=$?
+check "resuming from another disk of the same size exits 1" test $status -eq 1
+check "and says so" grep -qE "mix.qvi.map (was made from another source|and .*mix.qvi were not made from this source)" <<<"$err"
+check "and leaves the image" cmp -s "$dir/ours.qvi" "$dir/mix.qvi"
+check "and its map" cmp -s "$dir/ours.qvi.map" "$dir/mix.qvi.map"
+
+# A saved scan whose source now fails every read: one message, that it could
+# not be read.
+mount_disk d4
+"$cli" scan "$dir/d4/disk" --save-scan "$dir/d4.qvs" --quiet >/dev/null; status=$?
+check "a scan of the sound disk is saved" test $status -eq 0 -a -s "$dir/d4.qvs"
+failing_disk_stop "$dir/d4"
+failing_disk_start "$bin" "$dir/vol.img" "$dir/d4" --bad 0+66060288 || exit 0
+err=$("$cli" recover "$dir/d4.qvs" --to "$dir/saved" 2>&1 >/dev/null); status=$?
+check "recovering from a source that fails every read exits 1" test $status -eq 1
+check "and says it could not be read" grep -q "d4/disk could not be read (Input/output error)" <<<"$err"
+check "in one message" test "$(grep -c . <<<"$err")" -eq 1
+
 # A weak sector: unreadable for its first twelve reads, then readable.
 mount_disk d3 --bad 30000000+512x12
 "$cli" image "$dir/d3/disk" "$dir/weak0.qvi" --quiet; status=$?
@@ -124,7 +169,7 @@ if [ "$(id -u)" -eq 0 ] && command -v losetup >/dev/null; then
     check "ddrescue -d -b 4096 agrees on every block" same_map "$dir/loop-dd.map" "$dir/loop.qvi.map"
     check "and on the bytes" cmp -s "$dir/loop-dd.img" "$dir/loop.qvi"
   else
-    echo "skipped: no loop device over the failing disk"
+    skip_part "no loop device over the failing disk"
   fi
 
   # A destination with less room than the source: refused, unless the person
@@ -141,9 +186,9 @@ if [ "$(id -u)" -eq 0 ] && command -v losetup >/dev/null; then
     check "--sparse-ok images it anyway" test $status -eq 0
     check "to the volume's bytes" cmp -s -n "$(stat -c %s "$dir/empty.img")" "$dir/empty.img" "$dir/small/e.qvi"
   else
-    echo "skipped: cannot mount a small tmpfs"
+    skip_part "cannot mount a small tmpfs"
   fi
 else
-  echo "skipped: loop devices and mounts need root"
+  skip_part "loop devices and mounts need root"
 fi
 finish

@@ -7,6 +7,7 @@
 #
 # usage: deb_test.sh BUILD_DIR
 set -euo pipefail
+. "$(dirname "$0")/../support/skips.sh"
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -22,7 +23,7 @@ owner_of() {
   return 1
 }
 for tool in cpack dpkg-deb dpkg-shlibdeps readelf; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/install-deps.sh)"; exit 0; }
+  command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps.sh)"
 done
 
 # Uncompressed: the test checks the package, not xz's speed on sanitizer builds.
@@ -40,7 +41,8 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort >"$work
   printf '%s\n' usr/bin/retrova usr/bin/retrova-cli \
     usr/share/quorvel-retrova/Signature usr/share/quorvel-retrova/stips.txt \
     usr/share/applications/retrova.desktop usr/share/icons/hicolor/scalable/apps/retrova.svg \
-    usr/share/metainfo/com.quorvel.retrova.metainfo.xml usr/share/man/man1/retrova-cli.1.gz
+    usr/share/metainfo/com.quorvel.retrova.metainfo.xml usr/share/man/man1/retrova-cli.1.gz \
+    usr/share/man/man1/retrova.1.gz usr/share/doc/quorvel-retrova/copyright usr/share/doc/quorvel-retrova/changelog.gz
   for page in "$(dirname "$0")"/../../resources/help/*; do echo "usr/share/quorvel-retrova/help/$(basename "$page")"; done
 } | sort >"$work/expected"
 diff -u "$work/expected" "$work/files" || fail "the package holds other files than expected"
@@ -53,7 +55,9 @@ dpkg-deb -x "$deb" "$work/root"
 for program in retrova retrova-cli; do
   binary="$work/root/usr/bin/$program"
   for library in $(readelf -d "$binary" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
-    path=$(ldd "$binary" | awk -v lib="$library" '$1 == lib && $2 == "=>" {print $3}')
+    # ldd prints "lib.so => /path (address)", but the loader as "/path/ld.so (address)".
+    path=$(ldd "$binary" | awk -v lib="$library" '$1 == lib && $2 == "=>" {print $3}
+      $1 ~ /^\// && $2 != "=>" && split($1, part, "/") && part[length(part)] == lib {print $1}')
     [ -n "$path" ] || fail "$program: the loader does not find $library"
     owner=$(owner_of "$path") || fail "no package owns $path"
     tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//' | grep -qxF "$owner" ||
@@ -61,6 +65,8 @@ for program in retrova retrova-cli; do
   done
 done
 grep -q 'libqt6widgets6' <<<"$depends" || fail "Depends lacks the Qt widgets library"
+# The preview's TIFF and WebP pictures need Qt's extra image plugins.
+grep -qw 'qt6-image-formats-plugins' <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "Recommends lacks qt6-image-formats-plugins"
 
 # Installed layout: the command line finds the catalogue beside it in share/.
 "$work/root/usr/bin/retrova-cli" types >"$work/types" 2>&1 || { cat "$work/types" >&2; fail "retrova-cli types from the package"; }
@@ -77,4 +83,18 @@ fi
 MANWIDTH=80 man -l "$work/root/usr/share/man/man1/retrova-cli.1.gz" 2>"$work/man.err" | grep -q 'EXIT STATUS' ||
   fail "the manual page does not read"
 [ ! -s "$work/man.err" ] || { cat "$work/man.err" >&2; fail "the manual page has warnings"; }
+for page in retrova retrova-cli; do
+  MANWIDTH=80 man -l "$work/root/usr/share/man/man1/$page.1.gz" 2>"$work/man.err" | grep -q 'SEE ALSO' ||
+    fail "the manual page of $page does not read"
+  [ ! -s "$work/man.err" ] || { cat "$work/man.err" >&2; fail "the manual page of $page has warnings"; }
+done
+
+# Debian's own checks: no errors, and none of the warnings once mended.
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps.sh)"
+# (The package is built uncompressed here, which lintian rightly flags.)
+lintian --tag-display-limit 0 --suppress-tags uses-no-compression-for-data-tarball "$deb" >"$work/lintian" 2>&1 || true
+cat "$work/lintian"
+! grep -q '^E: ' "$work/lintian" || fail "lintian reports errors"
+! grep -qE '^W: .*(extended-description-line-too-long|no-manual-page|binary-without-manpage)' "$work/lintian" ||
+  fail "lintian warns of the description's lines or a program without a manual page"
 echo "package $(basename "$deb") checked"

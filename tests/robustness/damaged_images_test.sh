@@ -8,6 +8,8 @@
 set -u
 cli=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../support/skips.sh"
+PATH=$PATH:/sbin:/usr/sbin
 . "$here/read_only_source.sh"
 . "$here/test_images.sh"
 variants=${RETROVA_DAMAGE_VARIANTS:-4}
@@ -102,5 +104,5 @@ for kind in fat16 fat32 ntfs exfat; do
   echo "$kind: $variants damaged variants done"
 done
 
-[ $failures -eq 0 ] && echo "all damaged images passed" || echo "$failures failures"
-[ $failures -eq 0 ]
+[ $failures -eq 0 ] && echo "all damaged images passed" || { echo "$failures failures"; exit 1; }
+end_skipped

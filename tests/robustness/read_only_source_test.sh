@@ -6,6 +6,8 @@
 set -u
 cli=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../support/skips.sh"
+PATH=$PATH:/sbin:/usr/sbin
 . "$here/read_only_source.sh"
 . "$here/test_images.sh"
 dir=$(mktemp -d)
@@ -24,13 +26,15 @@ make_fat "$dir/src/fat32.img" 32 34M || { echo "cannot make a FAT32 image"; exit
 make_ntfs "$dir/src/ntfs.img" || { echo "cannot make an NTFS image"; exit 1; }
 read_only_view "$dir/src" "$dir/ro"
 echo "sources read through: $protection"
-[ "$protection" != none ] || echo "note: neither a read-only mount nor the immutable flag is available; hashes and times alone"
+[ "$protection" != none ] ||
+  skip_part "neither a read-only mount nor the immutable flag is available (needs root): hashes and times alone"
 
 run() {  # the arguments; exit 0 expected, run in an empty working folder
   (cd "$dir/work" && timeout -k 5 120 "$cli" "$@" >"$dir/out/last.out" 2>"$dir/out/last.err")
 }
 
 for kind in fat16 fat32 ntfs; do
+  case " $empty_kinds " in *" $kind "*) continue ;; esac
   image="$dir/src/$kind.img" view="$dir/ro/$kind.img"
   protect_image "$image"
   before=$(fingerprint "$image")
@@ -58,5 +62,5 @@ for kind in fat16 fat32 ntfs; do
   release_image "$image"
 done
 
-[ $failures -eq 0 ] && echo "all read-only source checks passed" || echo "$failures failures"
-[ $failures -eq 0 ]
+[ $failures -eq 0 ] && echo "all read-only source checks passed" || { echo "$failures failures"; exit 1; }
+end_skipped

@@ -1,6 +1,9 @@
 # Sourced by the robustness tests: real FAT, NTFS and exFAT images with live and
 # deleted files. The caller sets dir (a scratch folder) and files (where
-# make_files puts the files the images hold).
+# make_files puts the files the images hold), and sources support/skips.sh:
+# where no FUSE mount can fill an NTFS or exFAT volume, it is left empty, its
+# kind added to empty_kinds and the part reported skipped.
+empty_kinds=""
 
 make_files() {  # into $files
   mkdir -p "$files/docs"
@@ -26,7 +29,8 @@ make_ntfs() {  # image; files and deletions only where ntfs-3g can mount it
     rm -r "$dir/mnt/gone" "$dir/mnt/docs/tiny.txt"
     umount "$dir/mnt"
   else
-    echo "note: no FUSE mount here; the NTFS image holds only its system files"
+    skip_part "no FUSE mount here, so the NTFS image holds only its system files"
+    empty_kinds="$empty_kinds ntfs"
   fi
 }
 
@@ -41,7 +45,8 @@ make_exfat() {  # image; files and deletions only where a loop device and exfat-
     rm -r "$dir/mnt/gone" "$dir/mnt/docs/tiny.txt"
     umount "$dir/mnt"
   else
-    echo "note: no loop device or exfat-fuse mount here; the exFAT image holds only its tables"
+    skip_part "no loop device or exfat-fuse mount here, so the exFAT image holds only its tables"
+    empty_kinds="$empty_kinds exfat"
   fi
   [ -n "$loop" ] && losetup -d "$loop"
   return 0

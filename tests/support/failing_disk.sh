@@ -2,19 +2,19 @@
 # by failing-disk (built beside retrova-cli), whose reads fail with EIO where
 # they touch the ranges given with --bad OFFSET+LENGTH[xHEALS].
 #   failing_disk_start BIN_DIR IMAGE MOUNTPOINT [--bad R]... [--delay-ms N]
-# mounts it (the failing file is MOUNTPOINT/disk) or, when FUSE is missing,
-# prints why and returns 1; failing_disk_stop MOUNTPOINT unmounts it.
+# mounts it (the failing file is MOUNTPOINT/disk) or prints why it could not
+# and returns 1; failing_disk_stop MOUNTPOINT unmounts it.
 failing_disk_start() {
   local bin=$1 image=$2 mountpoint=$3; shift 3
   if [ ! -x "$bin/failing-disk" ]; then
-    echo "skipped: failing-disk was not built (libfuse3-dev missing)"; return 1
+    echo "failing-disk was not built (libfuse3-dev missing)"; return 1
   fi
   if [ ! -w /dev/fuse ]; then
-    echo "skipped: /dev/fuse is missing or not usable"; return 1
+    echo "/dev/fuse is missing or not usable"; return 1
   fi
   mkdir -p "$mountpoint"
   if ! "$bin/failing-disk" "$image" "$mountpoint" "$@"; then
-    echo "skipped: the FUSE mount failed"; return 1
+    echo "the FUSE mount failed"; return 1
   fi
 }
 failing_disk_stop() {

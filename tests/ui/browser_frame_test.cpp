@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QSplitter>
 #include <QTest>
+#include <cmath>
 
 #include "engine/session/session.h"
 #include "engine/volume/item_tree.h"
@@ -27,6 +28,19 @@ NODE* Add(NODE* parent, const char* name, std::uint8_t flags, std::uint64_t size
   node->size = size;
   LinkChild(parent, node);
   return node;
+}
+
+// WCAG contrast ratio of two colours (1 to 21).
+double Contrast(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& colour) {
+    const auto linear = [](double channel) {
+      return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+  };
+  const double x = luminance(a);
+  const double y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
 }
 
 }  // namespace
@@ -78,6 +92,10 @@ class BrowserFrameTest : public QObject {
     QCOMPARE(Pane(2), QString());
     QVERIFY(!frame->Action(ID_SAVE_SELECTED)->isEnabled());
     QVERIFY(!frame->Action(ID_SAVE_ALL)->isEnabled());
+    // The greyed save buttons are explained where the person looks next.
+    const QString tickHint = QStringLiteral("Tick the files and folders to save");
+    QCOMPARE(frame->saveHintText(), tickHint);
+    QVERIFY(frame->findChild<QLabel*>(QStringLiteral("saveHint"))->isVisible());
 
     CTXtndTreeCtrl& tree = frame->folderTree();
     tree.setFocus();
@@ -86,13 +104,70 @@ class BrowserFrameTest : public QObject {
     QCOMPARE(Pane(2), QStringLiteral("Selected   3.000 MB in 2 Files in 1 Folders"));
     QVERIFY(frame->Action(ID_SAVE_SELECTED)->isEnabled());
     QVERIFY(!frame->Action(ID_SAVE_ALL)->isEnabled());
+    QCOMPARE(frame->saveHintText(), QString());
 
     tree.setCurrentIndex(tree.folderModel().IndexOf(ROOT_ITEM));
     QTest::keyClick(&tree, Qt::Key_Space);  // Root was partly checked: the click clears it
     QCOMPARE(Pane(2), QStringLiteral("Selected   0.000 KB in 0 Files in 0 Folders"));
+    QCOMPARE(frame->saveHintText(), tickHint);
     QTest::keyClick(&tree, Qt::Key_Space);
     QCOMPARE(Pane(2), QStringLiteral("Selected   3.000 MB in 3 Files in 1 Folders"));
     QVERIFY(frame->Action(ID_SAVE_ALL)->isEnabled());
+  }
+
+  // A scan that found nothing says so, with what to try next; a cleared view
+  // says nothing.
+  void aScanThatFoundNothingSaysWhatToTryNext() {
+    ResetEngine();
+    session.itemRoot = NewNode();
+    SetNodeName(*session.itemRoot, u".");
+    session.itemRoot->flags = NODE_LIVE | NODE_FOLDER;
+    Add(session.itemRoot, "DCIM", NODE_FOLDER, 0);  // a folder alone is no find
+    frame->RebuildFolderTree();
+    QCOMPARE(frame->saveHintText(), QStringLiteral("No deleted files were found."));
+    QCOMPARE(frame->contentsList().emptyText(), QStringLiteral("No deleted files were found. Format Recovery searches "
+                                                               "the whole volume for known file types."));
+    QVERIFY(frame->findChild<QLabel*>(QStringLiteral("emptyListText"))->isVisible());
+    frame->ClearResultViews();
+    QCOMPARE(frame->saveHintText(), QString());
+    QCOMPARE(frame->contentsList().emptyText(), QString());
+  }
+
+  // Every theme keeps the names readable: the list's text against both row
+  // colours and the find cursor, and the palette's own pairs, at 4.5:1 at least.
+  void everyThemeKeepsTextReadable() {
+    frame->RebuildFolderTree();
+    CTXtndListView& list = frame->contentsList();
+    ContentsListModel& model = list.listModel();
+    QVERIFY(model.rowCount() >= 2);
+    for (int theme = ID_THEME_FIRST; theme <= ID_THEME_LAST; ++theme) {
+      frame->ApplyThemeCommand(theme);
+      QTest::qWait(20);  // the new palette reaches the widgets
+      const QPalette palette = list.listCtrl().palette();
+      const QColor text = palette.color(QPalette::Text);
+      QList<std::pair<QColor, QColor>> pairs;
+      for (int row = 0; row < 2; ++row) {
+        pairs << std::pair{text, model.data(model.index(row, 0), Qt::BackgroundRole).value<QBrush>().color()};
+      }
+      model.SetHighlightedNode(model.NodeAt(0));
+      pairs << std::pair{text, model.data(model.index(0, 0), Qt::BackgroundRole).value<QBrush>().color()};
+      model.SetHighlightedNode(nullptr);
+      for (const auto& [ink, ground] : {std::pair{QPalette::WindowText, QPalette::Window},
+                                        std::pair{QPalette::ButtonText, QPalette::Button},
+                                        std::pair{QPalette::Text, QPalette::Base},
+                                        std::pair{QPalette::Text, QPalette::AlternateBase},
+                                        std::pair{QPalette::HighlightedText, QPalette::Highlight},
+                                        std::pair{QPalette::ToolTipText, QPalette::ToolTipBase}}) {
+        pairs << std::pair{palette.color(ink), palette.color(ground)};
+      }
+      for (const auto& [ink, ground] : pairs) {
+        QVERIFY2(Contrast(ink, ground) >= 4.5, qPrintable(QStringLiteral("theme %1: %2 on %3, %4:1")
+                                                              .arg(theme)
+                                                              .arg(ink.name(), ground.name())
+                                                              .arg(Contrast(ink, ground), 0, 'f', 2)));
+      }
+    }
+    frame->ApplyThemeCommand(ID_THEME_FIRST + 2);
   }
 
   void gotoParentAndClearingActOnThePanes() {
@@ -131,6 +206,10 @@ class BrowserFrameTest : public QObject {
     frame->contentsList().ToggleRow(frame->contentsList().listModel().RowOf(photos));
     QDir().mkpath(ScreenshotFolder());
     QVERIFY(frame->grab().save(QDir(ScreenshotFolder()).filePath(QStringLiteral("browser.png"))));
+    frame->ApplyThemeCommand(ID_THEME_LAST);  // the dark theme
+    QTest::qWait(50);
+    QVERIFY(frame->grab().save(QDir(ScreenshotFolder()).filePath(QStringLiteral("browser-dark.png"))));
+    frame->ApplyThemeCommand(ID_THEME_FIRST + 2);
   }
 };
 

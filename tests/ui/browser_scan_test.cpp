@@ -2,12 +2,12 @@
 // with deleted files, scanned through the operation runner and the real scan
 // driver, then browsed in the main window.
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
+#include "tests/ui/support/fixture_tools.h"
 #include "tests/ui/support/scripted_boxes.h"
 #include "tests/ui/support/ui_test.h"
 #include "ui/mainframe/browser/browser_icons.h"
@@ -16,10 +16,6 @@
 #include "ui/mainframe/main_frame.h"
 
 namespace {
-
-bool Run(const QString& program, const QStringList& arguments) {
-  return QProcess::execute(program, arguments) == 0;
-}
 
 bool WriteFile(const QString& path, int size) {
   QFile file(path);
@@ -33,6 +29,8 @@ class BrowserScanTest : public QObject {
 
  private slots:
   void deletedFilesOfAFatImageShowInBothPanes() {
+    SKIP_UNLESS_INSTALLED((QStringList{QStringLiteral("mkfs.vfat"), QStringLiteral("mmd"), QStringLiteral("mcopy"),
+                                       QStringLiteral("mdel")}));
     QTemporaryDir folder;
     const QString image = folder.filePath(QStringLiteral("small.img"));
     {
@@ -40,16 +38,16 @@ class BrowserScanTest : public QObject {
       QVERIFY(file.open(QIODevice::WriteOnly));
       QVERIFY(file.resize(40 * 1024 * 1024));
     }
-    if (!Run(QStringLiteral("mkfs.vfat"), {"-F", "32", "-n", "SMALL", image})) QSKIP("mkfs.vfat is not available");
+    QVERIFY(RunFixtureTool({"mkfs.vfat", "-F", "32", "-n", "SMALL", image}));
     QVERIFY(WriteFile(folder.filePath("notes"), 1234));
     QVERIFY(WriteFile(folder.filePath("beach"), 5000));
     QVERIFY(WriteFile(folder.filePath("kept"), 7000));
     const QString photos = QStringLiteral("::/Holiday Photos");
-    QVERIFY(Run("mmd", {"-i", image, photos}));
-    QVERIFY(Run("mcopy", {"-i", image, folder.filePath("notes"), "::/notes old.txt"}));
-    QVERIFY(Run("mcopy", {"-i", image, folder.filePath("beach"), photos + "/beach picture.jpg"}));
-    QVERIFY(Run("mcopy", {"-i", image, folder.filePath("kept"), photos + "/kept.jpg"}));
-    QVERIFY(Run("mdel", {"-i", image, "::/notes old.txt", photos + "/beach picture.jpg"}));
+    QVERIFY(RunFixtureTool({"mmd", "-i", image, photos}));
+    QVERIFY(RunFixtureTool({"mcopy", "-i", image, folder.filePath("notes"), "::/notes old.txt"}));
+    QVERIFY(RunFixtureTool({"mcopy", "-i", image, folder.filePath("beach"), photos + "/beach picture.jpg"}));
+    QVERIFY(RunFixtureTool({"mcopy", "-i", image, folder.filePath("kept"), photos + "/kept.jpg"}));
+    QVERIFY(RunFixtureTool({"mdel", "-i", image, "::/notes old.txt", photos + "/beach picture.jpg"}));
 
     ScriptedMessageBoxes boxes;
     FrameHooks hooks;

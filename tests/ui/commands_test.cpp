@@ -1,7 +1,13 @@
 // Scan-information and image commands in a real frame: save, close and open
 // again; damaged files; an image file that is not an image, which keeps the
 // results on screen.
+#include <QBuffer>
+#include <cerrno>
 #include <QDir>
+#include <QImage>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +22,8 @@
 #include "tests/ui/support/scripted_boxes.h"
 #include "tests/ui/support/ui_test.h"
 #include "ui/commands/command_hooks.h"
+#include "ui/commands/volume_choice_dlg.h"
+#include "ui/mainframe/browser/browser_totals.h"
 #include "ui/mainframe/main_frame.h"
 #include "ui/mainframe/process_list.h"
 
@@ -141,15 +149,26 @@ class CommandsTest : public QObject {
     const QString notAnImage = folder.filePath(QStringLiteral("holiday.qvi"));
     QVERIFY(WriteTextFile(notAnImage, QByteArray(8192, 'x')));
     const QString missing = folder.filePath(QStringLiteral("missing.qvi"));
-    const QString expected[] = {QStringLiteral("Failed to open image file or image file is not valid"),
-                                QStringLiteral("Cannot open ") + missing + QStringLiteral(": No such file or directory")};
+    // A file that opens but holds no volume and no partition table is no dead
+    // end: the dialog says why and offers the searches; left, it changes nothing.
+    QString explanation;
+    HandleNextModal([&](QWidget* modal) {
+      if (auto* choice = qobject_cast<CVolumeChoiceDlg*>(modal)) explanation = choice->explanation();
+    });
+    const std::size_t expectedBoxes[] = {0, 1};
     int n = 0;
     for (const QString& path : {notAnImage, missing}) {
       boxes.shown.clear();
       boxes.openFileNames.push_back(path);
       hooks.imageFileProcessing(frame);
-      QCOMPARE(boxes.shown.size(), size_t{1});
-      QCOMPARE(boxes.shown[0].text, expected[n++]);
+      QCOMPARE(boxes.shown.size(), expectedBoxes[n++]);
+      if (path == missing) {
+        QCOMPARE(boxes.shown[0].text, QStringLiteral("Cannot open ") + missing + QStringLiteral(": No such file or directory"));
+      } else {
+        QVERIFY2(explanation.contains(QStringLiteral("holds no FAT, exFAT or NTFS volume at its start and no partition "
+                                                     "table")),
+                 qPrintable(explanation));
+      }
       QCOMPARE(Describe(session.itemRoot), before);
       QVERIFY(frame.folderTree().HasItems());
       QCOMPARE(frame.contentsList().listModel().rowCount(), rows);
@@ -159,10 +178,94 @@ class CommandsTest : public QObject {
     ResetEngine();
   }
 
+  // A volume that lies behind a lost partition table is found by the search
+  // for lost volumes and scanned; a file with no volume at all is searched
+  // for known file types over its whole length.
+  void anImageWithoutTableOffersTheSearches() {
+    QTemporaryDir folder;
+    if (!MissingTool({QStringLiteral("mkfs.vfat")}).isEmpty()) QSKIP("mkfs.vfat is not installed");
+    ScriptedMessageBoxes boxes;
+    FrameHooks hooks;
+    InstallCommandHooks(hooks);
+    CMainFrame frame(hooks, RealEngineEntryPoints());
+
+    const QString shifted = folder.filePath(QStringLiteral("shifted.img"));
+    {
+      QFile file(shifted);
+      QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(63 * 512 + (32 << 20)));
+    }
+    QVERIFY(RunFixtureTool({"mkfs.vfat", "-F", "16", "-n", "SHIFTED", "--offset", "63", shifted}));
+    HandleNextModal([](QWidget* modal) {
+      auto* choice = qobject_cast<CVolumeChoiceDlg*>(modal);
+      if (choice == nullptr) return;
+      choice->searchButton().click();
+      QCOMPARE(choice->volumes().size(), std::size_t{1});
+      choice->volumeList().setCurrentRow(0);
+      choice->okButton().click();
+    });
+    boxes.openFileNames.push_back(shifted);
+    hooks.imageFileProcessing(frame);
+    QVERIFY2(boxes.shown.empty(), qPrintable(boxes.shown.empty() ? QString() : boxes.shown[0].text));
+    QCOMPARE(SessionVolumeInfo().volumeStartSector, 63u);
+    QVERIFY(session.itemRoot != nullptr);
+
+    // Bytes without any volume, holding a PNG picture at 64 KiB.
+    const QString raw = folder.filePath(QStringLiteral("raw.bin"));
+    {
+      QImage picture(64, 48, QImage::Format_RGB32);
+      picture.fill(Qt::darkCyan);
+      QByteArray png;
+      QBuffer buffer(&png);
+      buffer.open(QIODevice::WriteOnly);
+      QVERIFY(picture.save(&buffer, "PNG"));
+      QFile file(raw);
+      QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(1 << 20));
+      QVERIFY(file.seek(64 * 1024) && file.write(png) == png.size());
+    }
+    HandleNextModal([](QWidget* modal) {
+      if (auto* choice = qobject_cast<CVolumeChoiceDlg*>(modal)) choice->advancedButton().click();
+    });
+    boxes.openFileNames.push_back(raw);
+    boxes.answers.push_back(BoxAnswer::No);  // the earlier scan is not saved
+    hooks.imageFileProcessing(frame);
+    QVERIFY(frame.runner().currentLogEntry != nullptr);
+    QCOMPARE(frame.runner().currentLogEntry->status, std::uint8_t{LOG_COMPLETED});
+    QCOMPARE(frame.processList().item(frame.processList().rowCount() - 3, 1)->text(),
+             QStringLiteral("Processing Mode: Advanced File Recovery"));
+    QVERIFY(session.itemRoot != nullptr);
+    QCOMPARE(treeTotals.totalFileCount, 1u);
+    frame.ClearResultViews();
+    ResetEngine();
+  }
+
+  // A disk the system refuses to open: EACCES is about rights and gets the
+  // advice to gain them; EPERM is not (root meets it too) and says what
+  // refused; an image file gets no advice about disks.
+  void openFailureAdviceFitsTheRefusal_data() {
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("disk");
+    QTest::addColumn<QString>("advice");  // empty: none
+    QTest::newRow("EACCES on a disk") << EACCES << true << QString::fromUtf8(kPermissionAdvice);
+    QTest::newRow("EPERM on a disk") << EPERM << true << QStringLiteral("The system refused to open the disk whatever the rights");
+    QTest::newRow("EACCES on an image") << EACCES << false << QString();
+    QTest::newRow("ENOENT on a disk") << ENOENT << true << QString();
+  }
+
+  void openFailureAdviceFitsTheRefusal() {
+    QFETCH(int, error);
+    QFETCH(bool, disk);
+    QFETCH(QString, advice);
+    const QString text = QString::fromStdString(OpenFailureText("/dev/sdz", error, disk));
+    QVERIFY(text.startsWith(QStringLiteral("Cannot open /dev/sdz: ")));
+    QCOMPARE(text.contains(QLatin1Char('\n')), !advice.isEmpty());
+    if (!advice.isEmpty()) QVERIFY2(text.section(QLatin1Char('\n'), 1).startsWith(advice), qPrintable(text));
+    QCOMPARE(text.contains(QStringLiteral("as root")), error == EACCES && disk);
+  }
+
   void imageFileProcessingOfARealImageLogsAndScans() {
     QTemporaryDir folder;
     const QString image = MakeSmallFatImage(folder);
-    if (image.isEmpty()) QSKIP("mkfs.vfat or mtools is not available");
+    VERIFY_FIXTURE(!image.isEmpty(), kFatImageTools);
     ScriptedMessageBoxes boxes;
     FrameHooks hooks;
     InstallCommandHooks(hooks);
@@ -224,7 +327,7 @@ class CommandsTest : public QObject {
   void createImageThroughTheRunner() {
     QTemporaryDir folder;
     const QString image = MakeSmallFatImage(folder);
-    if (image.isEmpty()) QSKIP("mkfs.vfat or mtools is not available");
+    VERIFY_FIXTURE(!image.isEmpty(), kFatImageTools);
     ScriptedMessageBoxes boxes;
     CMainFrame frame(FrameHooks{}, RealEngineEntryPoints());
     QCOMPARE(OpenSource(0, SOURCE_IMAGE_FILE, image.toStdU16String()), 1);

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTextBrowser>
 
+#include "engine/scan/extraction.h"
 #include "tests/ui/support/fake_engine.h"
 #include "tests/ui/support/fit_check.h"
 #include "tests/ui/support/scripted_boxes.h"
@@ -16,6 +17,8 @@
 #include "ui/commands/find_dialog.h"
 #include "ui/commands/input_name.h"
 #include "ui/commands/save_dlg.h"
+#include "ui/commands/save_summary.h"
+#include "ui/commands/volume_choice_dlg.h"
 #include "ui/mainframe/about_dlg.h"
 #include "ui/mainframe/help_window.h"
 #include "ui/mainframe/main_frame.h"
@@ -98,11 +101,17 @@ class DialogFitTest : public QObject {
 
   void saveAndRenameDialogs() {
     RememberSaveFolder(QDir::tempPath());
-    CSaveDlg save(nullptr, QString(), 1234);
+    CSaveDlg save(nullptr, {}, 1234);
     save.destinationCombo().setCurrentIndex(0);
     problems << Check(save, QStringLiteral("fit-save-data.png"));
     CInputName rename(nullptr, std::u16string(200, u'n') + u" and more of a very long name.jpeg");
     problems << Check(rename, QStringLiteral("fit-rename.png"));
+  }
+
+  // An image file with no volume and no partition table: why, and the two searches.
+  void volumeChoiceForAnImageWithoutATable() {
+    CVolumeChoiceDlg choice(nullptr, kLongPath, std::nullopt);
+    problems << Check(choice, QStringLiteral("fit-volume-choice-no-table.png"));
   }
 
   void findDialogCollapsedAndExpanded() {
@@ -121,6 +130,15 @@ class DialogFitTest : public QObject {
                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     WidenForTitle(question);
     problems << Check(question, QStringLiteral("fit-save-question.png"));
+    SAVEREPORT report;
+    report.saveFolder = "/media/backup/recovered-from-the-old-laptop/#";
+    report.filesWritten = 1284;
+    report.gaps.resize(3);
+    for (SAVEDWITHGAPS& gap : report.gaps) gap.unreadBytes = 4096;
+    QMessageBox summary(QMessageBox::Information, QStringLiteral("Information"), SaveSummaryText(report, 17),
+                        QMessageBox::Yes | QMessageBox::No);
+    WidenForTitle(summary);
+    problems << Check(summary, QStringLiteral("fit-save-summary.png"));
   }
 
  private:

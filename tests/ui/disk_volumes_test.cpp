@@ -7,11 +7,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include "engine/session/session.h"
@@ -25,6 +23,7 @@
 #include "ui/commands/volume_choice_dlg.h"
 #include "ui/mainframe/controls.h"
 #include "ui/mainframe/main_frame.h"
+#include "ui/runner/volume_search_run.h"
 #include "ui/mainframe/settings.h"
 #include "ui/runner/thread_controller_dialog.h"
 #include "ui/wizard/wizard_drive_page.h"
@@ -38,16 +37,7 @@ constexpr int kFat16Start = 2048;
 constexpr int kFat12Start = 34816;
 
 bool Run(const QString& program, const QStringList& arguments, const QByteArray& input = {}) {
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("MTOOLS_SKIP_CHECK"), QStringLiteral("1"));
-  environment.insert(QStringLiteral("PATH"), environment.value(QStringLiteral("PATH")) + QStringLiteral(":/sbin:/usr/sbin"));
-  QProcess tool;
-  tool.setProcessEnvironment(environment);
-  tool.start(program, arguments);
-  if (!tool.waitForStarted()) return false;
-  tool.write(input);
-  tool.closeWriteChannel();
-  return tool.waitForFinished() && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+  return RunFixtureTool(QStringList{program} + arguments, input);
 }
 
 // An MBR disk: FAT16 "SIXTEEN" (16 MiB, its size in the 16-bit field) at
@@ -94,18 +84,22 @@ DRIVERECORDS OneDisk(const QString& device) {
   return records;
 }
 
-// Sets seen once the progress dialog is shown, and lets it close by itself
-// when its operation ends (closing it early would leave the worker waiting).
-void WatchForProgressDialog(bool& seen) {
-  auto* poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll, &seen] {
-    if (qobject_cast<CThreadControllerDialog*>(QApplication::activeModalWidget()) == nullptr) return;
-    seen = true;
-    poll->stop();
-    poll->deleteLater();
-  });
-  poll->start(5);
-}
+// Counts the progress dialog's modal showings by their show events, however
+// soon the dialog closes again, and lets it close by itself when its
+// operation ends (closing it early would leave the worker waiting).
+class ProgressDialogWatch final : public QObject {
+ public:
+  ProgressDialogWatch() { QApplication::instance()->installEventFilter(this); }
+  ~ProgressDialogWatch() override { QApplication::instance()->removeEventFilter(this); }
+  int shown = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const auto* dialog = qobject_cast<CThreadControllerDialog*>(watched);
+    if (event->type() == QEvent::Show && dialog != nullptr && dialog->isModal()) ++shown;
+    return false;
+  }
+};
 
 QStringList ChildTexts(const QTreeWidgetItem* item) {
   QStringList texts;
@@ -154,7 +148,9 @@ class DiskVolumesTest : public QObject {
   void initTestCase() {
     disk = folder.filePath(QStringLiteral("disk.qvi"));
     wiped = folder.filePath(QStringLiteral("wiped.qvi"));
-    if (!MakeDisk(folder, disk) || !WipedCopy(disk, wiped)) QSKIP("sfdisk, mkfs.vfat or mtools is not available");
+    VERIFY_FIXTURE(MakeDisk(folder, disk) && WipedCopy(disk, wiped),
+                   (QStringList{QStringLiteral("sfdisk"), QStringLiteral("mkfs.vfat"), QStringLiteral("mcopy"),
+                                QStringLiteral("mdel")}));
   }
 
   void init() {
@@ -200,10 +196,9 @@ class DiskVolumesTest : public QObject {
     QCOMPARE(int(searches.size()), 2);
     QTreeWidgetItem* image = searches[1]->parent();
     QCOMPARE(image->childCount(), 1);
-    bool dialogSeen = false;
-    WatchForProgressDialog(dialogSeen);
+    ProgressDialogWatch progress;
     page.SearchForLostVolumes(searches[1]);
-    QVERIFY(dialogSeen);
+    QCOMPARE(progress.shown, 1);
     const QString sixteen = QStringLiteral("Volume at sector 2048: FAT16 \"SIXTEEN\" (16.00 MB)");
     QCOMPARE(ChildTexts(image), (QStringList{QStringLiteral("Search for lost volumes"), sixteen,
                                              QStringLiteral("Volume at sector 34816: FAT12 \"TWELVE\" (4.00 MB)")}));
@@ -259,6 +254,29 @@ class DiskVolumesTest : public QObject {
     // Remembered as a disk image, so the wizard lists its partitions.
     QCOMPARE(int(frame.sessionImages().files().back().fileSystemKind), int(FS_NONE));
     frame.ClearResultViews();
+  }
+
+  // A volume known only from a backup boot sector that would end past the
+  // source cannot be read and is left out; one found by its own boot sector
+  // stays (an image cut short still opens).
+  void volumesThatCannotBeThereAreLeftOut() {
+    const auto found = [](std::uint64_t start, std::uint64_t sectors, VOLUMEFINDER by) {
+      FOUNDVOLUME v;
+      v.startSector = start;
+      v.sectorCount = sectors;
+      v.bytesPerSector = 512;
+      v.fileSystemKind = FS_FAT32;
+      v.foundBy = by;
+      return v;
+    };
+    VOLUMESEARCH search;
+    search.volumes = {found(2048, 4096, VOLUMEFINDER::BackupBootSector),   // ends at the source's end
+                      found(6144, 8192, VOLUMEFINDER::BackupBootSector),   // would end past it
+                      found(8192, 1 << 20, VOLUMEFINDER::BootSector)};      // cut short, still offered
+    LeaveOutImpossibleVolumes(search, 6144ULL * 512);
+    QCOMPARE(search.volumes.size(), std::size_t{2});
+    QCOMPARE(search.volumes[0].startSector, std::uint64_t{2048});
+    QCOMPARE(search.volumes[1].startSector, std::uint64_t{8192});
   }
 
   void theChoiceDialogSearchesAnImageWithoutATable() {

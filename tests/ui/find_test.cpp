@@ -301,7 +301,7 @@ class FindTest : public QObject {
   void contentsTooltipCountsTheBytesAnImagingCouldNotRead() {
     QTemporaryDir folder;
     const QString image = MakeSmallFatImage(folder);
-    if (image.isEmpty()) QSKIP("mkfs.vfat or mtools is not available");
+    VERIFY_FIXTURE(!image.isEmpty(), kFatImageTools);
     QFile file(image);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const qint64 imageBytes = file.size();
@@ -334,7 +334,7 @@ class FindTest : public QObject {
   void contentsTooltipJudgesDeletedDataOnARealImage() {
     QTemporaryDir folder;
     const QString image = MakeSmallFatImage(folder);
-    if (image.isEmpty()) QSKIP("mkfs.vfat or mtools is not available");
+    VERIFY_FIXTURE(!image.isEmpty(), kFatImageTools);
     ScriptedMessageBoxes boxes;
     FrameHooks hooks;
     InstallCommandHooks(hooks);
@@ -370,7 +370,7 @@ class FindTest : public QObject {
   // tooltip says which one applies.
   void contentsTooltipSaysHowAnExfatFileIsRead() {
     ExfatBuiltVolume volume;
-    if (!volume.Made()) QSKIP("mkfs.exfat is not available");
+    VERIFY_FIXTURE(volume.Made(), QStringList{QStringLiteral("mkfs.exfat")});
     ExfatSetPlan chained = ExfatBuiltVolume::DeletedFile(u"chained.jpg", volume.FreeCluster(0), 5000);
     chained.noFatChain = false;
     volume.AddToRoot(ExfatBuiltVolume::DeletedFile(u"video.mp4", volume.FreeCluster(4), 5000));

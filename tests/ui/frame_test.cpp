@@ -1,7 +1,9 @@
 // The main window's commands: enabling rules, closing, toolbar sizes, panes,
 // view modes and the Run Wizard dispatch.
 #include <QAction>
+#include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -402,7 +404,14 @@ class FrameTest : public QObject {
     QTextBrowser& browser = help.browser();
     QVERIFY(browser.source().toLocalFile().endsWith(QStringLiteral("/help/index.htm")));
     QVERIFY(browser.toPlainText().contains(QStringLiteral("Getting started")));
-    QVERIFY(help.windowTitle().startsWith(QStringLiteral("Quorvel Retrova Help")));
+    QCOMPARE(help.windowTitle(), QStringLiteral("Quorvel Retrova Help"));
+    // Every page's title names the help once.
+    for (const QFileInfo& page : QDir(QFileInfo(browser.source().toLocalFile()).absolutePath())
+                                     .entryInfoList({QStringLiteral("*.htm")})) {
+      help.ShowPage(page.fileName());
+      QCOMPARE(help.windowTitle().count(QStringLiteral("Quorvel Retrova Help")), 1);
+    }
+    help.ShowPage(QStringLiteral("index.htm"));
 
     // Tab to the second link of the page header (the wizard page) and follow it.
     browser.setFocus();

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,13 +32,14 @@ namespace {
 
 const QByteArray kNotes = QStringLiteral("Holiday plans\nCaf\u00e9 at nine, then the museum.\n").toUtf8();
 
-// Makes a picture with ImageMagick; false when it is not installed.
+// Makes a picture with ImageMagick.
 bool MakePicture(const QString& path, const QString& size) {
-  QProcess convert;
-  convert.start(QStringLiteral("convert"), {QStringLiteral("-size"), size, QStringLiteral("gradient:#2050c0-#f0a030"),
-                                             QStringLiteral("-quality"), QStringLiteral("90"), path});
-  return convert.waitForFinished(60000) && convert.exitStatus() == QProcess::NormalExit && convert.exitCode() == 0;
+  return RunFixtureTool({QStringLiteral("convert"), QStringLiteral("-size"), size, QStringLiteral("gradient:#2050c0-#f0a030"),
+                         QStringLiteral("-quality"), QStringLiteral("90"), path});
 }
+
+// The tools MakePreviewVolume runs.
+const QStringList kPreviewTools = kFatImageTools + QStringList{QStringLiteral("convert")};
 
 QByteArray BinaryBytes() {
   QByteArray bytes;
@@ -46,7 +49,7 @@ QByteArray BinaryBytes() {
 
 // A 40 MiB FAT32 volume holding, deleted: a photo, a text file and a binary
 // file whose data is intact, and OLD.TXT whose clusters another file took.
-// Returns the image's path, or empty when the tools are missing.
+// Returns the image's path, or empty when a tool failed.
 QString MakePreviewVolume(const QTemporaryDir& folder) {
   const QString image = folder.filePath(QStringLiteral("preview.img"));
   {
@@ -57,7 +60,7 @@ QString MakePreviewVolume(const QTemporaryDir& folder) {
   const QString notes = folder.filePath(QStringLiteral("notes.txt"));
   const QString data = folder.filePath(QStringLiteral("data.bin"));
   const QString old = folder.filePath(QStringLiteral("old.txt"));
-  if (!RunWithMtools({"mkfs.vfat", "-F", "32", "-n", "PREVIEW", image}) || !MakePicture(photo, QStringLiteral("640x400")) ||
+  if (!RunFixtureTool({"mkfs.vfat", "-F", "32", "-n", "PREVIEW", image}) || !MakePicture(photo, QStringLiteral("640x400")) ||
       !WriteTextFile(notes, kNotes) || !WriteTextFile(data, BinaryBytes()) ||
       !WriteTextFile(old, QByteArray(9000, 'o'))) {
     return {};
@@ -69,12 +72,12 @@ QString MakePreviewVolume(const QTemporaryDir& folder) {
                                      {"mmd", "-i", image, "::/FILL"},
                                      {"mdel", "-i", image, "::/OLD.TXT"}};
   for (const QStringList& command : before) {
-    if (!RunWithMtools(command)) return {};
+    if (!RunFixtureTool(command)) return {};
   }
   // The filler's own entry goes into FILL, so the deleted entry of OLD.TXT
   // stays in the root while its clusters are taken.
   if (!FillFatImage(folder, image, QStringLiteral("::/FILL/FILLER.BIN"))) return {};
-  if (!RunWithMtools({"mdel", "-i", image, "::/PHOTO.JPG", "::/NOTES.TXT", "::/DATA.BIN"})) return {};
+  if (!RunFixtureTool({"mdel", "-i", image, "::/PHOTO.JPG", "::/NOTES.TXT", "::/DATA.BIN"})) return {};
   return image;
 }
 
@@ -114,7 +117,7 @@ class PreviewTest : public QObject {
   void deletedFilesShowWhatTheyHoldAndWhetherTheyAreIntact() {
     QTemporaryDir folder;
     const QString image = MakePreviewVolume(folder);
-    if (image.isEmpty()) QSKIP("mkfs.vfat, mtools or ImageMagick is not available");
+    VERIFY_FIXTURE(!image.isEmpty(), kPreviewTools);
     ScriptedMessageBoxes boxes;
     CMainFrame frame(FrameHooks{}, RealEngineEntryPoints());
     frame.resize(1024, 768);
@@ -141,8 +144,18 @@ class PreviewTest : public QObject {
     QVERIFY(PreviewRow(frame, RowEndingWith(model, QStringLiteral("ATA.BIN"))));
     QCOMPARE(pane.shownKind(), PreviewKind::Hex);
     QVERIFY2(pane.shownText().startsWith(QStringLiteral("00000000  0b 30 55 7a")), qPrintable(pane.shownText().left(80)));
-    QCOMPARE(pane.shownText().count(QLatin1Char('\n')), 4096 / 16);  // the first 4 KiB of 6000 bytes
+    // the first 4 KiB of 6000 bytes, in whole lines at the default width
+    QCOMPARE(pane.shownText().count(QLatin1Char('\n')), 4096 / pane.hexBytesPerLine());
+    auto* text = pane.findChild<QPlainTextEdit*>();
+    QVERIFY(text != nullptr);
+    QTRY_COMPARE(text->horizontalScrollBar()->maximum(), 0);
     QVERIFY(pane.noteText().contains(QStringLiteral("the first 4 KiB")));
+    // A wider pane takes sixteen bytes a line.
+    frame.splitter().setSizes({150, 250, 700});
+    QTRY_COMPARE(pane.hexBytesPerLine(), 16);
+    QCOMPARE(pane.shownText().count(QLatin1Char('\n')), 4096 / 16);
+    QTRY_COMPARE(text->horizontalScrollBar()->maximum(), 0);
+    frame.splitter().setSizes({200, 420, 380});
 
     // The file whose clusters another file took says so, and shows what the
     // save would write: the other file's bytes.
@@ -175,7 +188,11 @@ class PreviewTest : public QObject {
     rows.selectionModel()->setCurrentIndex(model.index(RowEndingWith(model, QStringLiteral("HOTO.JPG")), 0),
                                            QItemSelectionModel::ClearAndSelect);
     QVERIFY(PreviewRow(frame, RowEndingWith(model, QStringLiteral("OTES.TXT"))));
-    QTest::qWait(100);
+    // The reader is idle now, so the photo's result, if it was sent at all,
+    // is already queued: deliver what is queued, and the text must stay.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(!pane.Loading());
     QCOMPARE(pane.shownKind(), PreviewKind::Text);
     QVERIFY(boxes.shown.empty());  // quiet
     QDir().mkpath(ScreenshotFolder());
@@ -192,7 +209,7 @@ class PreviewTest : public QObject {
   void aCarvedPictureShowsTheSamePicture() {
     QTemporaryDir folder;
     const QString image = MakePreviewVolume(folder);
-    if (image.isEmpty()) QSKIP("mkfs.vfat, mtools or ImageMagick is not available");
+    VERIFY_FIXTURE(!image.isEmpty(), kPreviewTools);
     ScriptedMessageBoxes boxes;
     CMainFrame frame(FrameHooks{}, RealEngineEntryPoints());
     frame.show();
@@ -228,10 +245,10 @@ class PreviewTest : public QObject {
 
   // NTFS through ntfs-3g: a deleted photo shows the picture it held.
   void aDeletedNtfsPictureShowsThePicture() {
-    if (const std::optional<std::string> why = MountsUnavailable()) QSKIP(why->c_str());
+    if (const std::optional<std::string> why = MountsUnavailable()) UI_SKIP(why->c_str());
     QTemporaryDir folder;
     const QString photo = folder.filePath(QStringLiteral("photo.jpg"));
-    if (!MakePicture(photo, QStringLiteral("300x200"))) QSKIP("ImageMagick is not available");
+    VERIFY_FIXTURE(MakePicture(photo, QStringLiteral("300x200")), QStringList{QStringLiteral("convert")});
     const QString image = folder.filePath(QStringLiteral("ntfs.img"));
     MakeSparseFile(image.toStdString(), 16 << 20);
     QVERIFY(MakeNtfs(image.toStdString()));

@@ -1,11 +1,11 @@
 // The runner with the real scan driver on a small FAT32 image made at test
 // time, holding one deleted file.
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
+#include "tests/ui/support/fixture_tools.h"
 #include "tests/ui/support/scripted_boxes.h"
 #include "tests/ui/support/ui_test.h"
 #include "ui/mainframe/main_frame.h"
@@ -16,6 +16,7 @@ class RealEngineTest : public QObject {
 
  private slots:
   void fastFileSearchOfAnImageRunsTheScanDriver() {
+    SKIP_UNLESS_INSTALLED((QStringList{QStringLiteral("mkfs.vfat"), QStringLiteral("mcopy"), QStringLiteral("mdel")}));
     QTemporaryDir folder;
     const QString image = folder.filePath(QStringLiteral("small.img"));
     {
@@ -23,10 +24,8 @@ class RealEngineTest : public QObject {
       QVERIFY(file.open(QIODevice::WriteOnly));
       QVERIFY(file.resize(40 * 1024 * 1024));
     }
-    if (QProcess::execute(QStringLiteral("mkfs.vfat"), {QStringLiteral("-F"), QStringLiteral("32"), QStringLiteral("-n"),
-                                                         QStringLiteral("SMALL"), image}) != 0) {
-      QSKIP("mkfs.vfat is not available");
-    }
+    QVERIFY(RunFixtureTool({QStringLiteral("mkfs.vfat"), QStringLiteral("-F"), QStringLiteral("32"), QStringLiteral("-n"),
+                            QStringLiteral("SMALL"), image}));
     // One deleted file for the scan to find.
     const QString note = folder.filePath(QStringLiteral("note.txt"));
     {
@@ -34,14 +33,8 @@ class RealEngineTest : public QObject {
       QVERIFY(file.open(QIODevice::WriteOnly));
       file.write("holiday plans\n");
     }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("MTOOLS_SKIP_CHECK"), QStringLiteral("1"));
-    for (const QStringList& command : {QStringList{"mcopy", "-i", image, note, "::/NOTE.TXT"}, QStringList{"mdel", "-i", image, "::/NOTE.TXT"}}) {
-      QProcess tool;
-      tool.setProcessEnvironment(environment);
-      tool.start(command.first(), command.mid(1));
-      if (!tool.waitForFinished() || tool.exitCode() != 0) QSKIP("mtools is not available");
-    }
+    QVERIFY(RunFixtureTool({"mcopy", "-i", image, note, "::/NOTE.TXT"}));
+    QVERIFY(RunFixtureTool({"mdel", "-i", image, "::/NOTE.TXT"}));
     ScriptedMessageBoxes boxes;
     CMainFrame frame(FrameHooks{}, RealEngineEntryPoints());
     QCOMPARE(OpenSource(0, SOURCE_IMAGE_FILE, image.toStdU16String()), 1);

@@ -2,7 +2,10 @@
 // window with a scripted engine entry point.
 #include <QAction>
 #include <QFile>
+#include <QApplication>
 #include <QLabel>
+#include <QMenuBar>
+#include <QWindow>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -140,7 +143,7 @@ class RunnerTest : public QObject {
     ClickStopSoon();
     QCOMPARE(frame->RunOperation(OP_FAST_FILE_SEARCH), 0);
     QCOMPARE(boxes->shown.size(), std::size_t{1});
-    QCOMPARE(boxes->shown[0].text, QStringLiteral("Do you want to stop process?"));
+    QCOMPARE(boxes->shown[0].text, QStringLiteral("Do you want to stop the process?"));
     QCOMPARE(boxes->shown[0].caption, QStringLiteral("Confirm"));
     QCOMPARE(boxes->shown[0].icon, platform::MessageIcon::Question);
     QCOMPARE(boxes->shown[0].buttons, BoxButtons::YesNo);
@@ -149,22 +152,58 @@ class RunnerTest : public QObject {
     QCOMPARE(rebuilds, 1);  // a stopped scan still shows what it found
   }
 
+  // Closing the main window (its close button, Alt+F4) or the progress
+  // window during an operation asks, as Stop does: No goes on, Yes stops the
+  // operation and the main window closes once it has ended. The progress
+  // window blocks nothing, so the window system's close reaches the main
+  // window; the main window takes no other input meanwhile.
+  void closingDuringAnOperationAsksToStop() {
+    op->untilStopped = true;
+    boxes->answers = {BoxAnswer::No, BoxAnswer::Yes};
+    frame->runner().currentLogEntry = Entry(QStringLiteral("Selected sdc1"), QString());
+    bool frameTookInput = true;
+    QWidget* modal = frame.get();
+    QTimer::singleShot(30, frame.get(), [&] {
+      frameTookInput = frame->centralWidget()->isEnabled() || frame->menuBar()->isEnabled();
+      modal = QApplication::activeModalWidget();
+      frame->progressDialog().windowHandle()->close();  // No: the operation goes on
+      QTimer::singleShot(30, frame.get(), [&] { frame->windowHandle()->close(); });  // Yes
+    });
+    QCOMPARE(frame->RunOperation(OP_FAST_FILE_SEARCH), 0);
+    QVERIFY(!frameTookInput);
+    QVERIFY(modal == nullptr);
+    QCOMPARE(boxes->shown.size(), std::size_t{2});
+    for (const auto& shown : boxes->shown) QCOMPARE(shown.text, QStringLiteral("Do you want to stop the process?"));
+    QCOMPARE(RowText(1), QStringLiteral("Aborted Processing directory structure for sdc1"));
+    QTRY_VERIFY(!frame->isVisible());
+    QVERIFY(frame->centralWidget()->isEnabled());
+  }
+
   void theWorkerWaitsWhileTheQuestionIsOpen() {
     op->untilStopped = true;
-    int reportsBefore = -1, reportsAfter = -1;
+    int reportsBefore = -1, reportsHeld = -1, reportsAfter = -1, startedHeld = -1, startedAfter = -1;
     bool timerRanDuringQuestion = true;
     boxes->whileAsking = [&] {
       reportsBefore = op->handledReports.load();
+      // The worker comes to its next report and is held there: it has begun
+      // one report more than the window took. Only then can a wait show that
+      // nothing more gets through.
+      if (!QTest::qWaitFor([&] { return op->startedReports.load() == op->handledReports.load() + 1; })) return;
+      reportsHeld = op->handledReports.load();
+      startedHeld = op->startedReports.load();
       QTest::qWait(150);  // the event loop runs, as under a real box
       reportsAfter = op->handledReports.load();
+      startedAfter = op->startedReports.load();
       timerRanDuringQuestion = frame->progressDialog().isTimerRunning();
     };
     boxes->answers = {BoxAnswer::Yes};
     frame->runner().currentLogEntry = Entry(QStringLiteral("Selected sdc1"), QString());
     ClickStopSoon();
     frame->RunOperation(OP_FAST_FILE_SEARCH);
-    QVERIFY(reportsBefore >= 0);
-    QVERIFY(reportsAfter <= reportsBefore + 1);  // at most the report already on its way
+    QVERIFY2(reportsHeld >= 0, "the worker never came to its next report");
+    QVERIFY(reportsHeld <= reportsBefore + 1);  // at most the report already on its way
+    QCOMPARE(reportsAfter, reportsHeld);
+    QCOMPARE(startedAfter, startedHeld);
     QVERIFY(!timerRanDuringQuestion);
   }
 
@@ -248,10 +287,17 @@ class RunnerTest : public QObject {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("box");
     QTest::addColumn<int>("icon");
+    QTest::addColumn<bool>("renamed");
     QTest::newRow("completed") << false << "Processing Completed" << int{LOG_STARTED} << "Saving of data completed."
-                               << int(platform::MessageIcon::Information);
+                               << int(platform::MessageIcon::Information) << false;
     QTest::newRow("aborted") << true << "Processing Aborted" << int{LOG_ABORTED} << "Saving of data aborted."
-                             << int(platform::MessageIcon::Error);
+                             << int(platform::MessageIcon::Error) << false;
+    // Items saved under names the destination accepts are listed after it.
+    QTest::newRow("renamed") << false << "Processing Completed" << int{LOG_STARTED}
+                             << "Saving of data completed.\n\n1 item was saved under another name: the destination "
+                                "refuses some characters of the name on the disk (replaced by \"_\").\n"
+                                "/media/backup/#/why_.txt (named why?.txt on the disk)"
+                             << int(platform::MessageIcon::Information) << true;
   }
 
   void saveEndsWithItsRowAndBox() {
@@ -260,6 +306,9 @@ class RunnerTest : public QObject {
     QFETCH(int, status);
     QFETCH(QString, box);
     QFETCH(int, icon);
+    QFETCH(bool, renamed);
+    session.saveReport = SAVEREPORT{};
+    if (renamed) session.saveReport.renamed.push_back({nullptr, "/media/backup/#/why_.txt", "why?.txt"});
     op->reports = {{1, 2}, {2, 2}};
     op->untilStopped = stop;
     if (stop) boxes->answers = {BoxAnswer::Yes};

@@ -62,7 +62,7 @@ class SaveDestinationTest : public QObject {
 
  private slots:
   void initTestCase() {
-    if (std::optional<std::string> missing = MountsUnavailable()) QSKIP(missing->c_str());
+    if (std::optional<std::string> missing = MountsUnavailable()) UI_SKIP(missing->c_str());
     dir = std::make_unique<TempDir>();
     image = Q(dir->path() / "t.img");
     MakeSparseFile(image.toStdString(), kImageBytes);
@@ -96,7 +96,7 @@ class SaveDestinationTest : public QObject {
     for (const QString& source : {QString::fromStdString(loop->path()), image}) {
       QStringList offered;
       {
-        CSaveDlg dialog(nullptr, source, 0);
+        CSaveDlg dialog(nullptr, platform::IdentifySource(source.toStdString()), 0);
         for (int i = 0; i + 1 < dialog.destinationCombo().count(); ++i) offered << dialog.destinationCombo().itemData(i).toString();
       }
       QVERIFY2(!offered.contains(mountRoot), qPrintable(source));
@@ -105,7 +105,7 @@ class SaveDestinationTest : public QObject {
       for (const auto& [folder, refused] : Destinations()) {
         ScriptedMessageBoxes boxes;
         boxes.folders.push_back(folder);
-        CSaveDlg dialog(nullptr, source, 0);
+        CSaveDlg dialog(nullptr, platform::IdentifySource(source.toStdString()), 0);
         dialog.ChooseEntry(dialog.destinationCombo().count() - 1);
         const QString where = source + QStringLiteral(" -> ") + folder;
         QCOMPARE(dialog.destination().isEmpty(), refused);

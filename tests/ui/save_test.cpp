@@ -16,12 +16,14 @@
 #include "engine/session/source_open.h"
 #include "tests/support/deleted_files_volume.h"
 #include "tests/support/failing_disk.h"
+#include "tests/support/mounts.h"
 #include "tests/ui/support/fat_fixture.h"
 #include "tests/ui/support/scripted_boxes.h"
 #include "tests/ui/support/ui_test.h"
 #include "ui/commands/command_hooks.h"
 #include "ui/commands/input_name.h"
 #include "ui/commands/save_dlg.h"
+#include "ui/commands/save_summary.h"
 #include "ui/mainframe/browser/check_logic.h"
 #include "ui/mainframe/commands.h"
 #include "ui/mainframe/main_frame.h"
@@ -101,7 +103,10 @@ void AnswerSaveDialog(QWidget* modal, bool confirm, const QString& expectedFolde
     return;
   }
   if (dialog->windowTitle() != QStringLiteral("Save Data")) problem = QStringLiteral("caption ") + dialog->windowTitle();
-  if (dialog->okButton().isEnabled()) problem = QStringLiteral("OK enabled before a choice");
+  // It starts on the folder saved to last, if any: OK is there exactly then.
+  if (dialog->okButton().isEnabled() == dialog->destination().isEmpty()) {
+    problem = QStringLiteral("OK enabled without a destination, or not with one");
+  }
   QComboBox& combo = dialog->destinationCombo();
   combo.setFocus();
   QTest::keyClick(&combo, Qt::Key_End);
@@ -135,7 +140,7 @@ class SaveTest : public QObject {
     QTemporaryDir roomy;
     QTemporaryDir tight;
     boxes.folders = {roomy.path(), tight.path()};
-    CSaveDlg dialog(nullptr, QString(), 1000);
+    CSaveDlg dialog(nullptr, {}, 1000);
     dialog.freeSpace = [&](const QString& path) { return path == roomy.path() ? qint64{1000} : qint64{999}; };
     QVERIFY(!dialog.okButton().isEnabled());
     dialog.ChooseEntry(dialog.destinationCombo().count() - 1);  // exactly enough
@@ -162,7 +167,7 @@ class SaveTest : public QObject {
     const QString gonePath = gone->path();
     for (const QString& folder : {gonePath, chosen.path()}) {
       boxes.folders = {folder};
-      CSaveDlg dialog(nullptr, QString(), 0);
+      CSaveDlg dialog(nullptr, {}, 0);
       dialog.show();
       QVERIFY(dialog.width() >= 400);
       dialog.ChooseEntry(dialog.destinationCombo().count() - 1);
@@ -170,7 +175,7 @@ class SaveTest : public QObject {
       dialog.accept();
     }
     gone.reset();
-    CSaveDlg again(nullptr, QString(), 0);
+    CSaveDlg again(nullptr, {}, 0);
     QComboBox& entries = again.destinationCombo();
     const int entry = entries.findData(chosen.path());
     QVERIFY(entry >= 0);
@@ -180,6 +185,62 @@ class SaveTest : public QObject {
     QCOMPARE(again.destination(), chosen.path());
     QVERIFY(again.okButton().isEnabled());
     QVERIFY(boxes.folders.empty() && boxes.shown.empty());
+  }
+
+  // Browse asks for a folder at once; the dialog starts on the folder saved
+  // to last time, and a folder without a label shows its path alone.
+  void browseAndTheLastFolder() {
+    ScriptedMessageBoxes boxes;
+    QTemporaryDir chosen;
+    boxes.folders = {chosen.path()};
+    {
+      CSaveDlg dialog(nullptr, {}, 0);
+      dialog.browseButton().click();
+      QCOMPARE(dialog.destination(), chosen.path());
+      QCOMPARE(dialog.destinationCombo().currentText(), chosen.path());
+      QVERIFY(dialog.okButton().isEnabled());
+      dialog.accept();
+    }
+    CSaveDlg again(nullptr, {}, 0);
+    QCOMPARE(again.destination(), chosen.path());
+    QCOMPARE(again.destinationCombo().currentData().toString(), chosen.path());
+    QVERIFY(again.okButton().isEnabled());
+    for (int i = 0; i < again.destinationCombo().count(); ++i) {
+      QVERIFY2(!again.destinationCombo().itemText(i).endsWith(QStringLiteral("[]")),
+               qPrintable(again.destinationCombo().itemText(i)));
+    }
+    QVERIFY(boxes.shown.empty());
+  }
+
+  void theSummaryCountsWhatWasSavedAndHowWell_data() {
+    QTest::addColumn<int>("written");
+    QTest::addColumn<int>("overwritten");
+    QTest::addColumn<int>("unread");  // files with unread bytes
+    QTest::addColumn<QString>("text");
+    const QString head = QStringLiteral("Saving of data completed.\n\n");
+    const QString tail = QStringLiteral("\n\nOpen the folder?");
+    QTest::newRow("all whole") << 3 << 0 << 0 << head + QStringLiteral("3 files were saved in /b/#") + tail;
+    QTest::newRow("one of each") << 1 << 1 << 1
+                                 << head + QStringLiteral("1 file was saved in /b/#\n1 file was judged overwritten: another "
+                                                          "file has taken some of the data since.\n1 file has bytes "
+                                                          "that could not be read, saved as zeros.") + tail;
+    QTest::newRow("several") << 9 << 2 << 3
+                             << head + QStringLiteral("9 files were saved in /b/#\n2 files were judged overwritten: "
+                                                      "another file has taken some of the data since.\n3 files have "
+                                                      "bytes that could not be read, saved as zeros.") + tail;
+  }
+
+  void theSummaryCountsWhatWasSavedAndHowWell() {
+    QFETCH(int, written);
+    QFETCH(int, overwritten);
+    QFETCH(int, unread);
+    QFETCH(QString, text);
+    SAVEREPORT report;
+    report.saveFolder = "/b/#";
+    report.filesWritten = static_cast<std::uint64_t>(written);
+    report.gaps.resize(static_cast<std::size_t>(unread) + 1);  // and one cut to its volume, with nothing unread
+    for (int i = 0; i < unread; ++i) report.gaps[static_cast<std::size_t>(i)].unreadBytes = 512;
+    QCOMPARE(SaveSummaryText(report, static_cast<std::uint64_t>(overwritten)), text);
   }
 
   void renameDialogRefusesAndKeepsTheWholeExtension() {
@@ -217,7 +278,7 @@ class SaveTest : public QObject {
   void saveAllAndSaveSelectedOnARealImage() {
     QTemporaryDir folder;
     const QString image = MakeSmallFatImage(folder);
-    if (image.isEmpty()) QSKIP("mkfs.vfat or mtools is not available");
+    VERIFY_FIXTURE(!image.isEmpty(), kFatImageTools);
     ScriptedMessageBoxes boxes;
     QString destination;
     FrameHooks hooks;
@@ -232,8 +293,19 @@ class SaveTest : public QObject {
     SetSubtreeChecked(session.itemRoot, 1);
     destination = folder.filePath(QStringLiteral("all"));
     QVERIFY(QDir().mkpath(destination));
+    // The summary says where the files went and offers to open the folder.
+    QList<QUrl> opened;
+    frame.openUrl = [&](const QUrl& url) {
+      opened << url;
+      return true;
+    };
+    boxes.answers = {BoxAnswer::Yes};
     hooks.saveAllFiles(frame);
-    QCOMPARE(boxes.shown.back().text, QStringLiteral("Saving of data completed."));
+    const QString saveFolder = QDir(destination).filePath(QStringLiteral("#"));
+    QCOMPARE(boxes.shown.back().text, QStringLiteral("Saving of data completed.\n\n3 files were saved in %1\n\nOpen the folder?")
+                                          .arg(saveFolder));
+    QCOMPARE(boxes.shown.back().buttons, BoxButtons::YesNo);
+    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(saveFolder)});
     QCOMPARE(log.item(log.rowCount() - 2, 0)->text(), QStringLiteral("Saving all data."));
     QCOMPARE(log.item(log.rowCount() - 2, 1)->text(), QStringLiteral("Process started"));
     QCOMPARE(log.item(log.rowCount() - 1, 1)->text(), QStringLiteral("Processing Completed"));
@@ -251,8 +323,9 @@ class SaveTest : public QObject {
     keep->checked = 1;
     destination = folder.filePath(QStringLiteral("selected"));
     QVERIFY(QDir().mkpath(destination));
+    boxes.answers = {BoxAnswer::No};  // the summary offers to open the folder
     hooks.saveSelectedFiles(frame);
-    QCOMPARE(boxes.shown.back().text, QStringLiteral("Saving of data completed."));
+    QVERIFY(boxes.shown.back().text.startsWith(QStringLiteral("Saving of data completed.")));
     QCOMPARE(log.item(log.rowCount() - 2, 0)->text(), QStringLiteral("Saving selected data."));
     const QMap<QString, QByteArray> selected = FilesBelow(destination);
     QCOMPARE(selected.size(), 1);
@@ -268,13 +341,13 @@ class SaveTest : public QObject {
   void saveFromAFailingDiskWritesZerosAndGoesOn() {
     QTemporaryDir folder;
     const QString image = MakeSmallFatImage(folder);
-    if (image.isEmpty()) QSKIP("mkfs.vfat or mtools is not available");
+    VERIFY_FIXTURE(!image.isEmpty(), kFatImageTools);
     QFile file(image);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const qint64 noteAt = file.readAll().indexOf("holiday plans\n");
     QVERIFY(noteAt > 0 && noteAt % 512 == 0);
     FailingDisk disk(image.toStdString(), {{static_cast<std::uint64_t>(noteAt) + 3, 1}});
-    if (!disk.Mounted()) QSKIP(disk.Why().c_str());
+    if (!disk.Mounted()) UI_SKIP(disk.Why().c_str());
     ScriptedMessageBoxes boxes;
     const QString destination = folder.filePath(QStringLiteral("saved"));
     QVERIFY(QDir().mkpath(destination));
@@ -285,13 +358,14 @@ class SaveTest : public QObject {
     frame.runner().currentLogEntry = std::make_unique<LOGENTRY>();
     QCOMPARE(frame.RunOperation(OP_FAST_FILE_SEARCH), 0);
     SetSubtreeChecked(session.itemRoot, 1);
+    boxes.answers.push_back(BoxAnswer::No);  // the summary offers to open the folder
     hooks.saveAllFiles(frame);
     QVERIFY(boxes.shown.size() >= 2);
     const ShownBox& warning = boxes.shown[boxes.shown.size() - 2];
     QCOMPARE(warning.caption, QStringLiteral("Warning"));
     QVERIFY2(warning.text.startsWith(QStringLiteral("1 saved file is not whole")), qPrintable(warning.text));
     QVERIFY2(warning.text.contains(QStringLiteral("OTE.TXT: 14 bytes unread")), qPrintable(warning.text));
-    QCOMPARE(boxes.shown.back().text, QStringLiteral("Saving of data completed."));
+    QVERIFY(boxes.shown.back().text.startsWith(QStringLiteral("Saving of data completed.")));
     const QMap<QString, QByteArray> saved = FilesBelow(destination);
     QCOMPARE(saved.size(), 3);
     QVERIFY(saved.values().contains(QByteArray("keep this one\n")));
@@ -307,8 +381,9 @@ class SaveTest : public QObject {
     QTemporaryDir folder;
     std::vector<SPILLEDFILE> files;
     const std::filesystem::path image = folder.filePath(QStringLiteral("spilled.img")).toStdString();
-    const std::string unavailable = MakeNtfsWithSpilledFiles(image, folder.path().toStdString(), files);
-    if (!unavailable.empty()) QSKIP(unavailable.c_str());
+    if (const std::optional<std::string> why = MountsUnavailable()) UI_SKIP(why->c_str());
+    const std::string unmade = MakeNtfsWithSpilledFiles(image, folder.path().toStdString(), files);
+    QVERIFY2(unmade.empty(), unmade.c_str());
     ScriptedMessageBoxes boxes;
     const QString destination = folder.filePath(QStringLiteral("saved"));
     QVERIFY(QDir().mkpath(destination));
@@ -320,8 +395,9 @@ class SaveTest : public QObject {
     QCOMPARE(frame.RunOperation(OP_FAST_FILE_SEARCH), 0);
     QVERIFY(session.itemRoot != nullptr);
     SetSubtreeChecked(session.itemRoot, 1);
+    boxes.answers.push_back(BoxAnswer::No);  // the summary offers to open the folder
     hooks.saveAllFiles(frame);
-    QCOMPARE(boxes.shown.back().text, QStringLiteral("Saving of data completed."));
+    QVERIFY(boxes.shown.back().text.startsWith(QStringLiteral("Saving of data completed.")));
     const QMap<QString, QByteArray> saved = FilesBelow(destination);
     for (const SPILLEDFILE& file : files) {
       if (!file.deleted) continue;
@@ -345,7 +421,7 @@ class SaveTest : public QObject {
     QTemporaryDir folder;
     AppSettings().remove(QStringLiteral("View/PreviewPane"));  // the pane as a new user finds it: shown
     const QString image = MakeSmallFatImage(folder);
-    if (image.isEmpty()) QSKIP("mkfs.vfat or mtools is not available");
+    VERIFY_FIXTURE(!image.isEmpty(), kFatImageTools);
     ScriptedMessageBoxes boxes;
     FrameHooks hooks;
     InstallCommandHooks(hooks);
@@ -370,6 +446,7 @@ class SaveTest : public QObject {
                                bool confirm) {
     QVERIFY(QDir().mkpath(folder));
     boxes.folders.push_back(folder);
+    if (confirm) boxes.answers.push_back(BoxAnswer::No);  // the summary offers to open the folder
     QString problem;
     ModalDriver driver([&](QWidget* modal) { AnswerSaveDialog(modal, confirm, folder, problem); });
     frame.Action(command)->trigger();
@@ -385,7 +462,7 @@ class SaveTest : public QObject {
     AnswerWithFolder(frame, boxes, ID_SAVE_ALL, folder, true);
     if (QTest::currentTestFailed()) return;
     CQVProcessList& log = frame.processList();
-    QCOMPARE(boxes.shown.back().text, QStringLiteral("Saving of data completed."));
+    QVERIFY(boxes.shown.back().text.startsWith(QStringLiteral("Saving of data completed.")));
     QCOMPARE(log.item(log.rowCount() - 2, 0)->text(), QStringLiteral("Saving all data."));
     QCOMPARE(log.item(log.rowCount() - 2, 1)->text(), QStringLiteral("Process started"));
     QCOMPARE(log.item(log.rowCount() - 1, 1)->text(), QStringLiteral("Processing Completed"));
@@ -423,7 +500,7 @@ class SaveTest : public QObject {
     AnswerWithFolder(frame, boxes, ID_SAVE_SELECTED, folder, true);
     if (QTest::currentTestFailed()) return;
     CQVProcessList& log = frame.processList();
-    QCOMPARE(boxes.shown.back().text, QStringLiteral("Saving of data completed."));
+    QVERIFY(boxes.shown.back().text.startsWith(QStringLiteral("Saving of data completed.")));
     QCOMPARE(log.rowCount(), rows + 2);
     QCOMPARE(log.item(log.rowCount() - 2, 0)->text(), QStringLiteral("Saving selected data."));
     const QMap<QString, QByteArray> one = FilesBelow(folder);

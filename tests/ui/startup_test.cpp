@@ -1,6 +1,7 @@
 // Start-up of the application: the notice, the single instance, the window
 // title, and the wizard at start-up.
 #include <QLabel>
+#include <QLocalServer>
 #include <QLockFile>
 #include <QProcess>
 #include <QTest>
@@ -39,6 +40,24 @@ class StartupTest : public QObject {
     QVERIFY(boxes.shown.empty());
   }
 
+  // A second start brings the first one's window forward and ends without
+  // a window or a box of its own.
+  void aSecondStartBringsTheFirstForward() {
+    ScriptedMessageBoxes boxes;
+    HandleNextModal([](QWidget*) {});
+    CQuorvelUndeleteApp first{FrameHooks{}, EngineEntryPoints{}};
+    QVERIFY(first.InitInstance());
+    first.frame()->showMinimized();
+    QVERIFY(first.frame()->isMinimized());
+    CQuorvelUndeleteApp second{FrameHooks{}, EngineEntryPoints{}};
+    QVERIFY(!second.InitInstance());
+    QVERIFY(second.frame() == nullptr);
+    QTRY_VERIFY(!first.frame()->isMinimized());
+    QVERIFY(boxes.shown.empty());
+  }
+
+  // The real program as the first instance, still at its start-up notice:
+  // it answers at once, so the second start ends without a box.
   void aSecondInstanceIsRefused() {
     // The first instance is the real program, waiting at its start-up notice.
     QProcess first;
@@ -48,7 +67,7 @@ class StartupTest : public QObject {
     first.setProcessEnvironment(environment);
     first.start();
     QVERIFY(first.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(InstanceLockPath()), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(InstanceLockPath()) && QFile::exists(InstanceSocketPath()), 20000);
 
     ScriptedMessageBoxes boxes;
     CQuorvelUndeleteApp second{FrameHooks{}, EngineEntryPoints{}};
@@ -57,8 +76,20 @@ class StartupTest : public QObject {
     first.waitForFinished();
     QVERIFY(!started);
     QVERIFY(second.frame() == nullptr);
+    QVERIFY2(boxes.shown.empty(), qPrintable(boxes.shown.empty() ? QString() : boxes.shown[0].text));
+  }
+
+  // A first instance that holds the lock but does not answer (an older
+  // build, or one hanging) leaves the box, which says what to do.
+  void aSilentFirstInstanceLeavesTheBox() {
+    QLockFile held(InstanceLockPath());
+    QVERIFY(held.tryLock(0));
+    QLocalServer::removeServer(InstanceSocketPath());
+    ScriptedMessageBoxes boxes;
+    CQuorvelUndeleteApp second{FrameHooks{}, EngineEntryPoints{}};
+    QVERIFY(!second.InitInstance());
     QCOMPARE(boxes.shown.size(), std::size_t{1});
-    QCOMPARE(boxes.shown[0].text, QStringLiteral("Quorvel Retrova already running.\nPlease close the running instance first."));
+    QCOMPARE(boxes.shown[0].text, QStringLiteral("Quorvel Retrova is already running.\nPlease close the running instance first."));
     QCOMPARE(boxes.shown[0].caption, QStringLiteral("Error"));
     QCOMPARE(boxes.shown[0].icon, platform::MessageIcon::Error);
   }

@@ -157,7 +157,7 @@ class WizardFrameTest : public QObject {
  private slots:
   void initTestCase() {
     image = MakeSmallFatImage(folder);
-    if (image.isEmpty()) QSKIP("mkfs.vfat or mtools is not available");
+    VERIFY_FIXTURE(!image.isEmpty(), kFatImageTools);
   }
 
   // The program's frame with its wizard and commands; drive discovery finds
@@ -243,7 +243,7 @@ class WizardFrameTest : public QObject {
       sheet.button(QWizard::NextButton)->click();  // asked once: no question now
       STEP_CHECK(sheet.currentId() == PAGE_SIGNATURES);
       STEP_CHECK(session.itemRoot == shown && frame->folderTree().HasItems());
-      sheet.reject();  // "Do you want to close wizard?": Yes
+      sheet.reject();  // "Do you want to close the wizard?": Yes
       STEP_CHECK(sheet.result() == QDialog::Rejected);
       return {};
     });
@@ -255,7 +255,7 @@ class WizardFrameTest : public QObject {
     QCOMPARE(texts, (QStringList{QStringLiteral("Do you want to save scan information?"),
                                  QStringLiteral("Do you want to save scan information?"),
                                  QStringLiteral("Cannot open ") + missing + QStringLiteral(": No such file or directory"),
-                                 QStringLiteral("Do you want to close wizard?")}));
+                                 QStringLiteral("Do you want to close the wizard?")}));
   }
 
   // An image opened through Image File Processing is offered under "Image
@@ -273,8 +273,9 @@ class WizardFrameTest : public QObject {
       if (QString failed = ToDrivePage(sheet, MODE_DELETED_FILE_RECOVERY); !failed.isEmpty()) return failed;
       QTreeWidget& tree = sheet.drivePage().driveTree();
       QTreeWidgetItem* root = tree.topLevelItem(0);
-      STEP_CHECK(root->childCount() == 2);
+      STEP_CHECK(root->childCount() == 3);
       STEP_CHECK(root->child(1)->text(0) == QStringLiteral("Image Files"));
+      STEP_CHECK(root->child(2)->text(0) == QStringLiteral("Add image file..."));
       STEP_CHECK(root->child(1)->childCount() == 1);
       STEP_CHECK(ClickTreeItem(tree, name));
       CXtndListBox& information = sheet.drivePage().informationList();

@@ -1,13 +1,13 @@
 // The recovery wizard on image files made by mkfs.vfat: each option from the
 // main page to Finish, the page flow, the close question, the signature
 // page's filter, buttons and size checks, and the image page's space check.
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,8 +38,8 @@ bool MakeFatImage(const QString& path, const QString& label) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly) || !file.resize(kVolumeBytes)) return false;
   file.close();
-  return QProcess::execute(QStringLiteral("mkfs.vfat"), {QStringLiteral("-F"), QStringLiteral("32"), QStringLiteral("-s"), QStringLiteral("1"),
-                                                          QStringLiteral("-n"), label, path}) == 0;
+  return RunFixtureTool({QStringLiteral("mkfs.vfat"), QStringLiteral("-F"), QStringLiteral("32"), QStringLiteral("-s"),
+                         QStringLiteral("1"), QStringLiteral("-n"), label, path});
 }
 
 // One disk with one partition holding the volumes E: and F:, each an image.
@@ -131,10 +131,9 @@ class WizardTest : public QObject {
     imageE = folder.filePath(QStringLiteral("e.img"));
     imageF = folder.filePath(QStringLiteral("f.img"));
     disk = folder.filePath(QStringLiteral("disk.img"));
-    if (!MakeFatImage(imageE, QStringLiteral("EVOL")) || !MakeFatImage(imageF, QStringLiteral("FVOL")) ||
-        !MakeFatImage(disk, QStringLiteral("DISK"))) {
-      QSKIP("mkfs.vfat is not available");
-    }
+    VERIFY_FIXTURE(MakeFatImage(imageE, QStringLiteral("EVOL")) && MakeFatImage(imageF, QStringLiteral("FVOL")) &&
+                       MakeFatImage(disk, QStringLiteral("DISK")),
+                   QStringList{QStringLiteral("mkfs.vfat")});
   }
 
   void init() {
@@ -165,7 +164,13 @@ class WizardTest : public QObject {
     QVERIFY(helpOpened.toLocalFile().endsWith(QStringLiteral("/retrovawizard.htm")));
     CXtndListBox& list = sheet->mainPage().descriptionList();
     QCOMPARE(list.item(0)->text(), QStringLiteral("HDRPlease select appropriate option "));
-    QCOMPARE(list.item(2)->text(), QStringLiteral("\"Deleted File Recovery\" ? Select this "));
+    QCOMPARE(list.item(2)->text(), QString::fromUtf8("\"Deleted File Recovery\" \u2013 Select this "));
+    QCOMPARE(list.item(4)->text(), QStringLiteral("instantly from a FAT, exFAT or NTFS drive."));
+    QStringList blurb;
+    for (int row = 0; row < list.count(); ++row) blurb << list.item(row)->text();
+    QVERIFY2(!blurb.join(QLatin1Char('|')).contains(QStringLiteral(" ? ")), qPrintable(blurb.join(QLatin1Char('|'))));
+    QVERIFY(blurb.contains(QStringLiteral("to create an image of a logical drive ")));
+    QCOMPARE(sheet->mainPage().optionButton(3).text(), QStringLiteral("Advanced File Recovery"));
     sheet->mainPage().optionButton(3).click();
     QCOMPARE(sheet->mainPage().captionText(), QStringLiteral("Advanced File Recovery"));
     QCOMPARE(list.item(0)->text(), QStringLiteral("HDRAdvanced File Recovery"));
@@ -252,10 +257,20 @@ class WizardTest : public QObject {
     QVERIFY(!session.signatureList.empty());
     QCOMPARE(sent.back().description, QStringLiteral("Processing Mode: Format Recovery"));
     CWizardSignaturesPage& page = sheet->signaturesPage();
-    QVERIFY(!Enabled(*sheet, QWizard::FinishButton));
+    // The catalogue's preselected types can be searched at once.
+    const auto preselected = std::count_if(session.signatureList.begin(), session.signatureList.end(),
+                                           [](const FILESIGNATURE& record) { return record.selected == 1; });
+    QVERIFY(preselected > 0);
+    QVERIFY(Enabled(*sheet, QWizard::FinishButton));
+    QCOMPARE(page.searchedText(), QStringLiteral("%1 of %2 file types will be searched.")
+                                      .arg(preselected)
+                                      .arg(session.signatureList.size()));
     QCOMPARE(page.categoryBox().currentText(), QStringLiteral("All"));
     QCOMPARE(page.typeList().topLevelItemCount(), int(session.signatureList.size()));
-    for (FILESIGNATURE& record : session.signatureList) record.selected = 0;
+    page.categoryBox().setCurrentText(QStringLiteral("All"));
+    page.deselectAllButton().click();
+    QVERIFY(!Enabled(*sheet, QWizard::FinishButton));
+    QCOMPARE(page.searchedText(), QStringLiteral("0 of %1 file types will be searched.").arg(session.signatureList.size()));
 
     // Only one category shown: Select All checks only its types.
     const QString category = page.categoryBox().itemText(0);
@@ -270,8 +285,13 @@ class WizardTest : public QObject {
       QCOMPARE(record.selected == 1, QString::fromLatin1(record.category) == category);
     }
     QCOMPARE(selected, shown);
-    // Deselect All on another category keeps the hidden choices and Finish.
+    // Deselect All on another category keeps the hidden choices and Finish,
+    // and the page says the search is not narrowed to what is shown.
     page.categoryBox().setCurrentText(page.categoryBox().itemText(1));
+    QCOMPARE(page.searchedText(), QStringLiteral("%1 of %2 file types will be searched, not only the %3 types shown.")
+                                      .arg(shown)
+                                      .arg(session.signatureList.size())
+                                      .arg(page.categoryBox().itemText(1)));
     page.deselectAllButton().click();
     QVERIFY(Enabled(*sheet, QWizard::FinishButton));
     // Unchecking the shown types of the first category one by one disables Finish.
@@ -356,7 +376,7 @@ class WizardTest : public QObject {
     boxes->answers = {BoxAnswer::No};
     sheet->reject();
     QVERIFY(sheet->isVisible());
-    QCOMPARE(boxes->shown.back().text, QStringLiteral("Do you want to close wizard?"));
+    QCOMPARE(boxes->shown.back().text, QStringLiteral("Do you want to close the wizard?"));
     QCOMPARE(boxes->shown.back().caption, QStringLiteral("Confirm"));
     boxes->answers = {BoxAnswer::Yes};
     sheet->reject();
@@ -447,8 +467,9 @@ class WizardTest : public QObject {
     ChooseMode(1);
     CWizardDriveSelectionPage& page = sheet->drivePage();
     QTreeWidgetItem* root = page.driveTree().topLevelItem(0);
-    QCOMPARE(root->childCount(), 2);
+    QCOMPARE(root->childCount(), 3);
     QCOMPARE(root->child(1)->text(0), QStringLiteral("Image Files"));
+    QCOMPARE(root->child(2)->text(0), QStringLiteral("Add image file..."));
     QCOMPARE(root->child(1)->childCount(), 1);
     QCOMPARE(root->child(1)->child(0)->text(0), name);
     page.OnSelectItem(name);
@@ -476,6 +497,29 @@ class WizardTest : public QObject {
     QCOMPARE(int{SessionVolumeInfo().fileSystemKind}, int{FS_FAT32});
     QCOMPARE(sent.back().processName, QStringLiteral("Selected ") + name);
     QCOMPARE(sent.back().description, QStringLiteral("Processing Mode: Format Recovery"));
+  }
+
+  // An image file not opened before is added from the page itself, and
+  // chosen like the others.
+  void anImageFileIsAddedFromTheDrivePage() {
+    Open();
+    ChooseMode(1);
+    CWizardDriveSelectionPage& page = sheet->drivePage();
+    QVERIFY(page.addImageItem() != nullptr);
+    const QString added = folder.filePath(QStringLiteral("added.img"));
+    QVERIFY(QFile::exists(added) || QFile::copy(imageE, added));
+    boxes->openFileNames.push_back(added);
+    emit page.driveTree().itemClicked(page.addImageItem(), 0);
+    const QString name = added + QStringLiteral(" (36.00 MB)");
+    QCOMPARE(page.driveTree().findItems(name, Qt::MatchRecursive).size(), 1);
+    page.OnSelectItem(name);
+    QVERIFY(Enabled(*sheet, QWizard::FinishButton));
+    sheet->button(QWizard::FinishButton)->click();
+    QCOMPARE(QString::fromStdU16String(session.sourceName), added);
+    // Advanced File Recovery lists disks only.
+    Open();
+    ChooseMode(3);
+    QVERIFY(sheet->drivePage().addImageItem() == nullptr);
   }
 
   void anImageThatNoLongerOpensKeepsThePage() {
@@ -530,7 +574,7 @@ class WizardTest : public QObject {
     QCOMPARE(sheet->currentId(), int(PAGE_DRIVES));
     sheet->next();
     QCOMPARE(sheet->currentId(), int(PAGE_SIGNATURES));
-    QVERIFY(!Enabled(*sheet, QWizard::FinishButton));
+    QVERIFY(Enabled(*sheet, QWizard::FinishButton));  // the kept ticks can be searched at once
     QCOMPARE(page.categoryBox().currentText(), category);
     page.categoryBox().setCurrentText(QStringLiteral("All"));
     QCOMPARE(list.topLevelItemCount(), int(session.signatureList.size()));
@@ -542,7 +586,7 @@ class WizardTest : public QObject {
     QCOMPARE(shownTicked, ticked);
     QCOMPARE(selected, ticked);
     page.sizeEdit().setText(QStringLiteral("2"));
-    QTest::keyClicks(&page.sizeEdit(), QStringLiteral("0"));  // the user acts: Finish comes back
+    QTest::keyClicks(&page.sizeEdit(), QStringLiteral("0"));
     QVERIFY(Enabled(*sheet, QWizard::FinishButton));
     sheet->button(QWizard::FinishButton)->click();
     QCOMPARE(session.signatureList.size(), std::size_t(2));
@@ -645,6 +689,7 @@ class WizardTest : public QObject {
       QCOMPARE(Enabled(*sheet, QWizard::FinishButton), answer == BoxAnswer::Yes);
     }
     QCOMPARE(page.spaceLabel().text(), QStringLiteral("Space Available :  18.000 MB"));
+    boxes->answers = {BoxAnswer::Yes};  // "Do you want to close the wizard?"
     sheet->reject();
   }
 

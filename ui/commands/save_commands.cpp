@@ -7,7 +7,7 @@
 namespace {
 
 std::optional<std::string> AskDestinationWithDialog(CMainFrame& frame) {
-  CSaveDlg dialog(&frame, QString::fromStdU16String(session.sourceName), selectionTotals.selectedByteCount);
+  CSaveDlg dialog(&frame, SessionSourceIdentity(), selectionTotals.selectedByteCount);
   if (dialog.exec() != QDialog::Accepted || dialog.destination().isEmpty()) return std::nullopt;
   return dialog.destination().toStdString();
 }

@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
@@ -19,6 +20,11 @@ const QString kOtherFolderEntry = QStringLiteral("Other folder...");
 const QString kOtherFoldersSetting = QStringLiteral("SaveData/OtherFolders");
 constexpr int kRememberedFolders = 5;
 constexpr int kDialogWidth = 460;
+
+// "/media/usb [BACKUP]"; a file system or folder without a label shows its path alone.
+QString EntryText(const QString& path, const QString& label) {
+  return label.isEmpty() ? path : QStringLiteral("%1 [%2]").arg(path, label);
+}
 
 }  // namespace
 
@@ -50,8 +56,8 @@ bool HasRoomFor(qint64 bytesAvailable, std::uint64_t needed) {
   return bytesAvailable >= 0 && static_cast<std::uint64_t>(bytesAvailable) >= needed;
 }
 
-CSaveDlg::CSaveDlg(QWidget* parent, const QString& sourcePath, std::uint64_t selectedByteCount)
-    : QDialog(parent), source_(platform::IdentifySource(sourcePath.toStdString())), needed_(selectedByteCount) {
+CSaveDlg::CSaveDlg(QWidget* parent, platform::SourceIdentity source, std::uint64_t selectedByteCount)
+    : QDialog(parent), source_(std::move(source)), needed_(selectedByteCount) {
   freeSpace = [](const QString& folder) { return QStorageInfo(folder).bytesAvailable(); };
   setWindowTitle(QStringLiteral("Save Data"));
   auto* layout = new QVBoxLayout(this);
@@ -62,18 +68,23 @@ CSaveDlg::CSaveDlg(QWidget* parent, const QString& sourcePath, std::uint64_t sel
   layout->addWidget(label);
   combo_ = new QComboBox(this);
   for (const SAVEDESTINATION& destination : ListSaveDestinations(source_)) {
-    combo_->addItem(QStringLiteral("%1 [%2]").arg(destination.rootPath, destination.label), destination.rootPath);
+    combo_->addItem(EntryText(destination.rootPath, destination.label), destination.rootPath);
   }
   for (const QString& folder : RememberedSaveFolders()) {
     if (QFileInfo(folder).isDir() && combo_->findData(folder) < 0 && !SaveHazard(folder, source_)) {
-      combo_->addItem(QStringLiteral("%1 []").arg(folder), folder);
+      combo_->addItem(EntryText(folder, QString()), folder);
     }
   }
   combo_->addItem(kOtherFolderEntry);
   combo_->setCurrentIndex(-1);
   combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   combo_->setMinimumContentsLength(30);
-  layout->addWidget(combo_);
+  browse_ = new QPushButton(QStringLiteral("&Browse..."), this);
+  browse_->setObjectName(QStringLiteral("browseButton"));
+  auto* row = new QHBoxLayout;
+  row->addWidget(combo_, 1);
+  row->addWidget(browse_);
+  layout->addLayout(row);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   ok_ = buttons->button(QDialogButtonBox::Ok);
   ok_->setEnabled(false);
@@ -81,11 +92,26 @@ CSaveDlg::CSaveDlg(QWidget* parent, const QString& sourcePath, std::uint64_t sel
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(combo_, &QComboBox::activated, this, &CSaveDlg::ChooseEntry);
+  connect(browse_, &QPushButton::clicked, this, [this] { ChooseEntry(combo_->count() - 1); });
   setMinimumWidth(kDialogWidth);
+  StartOnLastFolder();
 }
 
+// The folder saved to last time is chosen already when it is still offered
+// and has room; otherwise nothing is, and nothing is said.
+void CSaveDlg::StartOnLastFolder() {
+  const QStringList remembered = RememberedSaveFolders();
+  if (remembered.isEmpty()) return;
+  const int index = combo_->findData(remembered.first());
+  if (index < 0 || !HasRoomFor(freeSpace(remembered.first()), needed_)) return;
+  combo_->setCurrentIndex(index);
+  destination_ = remembered.first();
+  ok_->setEnabled(true);
+}
+
+// The folder is offered first next time, whichever entry it came from.
 void CSaveDlg::accept() {
-  if (chosenOtherFolder_ && !destination_.isEmpty()) RememberSaveFolder(destination_);
+  if (!destination_.isEmpty()) RememberSaveFolder(destination_);
   QDialog::accept();
 }
 
@@ -101,14 +127,13 @@ void RememberSaveFolder(const QString& folder) {
 
 void CSaveDlg::AddFolderEntry(const QString& folder) {
   const int at = combo_->count() - 1;
-  combo_->insertItem(at, QStringLiteral("%1 []").arg(folder), folder);
+  combo_->insertItem(at, EntryText(folder, QString()), folder);
   combo_->setCurrentIndex(at);
 }
 
 void CSaveDlg::ChooseEntry(int index) {
   if (index < 0 || index >= combo_->count()) return;
   QString folder = combo_->itemData(index).toString();
-  const bool other = folder.isEmpty() || RememberedSaveFolders().contains(folder);
   if (folder.isEmpty()) {
     folder = MessageBoxes().AskFolder(this, QStringLiteral("Save data to"));
     if (folder.isEmpty()) return;
@@ -126,6 +151,5 @@ void CSaveDlg::ChooseEntry(int index) {
     return;
   }
   destination_ = folder;
-  chosenOtherFolder_ = other;
   ok_->setEnabled(true);
 }

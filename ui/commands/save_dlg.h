@@ -31,35 +31,37 @@ bool IsPseudoFileSystem(const QByteArray& type);
 std::vector<SAVEDESTINATION> ListSaveDestinations(const platform::SourceIdentity& source);
 // Free space that cannot be determined (negative) counts as none.
 bool HasRoomFor(qint64 bytesAvailable, std::uint64_t needed);
-// Folders once chosen with "Other folder..." and saved to, newest first; the
-// dialog offers those that still exist and are safe.
+// Folders saved to, newest first; the dialog offers those that still exist
+// and are safe, and starts on the newest.
 QStringList RememberedSaveFolders();
 void RememberSaveFolder(const QString& folder);
 
 class CSaveDlg : public QDialog {
   Q_OBJECT
  public:
-  CSaveDlg(QWidget* parent, const QString& sourcePath, std::uint64_t selectedByteCount);
+  CSaveDlg(QWidget* parent, platform::SourceIdentity source, std::uint64_t selectedByteCount);
 
   // The accepted destination folder; empty until an entry with room was chosen.
   const QString& destination() const { return destination_; }
   QComboBox& destinationCombo() { return *combo_; }
   QPushButton& okButton() { return *ok_; }
+  QPushButton& browseButton() { return *browse_; }
   // Bytes an unprivileged writer may still use in a folder; tests replace it.
   std::function<qint64(const QString&)> freeSpace;
 
   // Selecting entry index (the last entry asks for another folder).
   void ChooseEntry(int index);
-  // OK: a folder chosen with "Other folder..." is remembered for next time.
+  // OK: the folder is remembered for next time.
   void accept() override;
 
  private:
   void AddFolderEntry(const QString& folder);
+  void StartOnLastFolder();
 
   platform::SourceIdentity source_;
   std::uint64_t needed_;
   QString destination_;
-  bool chosenOtherFolder_ = false;
   QComboBox* combo_;
   QPushButton* ok_;
+  QPushButton* browse_;
 };

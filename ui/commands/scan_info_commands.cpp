@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include "engine/carving/signature_catalogue.h"
 #include "engine/scaninfo/scan_info_file.h"
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
@@ -29,17 +30,54 @@ class WaitCursor {
 };
 
 // The image's volume opened as the session's source: the one at its start,
-// or, for an image that holds a disk, the one the person picks.
-enum class ImageOpening { Opened, OpenedInDisk, Failed, Cancelled };
+// or the one the person picks among its partitions and the lost volumes
+// found in it; or the whole file opened as a disk for Advanced File Recovery.
+enum class ImageOpening { Opened, OpenedInDisk, OpenedWhole, Failed, Cancelled };
 
 ImageOpening OpenImageVolume(CMainFrame& frame, const QString& path) {
   if (OpenSource(0, SOURCE_IMAGE_FILE, path.toStdU16String()) == 1) return ImageOpening::Opened;
   if (!session.device.IsOpen()) return ImageOpening::Failed;
-  const std::optional<IMAGEDISK> disk = ReadImageDisk(path);
-  if (!disk) return ImageOpening::Failed;
-  const std::optional<DISKVOLUMESOURCE> chosen = AskImageVolume(&frame, path, disk);
-  if (!chosen) return ImageOpening::Cancelled;
-  return OpenDiskVolume(*chosen) == 1 ? ImageOpening::OpenedInDisk : ImageOpening::Failed;
+  const IMAGEVOLUMECHOICE choice = AskImageVolume(&frame, path, ReadImageDisk(path));
+  if (choice.advanced) {
+    return OpenSource(0, SOURCE_PHYSICAL_DRIVE, path.toStdU16String()) == 1 ? ImageOpening::OpenedWhole
+                                                                            : ImageOpening::Failed;
+  }
+  if (!choice.volume) return ImageOpening::Cancelled;
+  return OpenDiskVolume(*choice.volume) == 1 ? ImageOpening::OpenedInDisk : ImageOpening::Failed;
+}
+
+// The catalogue's preselected types, as retrova-cli searches without --types.
+bool SelectPreselectedTypes() {
+  if (OpenSignatureCatalogue() != 1) return false;
+  FreeSignatureList();
+  LoadSignatureCatalogue();
+  session.catalogue.reset();
+  std::uint32_t count = 0;
+  session.signatureList = BuildSelectedSignatures(session.signatureList, "1", "KB", count);
+  return count != 0;
+}
+
+// Advanced File Recovery over the whole image file.
+void SearchWholeImage(CMainFrame& frame, const QString& path) {
+  if (!SelectPreselectedTypes()) {
+    ShowBox(&frame, QStringLiteral("Failed to retrieve signatures information"), QStringLiteral("Error"),
+            platform::MessageIcon::Error);
+    ResetEngine();
+    frame.RefreshCommandStates();
+    return;
+  }
+  frame.SetScanInfoDirty(true);
+  frame.findCursor = -1;
+  frame.ClearResultViews();
+  frame.sessionImages().Remember(path, std::uint8_t{FS_NONE});
+  frame.runner().physicalDriveFlag.store(true);
+  auto entry = std::make_unique<LOGENTRY>();
+  entry->processName = QStringLiteral("Selected ") + path;
+  entry->description = QStringLiteral("Processing Mode: Advanced File Recovery");
+  entry->status = LOG_STARTED;
+  frame.ShowLogEntry(*entry);
+  frame.runner().currentLogEntry = std::move(entry);
+  frame.RunOperation(OP_LOST_FILE_SEARCH);
 }
 
 }  // namespace
@@ -113,13 +151,20 @@ void ImageFileProcessingCommand(CMainFrame& frame) {
       ResetEngine();
     }
     if (fileOpened && opening == ImageOpening::Failed) {
-      ShowBox(&frame, QStringLiteral("Failed to open image file or image file is not valid"), QString(),
-              platform::MessageIcon::Information);
+      ShowBox(&frame,
+              QStringLiteral("Failed to open image file or image file is not valid.\nThe volume chosen in %1 could "
+                             "not be opened as a FAT, exFAT or NTFS volume.")
+                  .arg(path),
+              QStringLiteral("Error"), platform::MessageIcon::Error);
     }
     frame.RefreshCommandStates();
     return;
   }
   earlier.reset();
+  if (opening == ImageOpening::OpenedWhole) {
+    SearchWholeImage(frame, path);
+    return;
+  }
   frame.SetScanInfoDirty(true);
   frame.findCursor = -1;
   frame.ClearResultViews();

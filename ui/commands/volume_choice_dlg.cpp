@@ -14,20 +14,29 @@ CVolumeChoiceDlg::CVolumeChoiceDlg(QWidget* parent, const QString& path, const s
     : QDialog(parent), path_(path) {
   setWindowTitle(QStringLiteral("Select Volume"));
   auto* layout = new QVBoxLayout(this);
-  auto* text = new QLabel(QStringLiteral("The image file %1 holds a disk. Please select the volume to process.").arg(path),
-                          this);
-  text->setTextFormat(Qt::PlainText);
-  text->setWordWrap(true);
-  layout->addWidget(text);
+  const QString explanation =
+      disk ? QStringLiteral("The image file %1 holds a disk. Please select the volume to process.").arg(path)
+           : QStringLiteral("The image file %1 cannot be used as it is: it holds no FAT, exFAT or NTFS volume at its "
+                            "start and no partition table (its start may be damaged or missing).\nSearch it for lost "
+                            "volumes, or search the whole file for known file types with Advanced File Recovery.")
+                 .arg(path);
+  text_ = new QLabel(explanation, this);
+  text_->setObjectName(QStringLiteral("explanation"));
+  text_->setTextFormat(Qt::PlainText);
+  text_->setWordWrap(true);
+  layout->addWidget(text_);
   list_ = new QListWidget(this);
   layout->addWidget(list_);
   auto* buttons = new QHBoxLayout;
   search_ = new QPushButton(QStringLiteral("Search for lost volumes"), this);
   ok_ = new QPushButton(QStringLiteral("OK"), this);
+  advanced_ = new QPushButton(QStringLiteral("Advanced File Recovery"), this);
+  advanced_->setToolTip(QStringLiteral("Search every sector of the file for known file types"));
   auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
   ok_->setDefault(true);
   ok_->setEnabled(false);
   buttons->addWidget(search_);
+  buttons->addWidget(advanced_);
   buttons->addStretch(1);
   buttons->addWidget(ok_);
   buttons->addWidget(cancel);
@@ -35,6 +44,10 @@ CVolumeChoiceDlg::CVolumeChoiceDlg(QWidget* parent, const QString& path, const s
   connect(search_, &QPushButton::clicked, this, &CVolumeChoiceDlg::SearchForLostVolumes);
   connect(ok_, &QPushButton::clicked, this, &CVolumeChoiceDlg::Accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(advanced_, &QPushButton::clicked, this, [this] {
+    advancedChosen_ = true;
+    accept();
+  });
   connect(list_, &QListWidget::currentRowChanged, this, [this] { ok_->setEnabled(CurrentVolume() != nullptr); });
   connect(list_, &QListWidget::itemDoubleClicked, this, [this] {
     if (CurrentVolume() != nullptr) Accept();
@@ -95,8 +108,10 @@ void CVolumeChoiceDlg::Accept() {
   accept();
 }
 
-std::optional<DISKVOLUMESOURCE> AskImageVolume(QWidget* owner, const QString& path, const std::optional<IMAGEDISK>& disk) {
+IMAGEVOLUMECHOICE AskImageVolume(QWidget* owner, const QString& path, const std::optional<IMAGEDISK>& disk) {
   CVolumeChoiceDlg dialog(owner, path, disk);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  return dialog.chosen();
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return {dialog.advancedChosen() ? std::nullopt : dialog.chosen(), dialog.advancedChosen()};
 }
+
+QString CVolumeChoiceDlg::explanation() const { return text_->text(); }

@@ -198,4 +198,5 @@ void CMainFrame::RefreshCommandStates() {
   if (previewPane_ != nullptr) Action(ID_PREVIEW_PANE)->setChecked(previewPane_->isVisibleTo(splitter_));
   Action(ID_TOOLBAR_TINY + toolbarSizeIndex_)->setChecked(true);
   Action(ID_THEME_FIRST + themeIndex_)->setChecked(true);
+  if (saveHint_ != nullptr) UpdateSaveHint();
 }

@@ -1,10 +1,13 @@
 // The frame's client area, status bar and "Process Log" pane.
 #include <QDockWidget>
 #include <QLabel>
+#include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QToolBar>
 
 #include "engine/session/session.h"
+#include "ui/mainframe/browser/browser_totals.h"
 #include "ui/mainframe/browser/status_text.h"
 #include "ui/mainframe/main_frame.h"
 #include "ui/mainframe/preview/preview_pane.h"
@@ -35,7 +38,8 @@ void CMainFrame::CreateClient() {
   splitter_->setStretchFactor(0, 0);
   splitter_->setStretchFactor(1, 1);
   splitter_->setStretchFactor(2, 0);
-  splitter_->setSizes({240, 500, 280});
+  // The preview is wide enough for whole lines of bytes (at least eight a line).
+  splitter_->setSizes({200, 420, 380});
   previewPane_->setVisible(AppSettings().value(kPreviewSetting, true).toBool());
   splitter_->setChildrenCollapsible(false);
   setCentralWidget(splitter_);
@@ -78,10 +82,17 @@ void CMainFrame::TogglePreviewPane() {
 void CMainFrame::OperationStateChanged() {
   // An operation reads the source on its own thread; the preview's reader
   // stops first and shows the item again afterwards.
-  if (runner_->IsRunning()) {
+  const bool running = runner_->IsRunning();
+  if (running) {
     previewPane_->Halt();
   } else {
     PreviewCurrentItem();
+  }
+  // The progress window is not modal, so that this window's close button
+  // still asks whether to stop: the rest of the window waits meanwhile.
+  for (QWidget* part : {centralWidget(), static_cast<QWidget*>(menuBar()), static_cast<QWidget*>(toolBar_),
+                        static_cast<QWidget*>(logPane_)}) {
+    if (part != nullptr) part->setEnabled(!running);
   }
   RefreshCommandStates();
 }
@@ -105,6 +116,10 @@ void CMainFrame::UpdateTotals(int pane) {
 }
 
 void CMainFrame::CreateStatusBar() {
+  // A normal status-bar widget: a menu's prompt covers it for a moment only.
+  saveHint_ = new QLabel(this);
+  saveHint_->setObjectName(QStringLiteral("saveHint"));
+  statusBar()->addWidget(saveHint_, 1);
   for (int pane = 0; pane < 2; ++pane) {
     totals_[pane] = new QLabel(this);
     totals_[pane]->setObjectName(QStringLiteral("totalsPane%1").arg(pane + 1));
@@ -145,6 +160,7 @@ void CMainFrame::ClearResultViews() {
   if (hooks_.clearResultViews) hooks_.clearResultViews();
   totals_[0]->setText(kClearedTotals);
   totals_[1]->clear();
+  scanFoundNothing_ = false;
   RefreshCommandStates();
 }
 
@@ -152,7 +168,33 @@ void CMainFrame::RebuildFolderTree() {
   previewPane_->Clear();
   ForgetDataIntactCache();
   if (hooks_.rebuildFolderTree) hooks_.rebuildFolderTree();
+  // A signature search's tree always holds its "Raw Data" folder: files count.
+  scanFoundNothing_ = session.itemRoot == nullptr || treeTotals.totalFileCount == 0;
   RefreshCommandStates();
+}
+
+QString CMainFrame::saveHintText() const { return saveHint_->text(); }
+
+// Save All and Save Selected stay greyed until something is ticked: the
+// status bar says so, and after a scan that found nothing, what to try next.
+void CMainFrame::UpdateSaveHint() {
+  QString hint;
+  if (runner_->IsRunning()) {
+    hint.clear();
+  } else if (scanFoundNothing_) {
+    hint = runner_->kind() == OP_FAST_FILE_SEARCH ? QStringLiteral("No deleted files were found.")
+                                                  : QStringLiteral("No files of the chosen types were found.");
+  } else if (FolderTreeHasItems() && hooks_.rootCheckState && hooks_.rootCheckState() == Qt::Unchecked) {
+    hint = QStringLiteral("Tick the files and folders to save");
+  }
+  // The empty list itself says what to try next.
+  const bool suggest = scanFoundNothing_ && !runner_->IsRunning() && runner_->kind() == OP_FAST_FILE_SEARCH;
+  contentsListView_->SetEmptyText(
+      suggest ? hint + QStringLiteral(" Format Recovery searches the whole volume for known file types.") : QString());
+  if (hint == saveHint_->text()) return;
+  saveHint_->setText(hint);
+  // "Ready" and other passing messages would hide the hint.
+  if (!hint.isEmpty()) statusBar()->clearMessage();
 }
 
 bool CMainFrame::FolderTreeHasItems() const {

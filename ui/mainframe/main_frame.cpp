@@ -4,11 +4,14 @@
 #include <QDesktopServices>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMenuBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
+#include "ui/commands/save_summary.h"
 #include "ui/mainframe/commands.h"
 #include "ui/mainframe/icons.h"
 #include "ui/mainframe/message_box_service.h"
@@ -18,6 +21,12 @@
 #include "ui/runner/gui_engine_host.h"
 #include "ui/runner/thread_controller_dialog.h"
 
+namespace {
+
+const QString kContentsColumnsSetting = QStringLiteral("View/ContentsColumns");
+
+}  // namespace
+
 CMainFrame::CMainFrame(FrameHooks hooks, EngineEntryPoints engineCalls, QWidget* parent)
     : QMainWindow(parent), hooks_(std::move(hooks)) {
   setObjectName(QStringLiteral("CMainFrame"));
@@ -25,6 +34,7 @@ CMainFrame::CMainFrame(FrameHooks hooks, EngineEntryPoints engineCalls, QWidget*
   setWindowIcon(AppIcon("retrova"));
   openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   progressDialog_ = new CThreadControllerDialog(this);
+  progressDialog_->SetWithoutModality(true);
   runner_ = std::make_unique<OperationRunner>(*this, *progressDialog_, std::move(engineCalls));
   host_ = std::make_unique<GuiEngineHost>(*runner_);
   session.host = host_.get();
@@ -52,7 +62,16 @@ CMainFrame::~CMainFrame() {
   if (session.host == host_.get()) session.host = nullptr;
 }
 
-int CMainFrame::RunOperation(int kind) { return runner_->RunOperation(kind); }
+int CMainFrame::RunOperation(int kind) {
+  const int result = runner_->RunOperation(kind);
+  // The window was asked to close during the operation and the person chose
+  // to stop it: it closes now, through the usual questions.
+  if (closeAfterOperation_) {
+    closeAfterOperation_ = false;
+    QTimer::singleShot(0, this, [this] { close(); });
+  }
+  return result;
+}
 
 void CMainFrame::SetScanInfoDirty(bool dirty) {
   scanInfoDirty_ = dirty;
@@ -133,8 +152,29 @@ bool CMainFrame::AskToSaveScanInfo() {
   return true;
 }
 
+// The summary offers to open the folder the files went into.
+void CMainFrame::ShowSaveSummary() {
+  const SAVEREPORT& report = session.saveReport;
+  const QString text = SaveSummaryText(report, CountOverwrittenChecked(session.itemRoot));
+  const QString information = QStringLiteral("Information");
+  if (report.saveFolder.empty()) {
+    ShowBox(this, text, information, platform::MessageIcon::Information);
+    return;
+  }
+  const BoxAnswer answer =
+      MessageBoxes().Show(this, text, information, platform::MessageIcon::Information, BoxButtons::YesNo);
+  if (answer == BoxAnswer::Yes && openUrl) openUrl(QUrl::fromLocalFile(QString::fromStdString(report.saveFolder)));
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
-  if (runner_->IsRunning() || !AskToSaveScanInfo()) {
+  if (runner_->IsRunning()) {
+    event->ignore();
+    // As the progress window's Stop: "Do you want to stop the process?".
+    progressDialog_->OnStop();
+    closeAfterOperation_ = session.runFlag.load() == 0;
+    return;
+  }
+  if (!AskToSaveScanInfo()) {
     event->ignore();
     return;
   }
@@ -149,6 +189,7 @@ void CMainFrame::StoreSettings() {
   QSettings& settings = AppSettings();
   settings.setValue(QStringLiteral("WindowPlacement"), saveGeometry());
   settings.setValue(QStringLiteral("CommandBars"), saveState());
+  settings.setValue(kContentsColumnsSetting, contentsListView_->listCtrl().header()->saveState());
   settings.sync();
 }
 
@@ -156,6 +197,8 @@ void CMainFrame::RestoreSettings() {
   QSettings& settings = AppSettings();
   restoreGeometry(settings.value(QStringLiteral("WindowPlacement")).toByteArray());
   restoreState(settings.value(QStringLiteral("CommandBars")).toByteArray());
+  // The contents list's column widths and order as the person left them.
+  contentsListView_->listCtrl().header()->restoreState(settings.value(kContentsColumnsSetting).toByteArray());
   ApplyToolbarSize(2);
   RefreshCommandStates();
 }

@@ -51,6 +51,9 @@ class CMainFrame : public QMainWindow, public RunnerFrame {
   CTXtndListView& contentsList() { return *contentsListView_; }
   CPreviewPane& previewPane() { return *previewPane_; }
   QString totalsText(int pane) const;
+  // What the status bar says to do next with the results ("Tick the files
+  // and folders to save", or that a scan found nothing); empty otherwise.
+  QString saveHintText() const;
   // WM_UPDATE_TOTALS: the text of status pane 1 or 2.
   void SetTotalsText(int pane, const QString& text);
 
@@ -97,6 +100,7 @@ class CMainFrame : public QMainWindow, public RunnerFrame {
   void RebuildFolderTree() override;
   void ReapplyTheme() override;
   void OperationStateChanged() override;
+  void ShowSaveSummary() override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -124,6 +128,7 @@ class CMainFrame : public QMainWindow, public RunnerFrame {
   // The configured updater program when it is present; empty otherwise.
   static QString UpdaterProgram();
   bool FolderTreeHasItems() const;
+  void UpdateSaveHint();
   bool CanSaveFiles(bool all) const;
   void RememberCreatedImage();
   void StoreSettings();
@@ -142,6 +147,8 @@ class CMainFrame : public QMainWindow, public RunnerFrame {
   QDockWidget* logPane_ = nullptr;
   CQVProcessList* processList_ = nullptr;
   QLabel* totals_[2] = {nullptr, nullptr};
+  QLabel* saveHint_ = nullptr;
+  bool scanFoundNothing_ = false;  // the last scan's tree is empty
   CThreadControllerDialog* progressDialog_ = nullptr;
   std::unique_ptr<OperationRunner> runner_;
   std::unique_ptr<GuiEngineHost> host_;
@@ -149,5 +156,6 @@ class CMainFrame : public QMainWindow, public RunnerFrame {
   int toolbarSizeIndex_ = 2;
   int viewMode_ = 7;
   bool scanInfoDirty_ = false;
+  bool closeAfterOperation_ = false;
   SessionImageFiles sessionImages_;
 };

@@ -1,6 +1,8 @@
 #include "ui/mainframe/retrova_app.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -16,6 +18,18 @@ QString InstanceLockPath() {
   return QDir(folder).filePath(QStringLiteral("GlobalMutexQV-RVQ"));
 }
 
+QString InstanceSocketPath() { return InstanceLockPath() + QStringLiteral(".socket"); }
+
+bool AskRunningInstanceToComeForward() {
+  QLocalSocket socket;
+  socket.connectToServer(InstanceSocketPath());
+  if (!socket.waitForConnected(2000)) return false;
+  socket.write("forward\n");
+  const bool written = socket.waitForBytesWritten(2000);
+  socket.disconnectFromServer();
+  return written;
+}
+
 CQuorvelUndeleteApp::CQuorvelUndeleteApp(FrameHooks hooks, EngineEntryPoints engineCalls)
     : hooks_(std::move(hooks)), engineCalls_(std::move(engineCalls)) {}
 
@@ -26,13 +40,43 @@ bool CQuorvelUndeleteApp::LockInstance() {
   // A lock left by a process that no longer runs is taken over; age alone
   // never makes a lock stale.
   instanceLock_->setStaleLockTime(0);
-  if (instanceLock_->tryLock(0)) return true;
-  const QString text = instanceLock_->error() == QLockFile::LockFailedError
-                           ? QStringLiteral("Quorvel Retrova already running.\nPlease close the running instance first.")
-                           : QStringLiteral("Failed to load Quorvel NTFS");
-  ShowBox(nullptr, text, QStringLiteral("Error"), platform::MessageIcon::Error);
+  if (instanceLock_->tryLock(0)) {
+    ListenForLaterStarts();
+    return true;
+  }
+  const bool running = instanceLock_->error() == QLockFile::LockFailedError;
   instanceLock_.reset();
+  // The running instance shows itself; this one ends without a word.
+  if (running && AskRunningInstanceToComeForward()) return false;
+  const QString text = running ? QStringLiteral("Quorvel Retrova is already running.\nPlease close the running instance first.")
+                               : QStringLiteral("Failed to load Quorvel NTFS");
+  ShowBox(nullptr, text, QStringLiteral("Error"), platform::MessageIcon::Error);
   return false;
+}
+
+void CQuorvelUndeleteApp::ListenForLaterStarts() {
+  // This instance holds the lock: a socket left there is a finished one's.
+  QLocalServer::removeServer(InstanceSocketPath());
+  laterStarts_.setSocketOptions(QLocalServer::UserAccessOption);
+  if (!laterStarts_.listen(InstanceSocketPath())) return;
+  QObject::connect(&laterStarts_, &QLocalServer::newConnection, [this] {
+    while (QLocalSocket* caller = laterStarts_.nextPendingConnection()) {
+      QObject::connect(caller, &QLocalSocket::disconnected, caller, &QObject::deleteLater);
+      ComeForward();
+    }
+  });
+}
+
+// The main window, or the notice or dialog open before it, restored from the
+// task bar and brought to the front.
+void CQuorvelUndeleteApp::ComeForward() {
+  QWidget* window = QApplication::activeModalWidget();
+  if (window == nullptr) window = frame_.get();
+  if (window == nullptr) return;
+  window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+  window->show();
+  window->raise();
+  window->activateWindow();
 }
 
 bool CQuorvelUndeleteApp::InitInstance() {

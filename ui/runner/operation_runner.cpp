@@ -17,6 +17,12 @@ namespace {
 // How often the window shows the worker's newest progress figures.
 constexpr int kProgressShownEveryMs = 100;
 
+// The after-save message, followed by the items saved under other names.
+QString WithRenamed(const QString& message) {
+  const std::string renamed = DescribeRenamed(session.saveReport);
+  return renamed.empty() ? message : message + QStringLiteral("\n\n") + QString::fromStdString(renamed);
+}
+
 }  // namespace
 
 QString ProgressMessage(int kind) {
@@ -192,7 +198,7 @@ void OperationRunner::Finish(int finishCode) {
     case FINISH_SAVE_COMPLETED:
       entry.description = QStringLiteral("Processing Completed");
       frame_.AppendLogRow(entry);
-      ShowBox(owner, QStringLiteral("Saving of data completed."), information, platform::MessageIcon::Information);
+      frame_.ShowSaveSummary();
       break;
     case FINISH_IMAGE_COMPLETED:
       ShowBox(owner, QStringLiteral("Imaging of logical drive completed."), information, platform::MessageIcon::Information);
@@ -204,7 +210,7 @@ void OperationRunner::Finish(int finishCode) {
       entry.status = LOG_ABORTED;
       entry.description = QStringLiteral("Processing Aborted");
       frame_.AppendLogRow(entry);
-      ShowBox(owner, QStringLiteral("Saving of data aborted."), information, platform::MessageIcon::Error);
+      ShowBox(owner, WithRenamed(QStringLiteral("Saving of data aborted.")), information, platform::MessageIcon::Error);
       break;
     default: break;
   }

@@ -42,6 +42,8 @@ class RunnerFrame {
   virtual void RebuildFolderTree() = 0;            // WM_TREE_REBUILD
   virtual void ReapplyTheme() = 0;
   virtual void OperationStateChanged() = 0;
+  // A save completed: where the files went and what became of them.
+  virtual void ShowSaveSummary() = 0;
 };
 
 class OperationRunner : public QObject {
@@ -57,6 +59,8 @@ class OperationRunner : public QObject {
   int RunOperation(int kind);
   bool CanRun(int kind) const;
   bool IsRunning() const { return workerThread_ != nullptr; }
+  // The kind of the running or last operation.
+  int kind() const { return kind_; }
 
   // Delivers a window message to the frame. On the worker thread it waits
   // at the Stop question's gate first and then until the message is handled.

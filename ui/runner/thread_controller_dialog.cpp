@@ -1,6 +1,7 @@
 #include "ui/runner/thread_controller_dialog.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -171,7 +172,17 @@ int CThreadControllerDialog::exec() {
   adjustSize();
   timer_.start(1000);
   animation_->Play();
-  return QDialog::exec();
+  if (!withoutModality_) return QDialog::exec();
+  setWindowModality(Qt::NonModal);
+  setResult(0);
+  QEventLoop loop;
+  const QMetaObject::Connection ended = connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+  show();
+  raise();
+  activateWindow();
+  if (isVisible()) loop.exec(QEventLoop::DialogExec);
+  disconnect(ended);
+  return result();
 }
 
 void CThreadControllerDialog::SetProgress(std::uint64_t done, std::uint64_t total) {
@@ -265,7 +276,7 @@ void CThreadControllerDialog::OnStop() {
   timer_.stop();
   bool resume = true;
   if (session.runFlag.load() == 1) {
-    const BoxAnswer answer = MessageBoxes().Show(this, QStringLiteral("Do you want to stop process?"),
+    const BoxAnswer answer = MessageBoxes().Show(this, QStringLiteral("Do you want to stop the process?"),
                                                  QStringLiteral("Confirm"), platform::MessageIcon::Question,
                                                  BoxButtons::YesNo);
     if (answer == BoxAnswer::Yes) {
@@ -281,7 +292,12 @@ void CThreadControllerDialog::OnStop() {
   if (resumeWorker_) resumeWorker_();
 }
 
-void CThreadControllerDialog::closeEvent(QCloseEvent* event) { event->ignore(); }
+// The close box and Alt+F4 ask, as Stop does; the window stays until the
+// operation has ended.
+void CThreadControllerDialog::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  if (isVisible()) OnStop();
+}
 
 QString CThreadControllerDialog::elapsedText() const { return elapsed_->text(); }
 QString CThreadControllerDialog::percentageText() const { return percentage_->text(); }

@@ -1,6 +1,6 @@
 #pragma once
-// CThreadControllerDialog: the modal dialog shown while an operation runs on
-// the worker thread. It shows what is done, the phase, a progress bar with a
+// CThreadControllerDialog: the dialog shown while an operation runs on the
+// worker thread (the main window waits for it, see CMainFrame). It shows what is done, the phase, a progress bar with a
 // whole-number percentage, the rate and the time left, the elapsed time and
 // an animation; Stop is the only way to end an operation early.
 #include <QDialog>
@@ -33,6 +33,10 @@ class CThreadControllerDialog : public QDialog {
 
   // Runs one operation's dialog: every counter starts from zero.
   int exec() override;
+  // Shown without modality: the main window's close button then still
+  // reaches the main window (which asks whether to stop); the main window
+  // takes no other input meanwhile by itself.
+  void SetWithoutModality(bool without) { withoutModality_ = without; }
   void SetProgress(std::uint64_t done, std::uint64_t total);  // WM_SET_PROGRESS
   void SetPhase(int phase, int phases);                        // WM_SET_PHASE
   // WM_IMAGING_STATUS: what the imaging rescued and could not read, its pass,
@@ -42,7 +46,7 @@ class CThreadControllerDialog : public QDialog {
   void OnTimer();  // one second of elapsed time
   void OnStop();
 
-  // Escape and the close box do nothing while an operation runs.
+  // Escape does nothing while an operation runs.
   void reject() override {}
 
   QString elapsedText() const;
@@ -87,6 +91,7 @@ class CThreadControllerDialog : public QDialog {
   TimeLeftEstimate estimate_;
   ProgressUnit unit_ = ProgressUnit::Items;
   bool imagingReports_ = false;
+  bool withoutModality_ = false;
   std::uint32_t bytesPerSector_ = 512;
 };
 

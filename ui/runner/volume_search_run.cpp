@@ -68,6 +68,17 @@ void TellUnread(QWidget* parent, const VOLUMESEARCH& search) {
 
 }  // namespace
 
+// A backup boot sector describes a volume that would end past the end of the
+// source: the primary it copies is gone and the volume cannot be read, so it
+// is no candidate. A volume found by its own boot sector stays even so: an
+// image cut short still opens, its missing part read as zeros.
+void LeaveOutImpossibleVolumes(VOLUMESEARCH& search, std::uint64_t sourceBytes) {
+  std::erase_if(search.volumes, [sourceBytes](const FOUNDVOLUME& v) {
+    const unsigned __int128 end = (static_cast<unsigned __int128>(v.startSector) + v.sectorCount) * v.bytesPerSector;
+    return v.foundBy == VOLUMEFINDER::BackupBootSector && end > sourceBytes;
+  });
+}
+
 std::optional<VOLUMESEARCH> RunVolumeSearch(QWidget* parent, const QString& path, const QString& subject) {
   const std::optional<SourceView> device = OpenForSearch(parent, path);
   if (!device) return std::nullopt;
@@ -97,5 +108,6 @@ std::optional<VOLUMESEARCH> RunVolumeSearch(QWidget* parent, const QString& path
   delete thread;
   session.runFlag.store(0);
   TellUnread(parent, search);
+  LeaveOutImpossibleVolumes(search, device->Size());
   return search;
 }

@@ -8,24 +8,24 @@ namespace {
 
 constexpr DescriptionLine kGeneral[] = {
     {false, ""},
-    {true, "\"Deleted File Recovery\" ? Select this "},
+    {true, "\"Deleted File Recovery\" – Select this "},
     {false, "option to recover only deleted files "},
-    {false, "instantly from FAT or NTFS drive."},
+    {false, "instantly from a FAT, exFAT or NTFS drive."},
     {false, ""},
-    {true, "\"Format Recovery\" ? Select this"},
+    {true, "\"Format Recovery\" – Select this"},
     {false, "option to recover deleted, lost files "},
-    {false, "from FAT or NTFS drive using a "},
+    {false, "from a FAT, exFAT or NTFS drive using a "},
     {false, "unique combination of scanning."},
     {false, ""},
-    {true, "\"Advanced File Recovery\" ? Select"},
+    {true, "\"Advanced File Recovery\" – Select"},
     {false, "this option when there is severe "},
     {false, "damage to file system and logical "},
     {false, "drive is either formatted or has "},
     {false, "been re-partitioned. This option"},
     {false, " recovers files on the file type basis."},
     {false, ""},
-    {true, "\"Create Image\" ? Select this option"},
-    {false, "to create a image of a logical drive "},
+    {true, "\"Create Image\" – Select this option"},
+    {false, "to create an image of a logical drive "},
     {false, "as a file."},
 };
 
@@ -44,7 +44,7 @@ constexpr DescriptionLine kDeleted[] = {
 
 constexpr DescriptionLine kFormat[] = {
     {false, ""},
-    {true, "It is thorough scanning process"},
+    {true, "It is a thorough scanning process"},
     {false, "which performs rigorous scan for "},
     {false, "lost/deleted files."},
     {false, ""},

@@ -1,12 +1,14 @@
 #include "ui/wizard/wizard_drive_page.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 
 #include "engine/carving/signature_catalogue.h"
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
 #include "engine/volume/volume_info.h"
 #include "ui/mainframe/controls.h"
+#include "ui/mainframe/icons.h"
 #include "ui/mainframe/message_box_service.h"
 #include "ui/wizard/drive_tree.h"
 #include "ui/wizard/wizard_descriptions.h"
@@ -33,14 +35,16 @@ CWizardDriveSelectionPage::CWizardDriveSelectionPage(CWizardSheet& sheet) : CWiz
   row->addWidget(information_, 1);
   body().addLayout(row);
   connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-    if (searchItems_.count(item) != 0) {
+    if (item == addImage_) {
+      AddImageFile();
+    } else if (searchItems_.count(item) != 0) {
       SearchForLostVolumes(item);
     } else {
       OnSelectItem(item->text(0));
     }
   });
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-    if (item != nullptr && searchItems_.count(item) == 0) OnSelectItem(item->text(0));
+    if (item != nullptr && item != addImage_ && searchItems_.count(item) == 0) OnSelectItem(item->text(0));
   });
 }
 
@@ -61,6 +65,7 @@ void CWizardDriveSelectionPage::initializePage() {
   const QSignalBlocker quiet(tree_);
   searchItems_.clear();
   diskVolumes_.clear();
+  addImage_ = nullptr;
   if (Physical()) {
     selectable_ = BuildPhysicalTree(*tree_, sheet().drives);
     volumeItemCount_ = 0;
@@ -73,11 +78,31 @@ void CWizardDriveSelectionPage::initializePage() {
     imageItemCount_ = images.size();
     AddDiskSearches();
     AddImageDisks(images);
+    if (QTreeWidgetItem* root = tree_->topLevelItem(0)) {
+      addImage_ = new QTreeWidgetItem(root, QStringList{QStringLiteral("Add image file...")});
+      addImage_->setIcon(0, AppIcon("image-file"));
+      addImage_->setToolTip(0, QStringLiteral("Lists an image file made by this program or another imaging tool"));
+    }
   }
   SetCaption(Physical() ? QStringLiteral("Please select physical drive to process")
                         : QStringLiteral("Please select logical drive to process"));
   SetButtons(sheet().mode == 1 ? WIZB_BACK | WIZB_DISABLEDFINISH : WIZB_BACK);
   ShowDriveInstructions(*information_, sheet().mode);
+}
+
+void CWizardDriveSelectionPage::AddImageFile() {
+  const QString path = MessageBoxes().AskOpenFileName(
+      this, QStringLiteral("Disk images (*.qvi *.img *.raw *.dd *.iso *.bin *.001);;All files (*)"), QString());
+  if (path.isEmpty()) return;
+  const bool listed = std::any_of(sheet().imageSources.begin(), sheet().imageSources.end(),
+                                  [&path](const IMAGEFILESOURCE& image) { return image.path == path; });
+  // A disk image lists its partitions below it; either way its own item
+  // opens the volume at its start.
+  if (!listed) {
+    const std::vector<IMAGEFILESOURCE> added = ImageFileSources({SESSIONIMAGEFILE{path, std::uint8_t{FS_NONE}}});
+    sheet().imageSources.insert(sheet().imageSources.end(), added.begin(), added.end());
+  }
+  initializePage();
 }
 
 void CWizardDriveSelectionPage::OnSelectItem(const QString& text) {
@@ -152,7 +177,14 @@ bool CWizardDriveSelectionPage::OpenChosenSource(const QString& failureText, int
   if (opened == 1) return true;
   const DISKVOLUMESOURCE* volume = ChosenDiskVolume();
   const bool imageFile = ChosenImage() != nullptr || (volume != nullptr && volume->imageFile);
-  ReportOpenFailure(imageFile ? kImageOpenFailed : failureText, buttonsOnFailure);
+  QString text = imageFile ? kImageOpenFailed : failureText;
+  // A volume of a disk says which one failed, and why.
+  if (volume != nullptr) {
+    text = QStringLiteral("The volume at sector %1 could not be opened: what its boot sector describes is not a "
+                          "readable FAT, exFAT or NTFS volume there (it may be the remains of an earlier one).")
+               .arg(volume->volume.startSector);
+  }
+  ReportOpenFailure(text, buttonsOnFailure);
   return false;
 }
 

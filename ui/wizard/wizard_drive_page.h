@@ -40,6 +40,10 @@ class CWizardDriveSelectionPage : public CWizardPageBase {
   // (those of the partition table only when they had to be found by a backup
   // boot sector, the rest being listed already).
   void SearchForLostVolumes(QTreeWidgetItem* searchItem);
+  // The "Add image file..." item: asks for an image file and lists it with
+  // the session's images (not in Advanced File Recovery, which lists disks).
+  QTreeWidgetItem* addImageItem() const { return addImage_; }
+  void AddImageFile();
 
   void initializePage() override;
   bool validatePage() override;
@@ -82,4 +86,5 @@ class CWizardDriveSelectionPage : public CWizardPageBase {
   };
   std::map<QTreeWidgetItem*, SearchTarget> searchItems_;
   int selectedIndex_ = -1;  // nothing chosen
+  QTreeWidgetItem* addImage_ = nullptr;
 };

@@ -111,8 +111,13 @@ void CWizardDriveSelectionPage::SearchForLostVolumes(QTreeWidgetItem* searchItem
   ForgetFoundVolumes(parent);
   int added = 0;
   for (const FOUNDVOLUME& v : search->volumes) {
-    // A volume its table lists and that opens at its start is listed already.
+    // A volume its table lists and that opens at its start is listed already,
+    // and so is one that starts where a listed volume of the disk starts.
     if (v.inTable && v.foundBy != VOLUMEFINDER::BackupBootSector) continue;
+    const bool listed = std::any_of(diskVolumes_.begin(), diskVolumes_.end(), [&](const DISKVOLUMESOURCE& s) {
+      return s.path == where.path && s.volume.startSector * s.volume.bytesPerSector == v.startSector * v.bytesPerSector;
+    });
+    if (listed) continue;
     AddDiskVolume(parent, DISKVOLUMESOURCE{FoundVolumeText(v), where.path, where.imageFile, v}, true);
     ++added;
   }

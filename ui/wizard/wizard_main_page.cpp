@@ -18,12 +18,10 @@ struct OptionButton {
   const char* icon;
 };
 
-// Advanced File Recovery has always carried seven leading blanks on its
-// button; the caption shows the text without them.
 constexpr OptionButton kOptions[4] = {
     {"Deleted File Recovery", "find"},
     {"Format Recovery", "open-scan"},
-    {"       Advanced File Recovery", "features"},
+    {"Advanced File Recovery", "features"},
     {"Create Image", "image-file"},
 };
 
@@ -77,7 +75,7 @@ void CWizardMainPage::OnLoadDrives() {
 
 void CWizardMainPage::OnOption(int mode) {
   for (int other = 1; other <= 4; ++other) options_[other - 1]->setChecked(other == mode);
-  SetCaption(options_[mode - 1]->text().trimmed());
+  SetCaption(options_[mode - 1]->text());
   sheet().mode = static_cast<std::uint8_t>(mode);
   ShowModeDescription(mode);
   SetButtons(WIZB_NEXT);

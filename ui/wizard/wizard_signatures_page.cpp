@@ -63,13 +63,23 @@ CWizardSignaturesPage::CWizardSignaturesPage(CWizardSheet& sheet) : CWizardPageB
   row->addWidget(selectAll_);
   row->addWidget(deselectAll_);
   row->addStretch(1);
-  row->addWidget(new QLabel(QStringLiteral("File Size:"), this));
+  auto* sizeLabel = new QLabel(QStringLiteral("File &Size:"), this);
+  sizeLabel->setBuddy(size_);
+  row->addWidget(sizeLabel);
   row->addWidget(size_);
   row->addWidget(unit_);
+  const QString sizeMeaning = QStringLiteral("File Size is the size given to a found file whose end cannot be told.");
+  size_->setToolTip(sizeMeaning);
+  searched_ = new QLabel(this);
+  searched_->setObjectName(QStringLiteral("searchedTypes"));
+  auto* meaning = new QLabel(sizeMeaning, this);
+  meaning->setObjectName(QStringLiteral("sizeMeaning"));
   body().addWidget(title);
   body().addWidget(category_);
   body().addWidget(types_, 1);
+  body().addWidget(searched_);
   body().addLayout(row);
+  body().addWidget(meaning);
   connect(category_, &QComboBox::currentTextChanged, this, &CWizardSignaturesPage::OnCategory);
   connect(types_, &QTreeWidget::itemChanged, this, &CWizardSignaturesPage::OnItemChanged);
   connect(selectAll_, &QPushButton::clicked, this, [this] { OnSelectShown(true); });
@@ -89,8 +99,28 @@ void CWizardSignaturesPage::initializePage() {
   RestoreTicks();
   FillCategories();
   FillList();
-  // Finish waits for the user to act, even when types are preselected.
-  SetButtons(WIZB_BACK | WIZB_DISABLEDFINISH);
+  UpdateFinish();
+}
+
+// Finish is there whenever a type is ticked and the size is in range; the
+// line above the buttons says how many types the search runs, which are all
+// the ticked ones whatever the filter shows.
+void CWizardSignaturesPage::UpdateFinish() {
+  const std::uint64_t bytes = SizeInBytes();
+  const bool sizeFits = bytes >= 1 && bytes <= kLargestFileSize;
+  SetButtons(sizeFits && AnySelected() ? WIZB_BACK | WIZB_FINISH : WIZB_BACK | WIZB_DISABLEDFINISH);
+  const qsizetype total = static_cast<qsizetype>(session.signatureList.size());
+  const QString filter = category_->currentText();
+  QString text = QStringLiteral("%1 of %2 file types will be searched").arg(SelectedCount()).arg(total);
+  text += filter == QStringLiteral("All") ? QStringLiteral(".")
+                                          : QStringLiteral(", not only the %1 types shown.").arg(filter);
+  searched_->setText(text);
+}
+
+int CWizardSignaturesPage::SelectedCount() const {
+  int count = 0;
+  for (const FILESIGNATURE& record : session.signatureList) count += record.selected == 1 ? 1 : 0;
+  return count;
 }
 
 void CWizardSignaturesPage::cleanupPage() {
@@ -146,7 +176,10 @@ void CWizardSignaturesPage::FillList() {
   }
 }
 
-void CWizardSignaturesPage::OnCategory() { FillList(); }
+void CWizardSignaturesPage::OnCategory() {
+  FillList();
+  UpdateFinish();
+}
 
 bool CWizardSignaturesPage::AnySelected() const {
   for (const FILESIGNATURE& record : session.signatureList) {
@@ -166,7 +199,7 @@ void CWizardSignaturesPage::OnItemChanged(QTreeWidgetItem* item, int column) {
       break;
     }
   }
-  SetButtons(AnySelected() ? WIZB_BACK | WIZB_FINISH : WIZB_BACK | WIZB_DISABLEDFINISH);
+  UpdateFinish();
 }
 
 void CWizardSignaturesPage::OnSelectShown(bool select) {
@@ -177,9 +210,7 @@ void CWizardSignaturesPage::OnSelectShown(bool select) {
     record.selected = select ? 1 : 0;
     if (QTreeWidgetItem* item = types_->topLevelItem(row++)) item->setCheckState(0, select ? Qt::Checked : Qt::Unchecked);
   }
-  const bool sizeFits = SizeInBytes() >= 1 && SizeInBytes() <= kLargestFileSize;
-  const bool finish = select ? sizeFits : AnySelected();
-  SetButtons(finish ? WIZB_BACK | WIZB_FINISH : WIZB_BACK | WIZB_DISABLEDFINISH);
+  UpdateFinish();
 }
 
 std::uint64_t CWizardSignaturesPage::SizeInBytes() const {
@@ -189,7 +220,7 @@ std::uint64_t CWizardSignaturesPage::SizeInBytes() const {
 void CWizardSignaturesPage::OnSizeChanged() {
   const std::uint64_t bytes = SizeInBytes();
   if (bytes >= 1 && bytes <= kLargestFileSize) {
-    SetButtons(AnySelected() ? WIZB_BACK | WIZB_FINISH : WIZB_BACK | WIZB_DISABLEDFINISH);
+    UpdateFinish();
     return;
   }
   ShowBox(this, QStringLiteral("Please provide value in range of 1KB to 4GB"), QStringLiteral("Error"),
@@ -200,7 +231,7 @@ void CWizardSignaturesPage::OnSizeChanged() {
 void CWizardSignaturesPage::OnSizeKillFocus() {
   const std::uint64_t value = size_->text().toULongLong();
   if (value >= 1 && value <= kLargestKilobytes) {
-    SetButtons(AnySelected() ? WIZB_BACK | WIZB_FINISH : WIZB_BACK | WIZB_DISABLEDFINISH);
+    UpdateFinish();
     return;
   }
   ShowBox(this, QStringLiteral("Please provide value in range of 1KB to 4GB."), QStringLiteral("Error"),
@@ -227,3 +258,5 @@ bool CWizardSignaturesPage::validatePage() {
   if (sheet().services().sendLogEntry) sheet().services().sendLogEntry(entry);
   return true;
 }
+
+QString CWizardSignaturesPage::searchedText() const { return searched_->text(); }

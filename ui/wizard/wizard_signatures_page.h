@@ -8,6 +8,7 @@
 #include "ui/wizard/wizard_page.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
@@ -24,6 +25,8 @@ class CWizardSignaturesPage : public CWizardPageBase {
   QPushButton& deselectAllButton() const { return *deselectAll_; }
   QLineEdit& sizeEdit() const { return *size_; }
   QComboBox& unitBox() const { return *unit_; }
+  // "81 of 83 file types will be searched." (and that a filter does not narrow it)
+  QString searchedText() const;
 
   // EN_KILLFOCUS of the size edit.
   void OnSizeKillFocus();
@@ -47,6 +50,8 @@ class CWizardSignaturesPage : public CWizardPageBase {
   void OnUnit();
   bool Shown(const FILESIGNATURE& record) const;
   bool AnySelected() const;
+  int SelectedCount() const;
+  void UpdateFinish();
   std::uint64_t SizeInBytes() const;
 
   QComboBox* category_;
@@ -55,6 +60,7 @@ class CWizardSignaturesPage : public CWizardPageBase {
   QPushButton* deselectAll_;
   QLineEdit* size_;
   QComboBox* unit_;
+  QLabel* searched_;
   // The selected byte of each type when the page was left with Back, by its
   // three texts (a type listed twice keeps one byte per listing, in order).
   QHash<QString, QList<std::uint8_t>> ticks_;

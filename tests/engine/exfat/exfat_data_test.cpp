@@ -1,7 +1,8 @@
 // Reading a deleted file's data as the extraction does, and judging it, on
 // sets and FAT chains built into a fresh volume: a run that ignores the FAT,
-// a chain read while it is whole and free, the run from the first cluster
-// when it is not, zeros past ValidDataLength, and unreadable sectors.
+// a chain read while it is whole and free, the first cluster (with what is
+// left of the chain) and the free clusters after it when it is not, zeros
+// past ValidDataLength, and unreadable sectors.
 #include <gtest/gtest.h>
 
 #include "engine/exfat/exfat_data.h"
@@ -82,7 +83,7 @@ TEST_F(ExfatDataTest, NoFatChainRunIgnoresTheFatAndZerosPastValidData) {
   EXPECT_EQ(Judge(Rescan("video.mp4")), DATA_OVERWRITTEN);
 }
 
-TEST_F(ExfatDataTest, ChainIsFollowedWhileWholeAndFreeElseTheRunFromTheFirstCluster) {
+TEST_F(ExfatDataTest, ChainIsFollowedWhileWholeAndFreeElseTheFreeClustersAfterIt) {
   const std::uint64_t size = 2 * cluster_ + 10;
   ExfatSetPlan plan = ExfatBuiltVolume::DeletedFile(u"scattered.jpg", v_.FreeCluster(0), size);
   plan.noFatChain = false;
@@ -96,17 +97,33 @@ TEST_F(ExfatDataTest, ChainIsFollowedWhileWholeAndFreeElseTheRunFromTheFirstClus
   struct Break {
     const char* why;
     std::function<void()> apply;
+    std::initializer_list<std::uint32_t> read;
+    DataIntactness judged;
   };
   const Break breaks[] = {
-      {"a chain cluster another file took", [&] { v_.SetInUse(v_.FreeCluster(5), true); }},
-      {"a chain shorter than the size", [&] { v_.SetFat(v_.FreeCluster(5), 0xFFFFFFFF); }},
-      {"a chain cleared by the deletion", [&] { v_.SetFat(v_.FreeCluster(0), 0); }},
+      {"a chain cluster another file took", [&] { v_.SetInUse(v_.FreeCluster(5), true); }, {0, 1, 2}, DATA_INTACT},
+      {"a chain partly surviving", [&] { v_.SetFat(v_.FreeCluster(5), 0xFFFFFFFF); }, {0, 5, 6}, DATA_INTACT},
+      {"a chain cleared by the deletion", [&] { v_.SetFat(v_.FreeCluster(0), 0); }, {0, 1, 2}, DATA_INTACT},
+      {"a cleared chain around a live cluster",
+       [&] {
+         v_.SetFat(v_.FreeCluster(0), 0);
+         v_.SetInUse(v_.FreeCluster(1), true);
+       },
+       {0, 2, 3}, DATA_INTACT},
+      {"a first cluster another file took",
+       [&] {
+         v_.SetFat(v_.FreeCluster(0), 0);
+         v_.SetInUse(v_.FreeCluster(0), true);
+       },
+       {0, 1, 2}, DATA_OVERWRITTEN},
   };
   const std::vector<std::uint8_t> image = v_.Image();
   for (const Break& b : breaks) {
     v_.Image() = image;
     b.apply();
-    EXPECT_EQ(Read(Rescan("scattered.jpg"), ExfatDataPath::Contiguous), Expected({0, 1, 2}, size)) << b.why;
+    const NODE& node = Rescan("scattered.jpg");
+    EXPECT_EQ(Read(node, ExfatDataPath::FreeClusters), Expected(b.read, size)) << b.why;
+    EXPECT_EQ(Judge(node), b.judged) << b.why;
   }
 }
 

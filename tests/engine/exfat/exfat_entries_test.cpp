@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "engine/exfat/exfat_directory.h"
 #include "engine/exfat/exfat_entries.h"
@@ -150,6 +151,74 @@ TEST(ExfatEntrySetTest, OnlyDirectoryEntriesLookLikeADirectory) {
   cluster[set.size()] = 'J';  // text where the next entry would be
   EXPECT_FALSE(LooksLikeExfatEntries(cluster));
   EXPECT_FALSE(LooksLikeExfatEntries(std::vector<std::uint8_t>(4096, 0)));
+}
+
+// Sets exfat-fuse wrote on a volume of mkfs.exfat, read back byte for byte,
+// with the SetChecksum and NameHash it stored: the engine's values and the
+// tests' own must both agree with the writer's. Lower-case names show a hash
+// taken without up-casing; the deleted set, a checksum that forgot the in-use
+// bit; the long names, a sum over the first entries only.
+struct WrittenSet {
+  const char16_t* name;
+  const char* bytes;  // the whole set, in hex
+  std::uint16_t checksum;
+  std::uint16_t nameHash;
+};
+
+const WrittenSet kWrittenSets[] = {
+    {u"a photo from the holiday.jpg",
+     "85033b4f2000000022ba8e5d22ba8e5d22ba8e5d000080808000000000000000c003001c960d0000050000000000000000000000060000"
+     "000500000000000000c10061002000700068006f0074006f002000660072006f006d00200074006800c1006500200068006f006c006900"
+     "6400610079002e006a007000670000000000",
+     0x4f3b, 0x0d96},
+    {u"Letters to Grandma",
+     "8503cea51000000022ba8e5d22ba8e5d22ba8e5d646480808000000000000000c00300122ce4000000100000000000000000000007000000"
+     "0010000000000000c1004c00650074007400650072007300200074006f0020004700720061006e00c10064006d0061000000000000000000"
+     "00000000000000000000000000000000",
+     0xa5ce, 0xe42c},
+    {u"notes.txt",
+     "8502be522000000022ba8e5d22ba8e5d22ba8e5d646480808000000000000000c0030009bd31000064000000000000000000000008000000"
+     "6400000000000000c1006e006f007400650073002e00740078007400000000000000000000000000",
+     0x52be, 0x31bd},
+    {u"A very long file name that needs three name entries.txt",
+     "850550ab2000000022ba8e5d22ba8e5d22ba8e5d646480808000000000000000c003003768bf000001000000000000000000000009000000"
+     "0100000000000000c10041002000760065007200790020006c006f006e0067002000660069006c00c100650020006e0061006d0065002000"
+     "740068006100740020006e0065006500c1006400730020007400680072006500650020006e0061006d00650020006500c1006e0074007200"
+     "6900650073002e0074007800740000000000000000000000",
+     0xab50, 0xbf68},
+    {u"gone.TXT",
+     "0502614e2000000022ba8e5d22ba8e5d22ba8e5d646480808000000000000000400300087e2b00000100000000000000000000000a000000"
+     "0100000000000000410067006f006e0065002e005400580054000000000000000000000000000000",
+     0x4e61, 0x2b7e},
+};
+
+std::vector<std::uint8_t> FromHex(std::string_view hex) {
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+  }
+  return bytes;
+}
+
+TEST(ExfatEntrySetTest, ChecksumAndNameHashAgreeWithAWritersSets) {
+  for (const WrittenSet& written : kWrittenSets) {
+    const std::u16string name = written.name;
+    SCOPED_TRACE(std::string(name.begin(), name.end()));
+    const std::vector<std::uint8_t> bytes = FromHex(written.bytes);
+    ASSERT_EQ(bytes.size(), (std::size_t{bytes[1]} + 1) * EXFAT_ENTRY_BYTES);
+    ASSERT_EQ(Le16(bytes, offsetof(EXFATFILEENTRY, setChecksum)), written.checksum);
+    ASSERT_EQ(Le16(bytes, EXFAT_ENTRY_BYTES + offsetof(EXFATSTREAMENTRY, nameHash)), written.nameHash);
+
+    EXPECT_EQ(ExfatSetChecksum(bytes, bytes.size() / EXFAT_ENTRY_BYTES), written.checksum);
+    EXPECT_EQ(EXFATUPCASE().NameHash(name), written.nameHash);
+    EXPECT_EQ(DefinedSetChecksum(bytes), written.checksum);
+    EXPECT_EQ(DefinedNameHash(name), written.nameHash);
+    const Parsed parsed = ParseAll(bytes);
+    ASSERT_EQ(parsed.sets.size(), 1u);
+    EXPECT_EQ(parsed.sets[0].name, name);
+    EXPECT_TRUE(parsed.sets[0].checksumMatches);
+    EXPECT_TRUE(parsed.sets[0].nameHashMatches);
+  }
 }
 
 }  // namespace

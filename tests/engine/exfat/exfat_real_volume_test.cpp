@@ -233,9 +233,12 @@ TEST_P(ExfatRealVolumeTest, DeletedItemsMatchTheSleuthKitAndTheFilesWritten) {
     const std::vector<std::uint8_t> extracted = Extract(opened, node, &how);
     if (path == "frag-a.bin") {
       // Its chain went with the deletion and its clusters alternate with a
-      // live file's: the run from its first cluster holds that file's data.
-      EXPECT_EQ(how, ExfatDataPath::Contiguous);
-      EXPECT_EQ(judge.Judge(node), DATA_OVERWRITTEN);
+      // live file's and with those of two files deleted after it, which are
+      // free again: read as icat reads it, its first cluster and the free
+      // ones after it, passing over the live file's.
+      EXPECT_EQ(how, ExfatDataPath::FreeClusters);
+      EXPECT_EQ(extracted, Icat(image, fls.at(path).inode, dir.path())) << path;
+      EXPECT_EQ(judge.Judge(node), DATA_INTACT);
       EXPECT_NE(DescribeItemRead(node).find("FAT chain being gone or taken"), std::string::npos);
       continue;
     }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "engine/exfat/exfat_entries.h"
 #include "engine/exfat/exfat_layout.h"
 #include "engine/exfat/exfat_volume.h"
@@ -80,7 +82,33 @@ void ExfatMount::Close() {
 
 ExfatMount::~ExfatMount() { Close(); }
 
-std::vector<ExfatEntry> BuildExfatSet(const ExfatSetPlan& plan, const EXFATUPCASE& upcase) {
+namespace {
+
+std::uint16_t RotateAdd(std::uint16_t sum, std::uint8_t byte) {
+  return static_cast<std::uint16_t>(((sum & 1) ? 0x8000 : 0) + (sum >> 1) + byte);
+}
+
+}  // namespace
+
+std::uint16_t DefinedSetChecksum(const std::vector<std::uint8_t>& set) {
+  std::uint16_t sum = 0;
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    if (i == 2 || i == 3) continue;
+    sum = RotateAdd(sum, i % 32 == 0 ? static_cast<std::uint8_t>(set[i] | 0x80) : set[i]);
+  }
+  return sum;
+}
+
+std::uint16_t DefinedNameHash(std::u16string_view name) {
+  std::uint16_t hash = 0;
+  for (char16_t unit : name) {
+    const char16_t capital = unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit;
+    hash = RotateAdd(RotateAdd(hash, static_cast<std::uint8_t>(capital & 0xFF)), static_cast<std::uint8_t>(capital >> 8));
+  }
+  return hash;
+}
+
+std::vector<ExfatEntry> BuildExfatSet(const ExfatSetPlan& plan) {
   const std::size_t nameEntries = (plan.name.size() + EXFAT_NAME_ENTRY_CHARACTERS - 1) / EXFAT_NAME_ENTRY_CHARACTERS;
   std::vector<ExfatEntry> set(2 + nameEntries, ExfatEntry{});
   ExfatEntry& file = set[0];
@@ -95,7 +123,7 @@ std::vector<ExfatEntry> BuildExfatSet(const ExfatSetPlan& plan, const EXFATUPCAS
   stream[0] = EXFAT_STREAM_EXTENSION;
   stream[1] = static_cast<std::uint8_t>(EXFAT_FLAG_ALLOCATION_POSSIBLE | (plan.noFatChain ? EXFAT_FLAG_NO_FAT_CHAIN : 0));
   stream[3] = static_cast<std::uint8_t>(plan.name.size());
-  WriteLe<std::uint16_t>(stream, offsetof(EXFATSTREAMENTRY, nameHash), upcase.NameHash(plan.name));
+  WriteLe<std::uint16_t>(stream, offsetof(EXFATSTREAMENTRY, nameHash), DefinedNameHash(plan.name));
   WriteLe<std::uint64_t>(stream, offsetof(EXFATSTREAMENTRY, validDataLength), plan.validDataLength);
   WriteLe<std::uint32_t>(stream, offsetof(EXFATSTREAMENTRY, firstCluster), plan.firstCluster);
   WriteLe<std::uint64_t>(stream, offsetof(EXFATSTREAMENTRY, dataLength), plan.dataLength);
@@ -115,9 +143,9 @@ std::vector<ExfatEntry> BuildExfatSet(const ExfatSetPlan& plan, const EXFATUPCAS
 }
 
 void ResealExfatSet(std::vector<ExfatEntry>& entries) {
-  const std::vector<std::uint8_t> joined = JoinEntries(entries);
-  const std::size_t count = std::size_t{entries[0][1]} + 1;
-  WriteLe<std::uint16_t>(entries[0], offsetof(EXFATFILEENTRY, setChecksum), ExfatSetChecksum(joined, count));
+  std::vector<std::uint8_t> joined = JoinEntries(entries);
+  joined.resize(std::min(joined.size(), (std::size_t{entries[0][1]} + 1) * sizeof(ExfatEntry)));
+  WriteLe<std::uint16_t>(entries[0], offsetof(EXFATFILEENTRY, setChecksum), DefinedSetChecksum(joined));
 }
 
 std::vector<std::uint8_t> JoinEntries(const std::vector<ExfatEntry>& entries) {

@@ -61,10 +61,20 @@ struct ExfatSetPlan {
   std::uint32_t created = 0x5A8C6B2F;  // 2025-04-12 13:25:30
 };
 
+// The SetChecksum and the NameHash as the format defines them, computed here
+// apart from the engine, so that the sets the tests build are sealed with
+// values the code under test did not compute. The checksum runs over the
+// set's bytes but its own two, each entry type with its in-use bit set; the
+// hash over the up-cased name's UTF-16 units, low byte first. Names are
+// up-cased a-z only, as the engine does without the volume's table (the tests
+// name their files in ASCII).
+std::uint16_t DefinedSetChecksum(const std::vector<std::uint8_t>& set);
+std::uint16_t DefinedNameHash(std::u16string_view name);
+
 // The entries of a set as a writer leaves them: File, Stream Extension and
 // File Names, with SetChecksum and NameHash set, then the in-use bit cleared
 // when deleted.
-std::vector<ExfatEntry> BuildExfatSet(const ExfatSetPlan& plan, const EXFATUPCASE& upcase = EXFATUPCASE());
+std::vector<ExfatEntry> BuildExfatSet(const ExfatSetPlan& plan);
 // Recomputes the SetChecksum of the set that starts at entries[0].
 void ResealExfatSet(std::vector<ExfatEntry>& entries);
 std::vector<std::uint8_t> JoinEntries(const std::vector<ExfatEntry>& entries);

@@ -2,7 +2,8 @@
 // fault-injecting source): every readable sector ends up in the image, every
 // other one is marked bad in the map and reads as zeros; stopping in the
 // middle of any pass and going on gives the same image and map as one run,
-// without reading again what was rescued; the map on disk never claims more
+// without reading again what was rescued (but for the few stretches that
+// show the source is the same); the map on disk never claims more
 // than the image holds; and an earlier rescue is only resumed from a map that
 // fits it.
 #include "engine/imaging/rescue_image.h"
@@ -209,11 +210,19 @@ TEST_F(RescueImageTest, StopAndResumeInEachPassGivesTheSameImageAndMap) {
     EXPECT_EQ(atStop.map->pass, pass);
 
     ReadLog log(source);
-    RESCUEOUTCOME second = RescueImage(log, Request(path, true, 2), {});
+    std::optional<std::size_t> checks;  // the reads made before the passes began: whether the source is the same
+    RESCUEHOOKS countChecks{[&] {
+                              if (!checks) checks = log.reads.size();
+                              return true;
+                            },
+                            nullptr};
+    RESCUEOUTCOME second = RescueImage(log, Request(path, true, 2), countChecks);
     ASSERT_EQ(second.end, RESCUEOUTCOME::End::Finished) << second.errorText;
     EXPECT_EQ(ReadWholeFile(path), wholeImage);
     EXPECT_EQ(MapLines(MapPathFor(path)), wholeMap);
-    for (const BYTEEXTENT& read : log.reads) {
+    ASSERT_TRUE(checks);
+    EXPECT_LE(*checks, 17u);
+    for (const BYTEEXTENT& read : std::vector<BYTEEXTENT>(log.reads.begin() + static_cast<std::ptrdiff_t>(*checks), log.reads.end())) {
       std::optional<BYTEEXTENT> rescued = atStop.map->NextWith(BlockStatus::Finished, read.offset);
       ASSERT_FALSE(rescued && rescued->offset < read.End()) << "read again at " << read.offset;
     }
@@ -298,6 +307,111 @@ TEST_F(RescueImageTest, ResumesOnlyFromAMapThatFits) {
   writeMap(fitting);
   EXPECT_EQ(RescueImage(source, Request(image, true), {}).end, RESCUEOUTCOME::End::Finished);
   ExpectImage(image, kSector, kBad);
+}
+
+// A file at OUT.qvi.map.partial is removed only when it is a partial map a
+// run of ours left behind; anything else there (it may even be the source)
+// stops the rescue before a byte is written.
+TEST_F(RescueImageTest, OnlyAPartialMapOfOursIsReplaced) {
+  platform::FaultySource source = Source();
+  const std::string partial = MapPathFor(image) + ".partial";
+  const std::vector<std::uint8_t> theirs = {'n', 'o', 't', 'e', 's', '\n'};
+  for (bool resume : {false, true}) {
+    SCOPED_TRACE(resume ? "resuming" : "new");
+    std::filesystem::remove(image);
+    std::filesystem::remove(MapPathFor(image));
+    std::filesystem::remove(partial);
+    if (resume) {
+      ASSERT_EQ(RescueImage(source, Request(image), {}).end, RESCUEOUTCOME::End::Finished);
+    }
+    WriteWholeFile(partial, theirs);
+    RESCUEREQUEST request = Request(image, resume);
+    request.mapSeconds = 0;
+    RESCUEOUTCOME outcome = RescueImage(source, request, {});
+    EXPECT_EQ(outcome.end, RESCUEOUTCOME::End::Failed);
+    EXPECT_FALSE(outcome.ran);
+    EXPECT_NE(outcome.errorText.find(partial + " is in the way of the map"), std::string::npos) << outcome.errorText;
+    EXPECT_EQ(ReadWholeFile(partial), theirs);
+    EXPECT_EQ(std::filesystem::exists(image), resume);
+  }
+  // What a run stopped dead leaves: the start of one of our maps.
+  std::filesystem::remove(image);
+  std::filesystem::remove(MapPathFor(image));
+  const std::string left = "# Mapfile. Created by Quor";
+  WriteWholeFile(partial, std::vector<std::uint8_t>(left.begin(), left.end()));
+  RESCUEREQUEST request = Request(image);
+  request.mapSeconds = 0;
+  EXPECT_EQ(RescueImage(source, request, {}).end, RESCUEOUTCOME::End::Finished);
+  EXPECT_FALSE(std::filesystem::exists(partial));
+  ExpectMap(MapPathFor(image), kSector, kBad);
+}
+
+// An image cut short, or put back shorter, after its map was written: what
+// the map calls rescued past its end is read again, not trusted as zeros.
+TEST_F(RescueImageTest, ImageShorterThanItsMapHasTheRestReadAgain) {
+  platform::FaultySource source = Source();
+  ASSERT_EQ(RescueImage(source, Request(image), {}).end, RESCUEOUTCOME::End::Finished);
+  const std::string whole = MapLines(MapPathFor(image));
+  for (std::uint64_t length : {std::uint64_t{0}, std::uint64_t{100}, (kSourceBytes / 2) + 77}) {
+    SCOPED_TRACE(length);
+    std::filesystem::resize_file(image, length);
+    RESCUEOUTCOME outcome = RescueImage(source, Request(image, true), {});
+    ASSERT_EQ(outcome.end, RESCUEOUTCOME::End::Finished) << outcome.errorText;
+    ExpectImage(image, kSector, kBad);
+    EXPECT_EQ(MapLines(MapPathFor(image)), whole);
+  }
+}
+
+// Going on with the map and image of one source from another of the same
+// size, or with an image that is not the map's, is refused and changes
+// nothing; with or without the fingerprint our maps keep in a comment
+// (another tool's map has none).
+TEST_F(RescueImageTest, ResumingFromAnotherSourceOrImageIsRefused) {
+  platform::FaultySource source = Source();
+  int reads = 0;
+  RESCUEHOOKS stopSoon{[&] { return ++reads < 20; }, nullptr};
+  ASSERT_EQ(RescueImage(source, Request(image), stopSoon).end, RESCUEOUTCOME::End::Stopped);
+  const std::vector<std::uint8_t> stoppedImage = ReadWholeFile(image);
+  const std::vector<std::uint8_t> stoppedMap = ReadWholeFile(MapPathFor(image));
+  ASSERT_TRUE(LoadRescueMap(MapPathFor(image)).map->fingerprint);
+  const std::string lines = MapLines(MapPathFor(image));
+  const std::vector<std::uint8_t> withoutComments(lines.begin(), lines.end());
+
+  std::vector<std::uint8_t> otherBytes = NoZeroBytes(kSourceBytes, 99);
+  platform::FaultySource other(std::make_unique<platform::MemorySource>(otherBytes, 512), kBad);
+  std::vector<std::uint8_t> otherImage = stoppedImage;
+  std::copy(otherBytes.begin(), otherBytes.begin() + (1 << 20), otherImage.begin());
+  struct Case {
+    const char* name;
+    platform::SourceDevice& source;
+    const std::vector<std::uint8_t>& image;
+    const std::vector<std::uint8_t>& map;
+    const char* error;
+  } cases[] = {
+      {"another source", other, stoppedImage, stoppedMap, "was made from another source"},
+      {"another source, a map without comments", other, stoppedImage, withoutComments, "were not made from this source"},
+      {"another image", source, otherImage, stoppedMap, "no longer holds what"},
+      {"another image, a map without comments", source, otherImage, withoutComments, "were not made from this source"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteWholeFile(image, c.image);
+    WriteWholeFile(MapPathFor(image), c.map);
+    RESCUEOUTCOME outcome = RescueImage(c.source, Request(image, true), {});
+    EXPECT_EQ(outcome.end, RESCUEOUTCOME::End::Failed);
+    EXPECT_FALSE(outcome.ran);
+    EXPECT_NE(outcome.errorText.find(c.error), std::string::npos) << outcome.errorText;
+    EXPECT_EQ(ReadWholeFile(image), c.image);
+    EXPECT_EQ(ReadWholeFile(MapPathFor(image)), c.map);
+  }
+  // The right source goes on, from our map and from one without comments.
+  for (const std::vector<std::uint8_t>* map : {&stoppedMap, &withoutComments}) {
+    WriteWholeFile(image, stoppedImage);
+    WriteWholeFile(MapPathFor(image), *map);
+    RESCUEOUTCOME outcome = RescueImage(source, Request(image, true), {});
+    ASSERT_EQ(outcome.end, RESCUEOUTCOME::End::Finished) << outcome.errorText;
+    ExpectImage(image, kSector, kBad);
+  }
 }
 
 TEST_F(RescueImageTest, ANewRescueNeverReplacesAnything) {

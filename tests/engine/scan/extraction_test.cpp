@@ -21,6 +21,7 @@
 #include "engine/volume/window_messages.h"
 #include "platform/faulty_source.h"
 #include "platform/memory_source.h"
+#include "tests/support/mounts.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tools.h"
@@ -237,18 +238,22 @@ TEST_F(ExtractionTest, PathsTooLongToMakeEndInOrphanFilesWithTheirContents) {
   EXPECT_EQ(ReadWholeFile(found[0]), DiskBytes(9 * 512, 1234));
 }
 
-TEST_F(ExtractionTest, FilesGetTheirAccessDateAsAccessAndModificationTime) {
+// The modification time is the item's own, to its 100 ns; the access date is
+// only the access time (once it was both, at midnight).
+TEST_F(ExtractionTest, FilesGetTheirModificationTimeAndTheirAccessDateAsAccessTime) {
   NODE* dated = AddFile(session.itemRoot, u"dated", 1, 10);
   dated->accessDate = static_cast<std::uint16_t>((41 << 9) | (6 << 5) | 15);  // 2021-06-15
+  dated->modified = 132'331'626'081'234'567;                                   // 2020-05-05 14:30:08.1234567 UTC
   NODE* invalid = AddFile(session.itemRoot, u"invalid", 1, 10);
   invalid->accessDate = static_cast<std::uint16_t>((41 << 9) | (13 << 5) | 1);  // month 13
   ASSERT_EQ(SaveRecoveredItems(), 1);
   struct stat info {};
   ASSERT_EQ(::stat((dir.path() / "#/dated").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mtime, 1623715200);
+  EXPECT_EQ(info.st_mtim.tv_sec, 1588689008);
+  EXPECT_EQ(info.st_mtim.tv_nsec, 123456700);
   EXPECT_EQ(info.st_atime, 1623715200);
   ASSERT_EQ(::stat((dir.path() / "#/invalid").c_str(), &info), 0);
-  EXPECT_GT(info.st_mtime, 1623715200);  // left as the system set it
+  EXPECT_GT(info.st_mtime, 1623715200);  // no time known: left as the system set it
 }
 
 TEST_F(ExtractionTest, ProgressFollowsEveryCreatedItemAndUncheckedItemsStayAway) {
@@ -314,8 +319,9 @@ TEST_F(ExtractionTest, ADestinationThatCannotHoldASaveFolderFailsWithTheSystemsT
   EXPECT_EQ(host.messages[0].rfind("Error: ", 0), 0u);
 }
 
-// A real file system that fills up: a tmpfs of 64 KiB.
-TEST_F(ExtractionTest, AFullDestinationStopsTheSaveAndKeepsWhatWasWritten) {
+// A real file system that fills up: a tmpfs of 64 KiB. The file that did not
+// fit is not left cut short under its name, and the message names it.
+TEST_F(ExtractionTest, AFullDestinationStopsTheSaveKeepsWhatWasWrittenAndNamesTheFileThatDidNotFit) {
   fs::path small = dir.path() / "small";
   fs::create_directory(small);
   if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
@@ -327,15 +333,80 @@ TEST_F(ExtractionTest, AFullDestinationStopsTheSaveAndKeepsWhatWasWritten) {
   AddFile(session.itemRoot, u"after", 1, 10);
   int result = SaveRecoveredItems();
   std::vector<std::uint8_t> kept = ReadWholeFile(small / "#/fits");
-  bool afterExists = fs::exists(small / "#/after");
+  std::vector<std::string> saved;
+  for (const auto& entry : fs::directory_iterator(small / "#")) saved.push_back(entry.path().filename().string());
   ::umount(small.c_str());
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(session.saveReport.failed);
-  EXPECT_EQ(session.saveReport.errorText, "No space left on device");
-  EXPECT_NE(std::find(host.messages.begin(), host.messages.end(), "Error: No space left on device"), host.messages.end());
+  const std::string expected = "Cannot save " + (small / "#/too-big").string() + ": No space left on device";
+  EXPECT_EQ(session.saveReport.errorText, expected);
+  EXPECT_NE(std::find(host.messages.begin(), host.messages.end(), "Error: " + expected), host.messages.end());
   EXPECT_EQ(kept, DiskBytes(512, 5000));
-  EXPECT_FALSE(afterExists);
+  EXPECT_EQ(saved, std::vector<std::string>{"fits"}) << "a cut-off or unfinished file was left";
   EXPECT_EQ(session.saveReport.filesWritten, 1u);
+}
+
+// A source that fails every read, slowly on a real dying disk, and Stop
+// pressed a few reads into one large file: the save ends there instead of
+// retrying each of the file's sectors first, and leaves no part of it.
+class DyingSource final : public platform::SourceDevice {
+ public:
+  platform::ReadResult ReadAt(std::uint64_t, void*, std::size_t) override {
+    if (++reads == kStopAtRead) session.runFlag.store(0);
+    return {0, EIO};
+  }
+  std::uint64_t SizeInBytes() const override { return kDiskBytes; }
+  std::uint32_t SectorSize() const override { return 512; }
+  bool IsBlockDevice() const override { return false; }
+  static constexpr std::uint64_t kStopAtRead = 10;
+  std::uint64_t reads = 0;
+};
+
+TEST_F(ExtractionTest, AStopDuringAFileOnAFailingSourceEndsTheSaveWithinTheFileAndLeavesNoPartOfIt) {
+  auto dying = std::make_unique<DyingSource>();
+  const DyingSource& source = *dying;
+  EngineSession::UseWholeDisk(std::move(dying));
+  AddFile(session.itemRoot, u"big.bin", 0, kDiskBytes);  // 8192 sectors, each retried alone after a failed step
+  AddFile(session.itemRoot, u"next.bin", 0, 512);
+  EXPECT_EQ(SaveRecoveredItems(), 0);
+  EXPECT_FALSE(session.saveReport.failed) << "a stop is not a failure";
+  EXPECT_LE(source.reads, DyingSource::kStopAtRead + 1);
+  EXPECT_EQ(Everything(), std::vector<std::string>{"#"});
+  EXPECT_EQ(session.saveReport.filesWritten, 0u);
+}
+
+// Nothing is written into a file system mounted from the source: neither as
+// the destination itself, nor at an "Orphan Files" the save reuses, which
+// may have been made a mount point of the source after the destination was
+// checked. ntfs-3g mounts the source image there; the save says why it ends.
+TEST_F(ExtractionTest, NothingIsWrittenIntoAMountOfTheSourceAtTheDestinationOrAtOrphanFiles) {
+  if (std::optional<std::string> why = MountsUnavailable()) GTEST_SKIP() << *why;
+  TempDir elsewhere;
+  const fs::path image = elsewhere / "source.img";
+  MakeSparseFile(image, 8u << 20);
+  ASSERT_TRUE(MakeNtfs(image.string()));
+  platform::OpenResult opened = platform::OpenSourceDevice(image.string());
+  ASSERT_NE(opened.device, nullptr);
+  EngineSession::UseWholeDisk(std::move(opened.device));
+  const fs::path orphans = dir / kOrphanFolderName;
+  Mount mount(Mount::Kind::Ntfs3g, image.string(), orphans);
+  ASSERT_TRUE(mount.mounted());
+  const std::vector<std::uint8_t> before = ReadWholeFile(image);
+  AddFile(session.itemRoot, std::u16string(200, u'\u00E9'), 1, 50);  // no name of 400 bytes fits: to Orphan Files
+  for (const fs::path& destination : {dir.path(), orphans}) {
+    SCOPED_TRACE(destination);
+    session.destinationRoot = destination.string();
+    EXPECT_EQ(SaveRecoveredItems(), 0);
+    EXPECT_TRUE(session.saveReport.failed);
+    EXPECT_NE(session.saveReport.errorText.find("inside a file system mounted from the image being recovered from"),
+              std::string::npos)
+        << session.saveReport.errorText;
+    EXPECT_EQ(host.messages.back(), "Error: " + session.saveReport.errorText);
+  }
+  EXPECT_TRUE(ReadWholeFile(image) == before) << "the source changed";
+  std::vector<std::string> inMount;
+  for (const auto& entry : fs::directory_iterator(orphans)) inMount.push_back(entry.path().filename().string());
+  EXPECT_EQ(inMount, std::vector<std::string>{}) << "written into the source";
 }
 
 TEST(SaveNames, NamesAreShortenedOnCharacterBoundariesKeepingTheExtension) {

@@ -89,6 +89,26 @@ TEST_F(ScanInfoDamageTest, DamagedFieldsAreRefused) {
   ExpectRefused(ReadWholeFile("/proc/self/cmdline"), "some other file");
 }
 
+// The block of modification times after the last group is optional: a file
+// that ends before it loads (as files written before it did), one whose block
+// is cut, counts other nodes or carries something else is refused.
+TEST_F(ScanInfoDamageTest, TheBlockOfTimesIsOptionalButWhole) {
+  const std::vector<std::uint8_t> whole = WithTimes(valid);
+  for (std::size_t length = valid.expected.size() + 1; length < whole.size(); ++length) {
+    ExpectRefused({whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)},
+                  "times cut to " + std::to_string(length) + " bytes");
+  }
+  std::vector<std::uint8_t> miscounted = whole;
+  miscounted[valid.expected.size() + 4] += 1;
+  ExpectRefused(miscounted, "a count of times that is not the count of nodes");
+  std::vector<std::uint8_t> other = whole;
+  other[valid.expected.size()] = 'X';
+  ExpectRefused(other, "another block after the last group");
+  std::vector<std::uint8_t> longer = whole;
+  longer.push_back(0);
+  ExpectRefused(longer, "a byte after the block of times");
+}
+
 TEST_F(ScanInfoDamageTest, MissingFileIsRefused) {
   std::string failure;
   EXPECT_EQ(LoadScanInfo((dir / "none.qvs").string(), &failure), 0);
@@ -107,7 +127,7 @@ TEST_F(ScanInfoDamageTest, AnyNonZeroMarkerCountsAsSet) {
     ASSERT_EQ(LoadScanInfo(path), 1);
     auto again = path + ".again";
     ASSERT_EQ(SaveScanInfo(again), 1);
-    EXPECT_EQ(ReadWholeFile(again), valid.expected);
+    EXPECT_EQ(ReadWholeFile(again), WithTimes(valid));
   }
 }
 

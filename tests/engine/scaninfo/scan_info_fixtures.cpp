@@ -96,7 +96,16 @@ ScanFixture RootOnlyFixture() {
   ExpectedBytes e;
   e.Header(f.sourceName, f.volume).Node(RootFields(1, false), u".");
   f.expected = e.bytes;
+  f.times = {0};
   return f;
+}
+
+std::vector<std::uint8_t> WithTimes(const ScanFixture& fixture) {
+  ExpectedBytes e;
+  e.bytes = fixture.expected;
+  e.U8('M').U8('T').U8('I').U8('M').U32(static_cast<std::uint32_t>(fixture.times.size()));
+  for (std::int64_t time : fixture.times) e.U64(static_cast<std::uint64_t>(time));
+  return e.bytes;
 }
 
 ScanFixture FatFixture() {
@@ -108,6 +117,7 @@ ScanFixture FatFixture() {
   notes->checked = 1;
   notes->creationDate = 0x5A21;
   notes->accessDate = 0x5A2F;
+  notes->modified = 132'331'626'081'230'000;  // 2020-05-05 14:30:08.123 UTC
   NODE* photo = AppendChild(dcim, u"IMG_0001.JPG", 0, 9);
   photo->size = 300000;
   AddLocation(photo, 12345, 0);  // not stored: FAT items are found by their first cluster
@@ -117,6 +127,7 @@ ScanFixture FatFixture() {
   e.Node({.size = 1234, .id = 7, .parentId = 1, .creationDate = 0x5A21, .accessDate = 0x5A2F, .checked = 1}, u"notes.txt");
   e.Node({.size = 300000, .id = 9, .parentId = 3}, u"IMG_0001.JPG");
   f.expected = e.bytes;
+  f.times = {0, 0, notes->modified, 0};
   return f;
 }
 
@@ -165,6 +176,7 @@ ScanFixture NtfsFixture(std::uint32_t markerValue) {
   e.marks["lastName"] = e.marks["lastNode"] + 44;
   f.expected = e.bytes;
   f.marks = e.marks;
+  f.times = std::vector<std::int64_t>(7, 0);
   return f;
 }
 
@@ -190,6 +202,7 @@ ScanFixture CarvedFixture() {
   e.Node({.size = 4096, .locations = true, .id = 91000, .parentId = 1, .carvedOrigin = 1}, u"File0.jpg");
   e.Location(91000, false, 0);
   f.expected = e.bytes;
+  f.times = std::vector<std::int64_t>(4, 0);
   return f;
 }
 
@@ -201,7 +214,8 @@ std::string DumpTree(const NODE* root, bool withLocations) {
     pending.pop_back();
     out << depth << ' ' << Utf16ToUtf8(node->name) << ' ' << node->size << ' ' << node->id
         << ' ' << node->parentId << ' ' << node->creationDate << ' ' << node->accessDate << ' ' << +node->flags
-        << ' ' << +node->checked << ' ' << +node->carvedOrigin << ' ' << (node->parent ? node->parent->id : -1);
+        << ' ' << +node->checked << ' ' << +node->carvedOrigin << ' ' << (node->parent ? node->parent->id : -1)
+        << ' ' << node->modified;
     for (const LOCATION* l = withLocations ? node->locations : nullptr; l != nullptr; l = l->next) out << " @" << l->firstSector << '+' << l->attributeOffset;
     out << '\n';
     std::vector<const NODE*> children;

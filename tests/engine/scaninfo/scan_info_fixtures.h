@@ -51,9 +51,13 @@ struct ScanFixture {
   std::u16string sourceName;
   VOLUMEINFO volume{};
   NODE* root = nullptr;  // owned by the engine once installed
-  std::vector<std::uint8_t> expected;
+  std::vector<std::uint8_t> expected;  // as files were written before they kept modification times
   std::map<std::string, std::size_t> marks;
+  std::vector<std::int64_t> times;     // each node's modification time, in the order of the records
 };
+
+// The file as it is written now: expected, then the block of times.
+std::vector<std::uint8_t> WithTimes(const ScanFixture& fixture);
 
 NODE* AppendChild(NODE* parent, const std::u16string& name, std::uint8_t flags, std::uint32_t id);
 // Puts fixture's source name, volume record and tree into the engine state.

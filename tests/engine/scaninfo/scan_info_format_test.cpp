@@ -31,7 +31,7 @@ TEST_P(ScanInfoFormatTest, WritesTheLayoutAndReadsItBackUnchanged) {
   std::string failure;
   ASSERT_EQ(SaveScanInfo(first, &failure), 1) << failure;
   std::vector<std::uint8_t> written = ReadWholeFile(first);
-  EXPECT_EQ(written, fixture.expected);
+  EXPECT_EQ(written, WithTimes(fixture));
   EXPECT_FALSE(std::filesystem::exists(first + ".partial"));
 
   bool withLocations = SessionVolumeInfo().fileSystemKind != FS_FAT16;  // FAT files are found by their first cluster
@@ -88,7 +88,7 @@ TEST_F(ScanInfoSaveTest, FailedWriteKeepsTheEarlierFileAndLeavesNothingElse) {
   EXPECT_EQ(SaveScanInfo((dir / "missing/scan.qvs").string(), &failure), 0);
   EXPECT_NE(failure.find("No such file or directory"), std::string::npos) << failure;
   ASSERT_EQ(SaveScanInfo(path, &failure), 1) << failure;  // and an existing file is replaced once all is written
-  EXPECT_EQ(ReadWholeFile(path), fixture.expected);
+  EXPECT_EQ(ReadWholeFile(path), WithTimes(fixture));
 }
 
 TEST_F(ScanInfoSaveTest, OverlongNameIsCutSoTheFileStaysLoadable) {
@@ -111,6 +111,8 @@ TEST_F(ScanInfoSaveTest, NeverReplacesTheSource) {
   ScanFixture fixture = CarvedFixture();
   fixture.sourceName = Utf8ToUtf16(source.string());
   Install(fixture);
+  // The check knows the source by the descriptor it was opened on.
+  ASSERT_TRUE(OpenSessionDevice(source.string()));
   for (const auto& path : {source, dir / "link.img", dir / "." / "card.img"}) {
     std::string failure;
     EXPECT_EQ(SaveScanInfo(path.string(), &failure), 0) << path;

@@ -2,10 +2,14 @@
 // name it recorded, with the loaded volume record deciding where to look.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
 #include "engine/scaninfo/scan_info_file.h"
+#include "engine/scaninfo/scan_info_format.h"
 #include "engine/volume/boot_sector.h"
 #include "engine/volume/drive_discovery.h"
 #include "engine/session/session.h"
@@ -71,9 +75,11 @@ TEST_F(ScanInfoReopenTest, DigitNamesTheDiskDriveDiscoveryListsAtThatPlace) {
   session.sourceName = u"0";
   SaveResetLoad();
   EXPECT_EQ(session.sourceName, Utf8ToUtf16(*disk));
-  if (!session.device.IsOpen()) {  // without the rights to read disks: told so, with the advice
+  if (!session.device.IsOpen()) {  // refused by the system: told so, with the advice for that refusal
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_NE(host.messages[0].find(kPermissionAdvice), std::string::npos) << host.messages[0];
+    const std::string& told = host.messages[0];
+    const bool advised = told.ends_with(OpenFailureText(*disk, EACCES, true)) || told.ends_with(OpenFailureText(*disk, EPERM, true));
+    EXPECT_TRUE(advised) << told;
   } else {
     EXPECT_EQ(SessionVolumeInfo().totalSectors * SessionVolumeInfo().bytesPerSector, session.device.Size());
   }
@@ -179,6 +185,61 @@ TEST_F(ScanInfoReopenTest, ReplacedSourceIsRefused) {
     EXPECT_EQ(CompareWithSessionVolumeInfo(scanned), 0) << "the tree keeps the recorded volume";
     ASSERT_FALSE(host.messages.empty());
     EXPECT_NE(host.messages.back().find("no longer holds the volume"), std::string::npos) << host.messages.back();
+    ResetEngine();
+  }
+}
+
+// A FAT volume formatted again with the same layout differs only in its
+// volume ID or label; the scan's items are not on it, so it is refused. A
+// file written before the ID and label were recorded (0 there) still loads.
+TEST_F(ScanInfoReopenTest, FatVolumeFormattedAgainWithTheSameLayoutIsRefused) {
+  if (!HaveTool("mkfs.vfat")) GTEST_SKIP() << "needs dosfstools";
+  auto image = dir / "card.img";
+  auto format = [&](const char* bits, const char* id, const char* label) {
+    std::filesystem::remove(image);
+    MakeSparseFile(image, std::string(bits) == "12" ? 4 << 20 : 64 << 20);
+    MustRun({"mkfs.vfat", "-F", bits, "-i", id, "-n", label, image.string()});
+  };
+  struct Case {
+    const char* bits;
+    const char* id;
+    const char* label;
+    bool same;
+  } cases[] = {
+      {"12", "1234ABCD", "CARD", true},  {"12", "1234ABCE", "CARD", false}, {"16", "1234ABCD", "CARD", true},
+      {"16", "5678ABCD", "CARD", false}, {"16", "1234ABCD", "CARE", false}, {"32", "1234ABCD", "CARD", true},
+      {"32", "1234ABCC", "CARD", false}, {"32", "1234ABCD", "DRAC", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("FAT") + c.bits + " " + c.id + " " + c.label);
+    format(c.bits, "1234ABCD", "CARD");
+    host.messages.clear();
+    ASSERT_EQ(OpenSource(0, SOURCE_IMAGE_FILE, Utf8ToUtf16(image.string())), 1);
+    const VOLUMEINFO scanned = SessionVolumeInfo();
+    EXPECT_EQ(scanned.volumeSerialNumber & 0xFFFFFFFFu, 0x1234ABCDu);
+    session.itemRoot = CreateRootAndLost(5);
+    auto file = (dir / "scan.qvs").string();
+    std::filesystem::remove(file);
+    std::string failure;
+    ASSERT_EQ(SaveScanInfo(file, &failure), 1) << failure;
+    ResetEngine();
+    format(c.bits, c.id, c.label);
+    ASSERT_EQ(LoadScanInfo(file, &failure), 1) << failure;
+    EXPECT_EQ(session.device.IsOpen(), c.same);
+    EXPECT_EQ(CompareWithSessionVolumeInfo(scanned), 0) << "the tree keeps the recorded volume";
+    if (!c.same) {
+      ASSERT_EQ(host.messages.size(), 1u);
+      EXPECT_NE(host.messages[0].find("no longer holds the volume"), std::string::npos) << host.messages[0];
+    }
+    ResetEngine();
+    if (c.same) continue;
+    // The same file as one written before: no ID or label in its record.
+    std::vector<std::uint8_t> bytes = ReadWholeFile(file);
+    const std::size_t record = SCANINFO_HEADER.size() + 2 + 2 * image.string().size();
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(record + offsetof(VOLUMEINFO, volumeSerialNumber)), 8, 0);
+    WriteWholeFile(file, bytes);
+    ASSERT_EQ(LoadScanInfo(file, &failure), 1) << failure;
+    EXPECT_TRUE(session.device.IsOpen()) << (host.messages.empty() ? "" : host.messages.back());
     ResetEngine();
   }
 }

@@ -129,6 +129,40 @@ TEST_F(RecogniseTest, Fat16FieldsComeFromTheBootSector) {
   EXPECT_EQ(v.dataSector, 513u);
 }
 
+// A FAT volume is told from another of the same layout by its volume ID and
+// label, kept only where the extended boot signature says they are there.
+TEST_F(RecogniseTest, FatIdentityFollowsTheExtendedBootSignature) {
+  struct Case {
+    const char* name;
+    SectorBytes (*make)();
+    std::size_t at;  // the signature's place
+    std::uint8_t signature;
+    bool label;  // the label counts too
+  } cases[] = {
+      {"fat16 0x29", Fat16BootSector, 0x26, 0x29, true}, {"fat16 0x28", Fat16BootSector, 0x26, 0x28, false},
+      {"fat16 none", Fat16BootSector, 0x26, 0x00, false}, {"fat32 0x29", Fat32BootSector, 0x42, 0x29, true},
+      {"fat32 0x28", Fat32BootSector, 0x42, 0x28, false}, {"fat32 none", Fat32BootSector, 0x42, 0x00, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto identity = [&](std::uint32_t id, char labelStart) {
+      Load(Changed(c.make(), [&](auto& s) {
+        s[c.at] = c.signature;
+        Put<std::uint32_t>(s, c.at + 1, id);
+        std::fill_n(s.begin() + static_cast<std::ptrdiff_t>(c.at + 5), 11, ' ');
+        s[c.at + 5] = static_cast<std::uint8_t>(labelStart);
+      }));
+      EXPECT_EQ(RecogniseVolume(), 1);
+      return info.volumeSerialNumber;
+    };
+    const std::uint64_t made = identity(0x1234ABCD, 'A');
+    const bool kept = c.signature != 0;
+    EXPECT_EQ(made & 0xFFFFFFFFu, kept ? 0x1234ABCDu : 0u);
+    EXPECT_EQ(identity(0x1234ABCE, 'A') != made, kept) << "another ID";
+    EXPECT_EQ(identity(0x1234ABCD, 'B') != made, c.label) << "another label";
+  }
+}
+
 // FAT12 and small FAT16 take their size from whichever total is set and
 // count their FAT's entries in the volume's own sector size; a root other
 // than the usual 512 entries is kept in the record, 512 itself as 0, as

@@ -2,8 +2,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QBrush>
+#include <QDateTime>
 #include <QItemSelectionModel>
 
+#include "engine/scan/file_time.h"
 #include "tests/ui/browser/browser_tree_builder.h"
 #include "ui/mainframe/browser/browser_icons.h"
 #include "ui/mainframe/browser/check_logic.h"
@@ -55,7 +57,8 @@ TEST(ContentsListModelTest, ShowsTheFourColumnsOfAChain) {
   TreeOwner tree;
   NODE* folder = tree.Folder(tree.Root(), "sub");
   NODE* file = tree.File(tree.Root(), "photo.jpg", 5000000000ULL, NODE_LIVE);
-  file->accessDate = DosDate(2011, 5, 5);
+  file->accessDate = DosDate(2023, 1, 1);
+  file->modified = FileTimeFromUtc(2011, 5, 5, 14, 30, 815);
   file->creationDate = DosDate(1999, 12, 31);
   file->checked = 1;
   ContentsListModel model;
@@ -69,7 +72,9 @@ TEST(ContentsListModelTest, ShowsTheFourColumnsOfAChain) {
   EXPECT_EQ(Text(model, 0, 0), "sub");
   EXPECT_EQ(Text(model, 0, 2), "") << "a date of 0 leaves the cell empty";
   EXPECT_EQ(Text(model, 1, 1), "5000000000");
-  EXPECT_EQ(Text(model, 1, 2), "05-05-2011");
+  // The modification time with its time of day, in this machine's zone; not the access date.
+  const QDateTime modified(QDate(2011, 5, 5), QTime(14, 30, 8), Qt::UTC);
+  EXPECT_EQ(Text(model, 1, 2), modified.toLocalTime().toString("MM-dd-yyyy HH:mm:ss"));
   EXPECT_EQ(Text(model, 1, 3), "12-31-1999");
   EXPECT_EQ(model.data(model.index(1, 0), Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
   EXPECT_EQ(model.data(model.index(0, 0), Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
@@ -105,7 +110,7 @@ TEST(ContentsListModelTest, RowColoursAndIconIndexes) {
   EXPECT_EQ(colour(0, 3), QColor(232, 232, 244));
   EXPECT_EQ(colour(1, 1), QColor(Qt::white));
   model.SetHighlightedNode(third);
-  EXPECT_EQ(colour(2, 2), QColor(140, 140, 140));
+  EXPECT_EQ(colour(2, 2), QColor(192, 192, 192));
   EXPECT_EQ(colour(1, 1), QColor(Qt::white));
   EXPECT_EQ(ItemIconIndex(*first), 0);
   EXPECT_EQ(ItemIconIndex(*second), 1);

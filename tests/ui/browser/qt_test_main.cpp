@@ -5,9 +5,12 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "tests/support/skip_policy.h"
+
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication application(argc, argv);
   testing::InitGoogleTest(&argc, argv);
+  FailSkippedTestsWhenRequired();
   return RUN_ALL_TESTS();
 }

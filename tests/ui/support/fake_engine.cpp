@@ -10,11 +10,13 @@ int FakeOperation::Run() {
   const std::size_t half = reports.size() / 2;
   for (std::size_t index = 0; index < reports.size() && Running(); ++index) {
     if (announceSecondPhase && index == half) Host().Notify(WM_PHASE, 2, 2);
+    ++startedReports;
     Host().Notify(WM_PROGRESS, reports[index].first, reports[index].second);
     ++handledReports;
     if (index == 0 && onWorker) onWorker();
   }
   for (std::uint64_t done = 0; untilStopped && Running(); ++done) {
+    ++startedReports;
     Host().Notify(WM_PROGRESS, done % 1000, 1000);
     ++handledReports;
     QThread::msleep(1);

@@ -15,7 +15,8 @@ struct FakeOperation {
   bool announceSecondPhase = false;  // sends WM_PHASE (2, 2) before the second half of the reports
   bool untilStopped = false;         // keeps reporting until the run flag is cleared
   std::function<void()> onWorker;    // runs on the worker after the first report
-  std::atomic<int> handledReports{0};
+  std::atomic<int> startedReports{0};  // counted before each report is sent
+  std::atomic<int> handledReports{0};  // counted once the window took it
   std::atomic<int> calls{0};
   std::atomic<int> lastScanFlag{-1};
 

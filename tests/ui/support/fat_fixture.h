@@ -9,28 +9,25 @@
 #include <QString>
 #include <QTemporaryDir>
 
-inline bool RunWithMtools(const QStringList& command) {
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("MTOOLS_SKIP_CHECK"), QStringLiteral("1"));
-  QProcess tool;
-  tool.setProcessEnvironment(environment);
-  tool.start(command.first(), command.mid(1));
-  return tool.waitForFinished() && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
+#include "tests/ui/support/fixture_tools.h"
+
+// The tools MakeSmallFatImage and FillFatImage run.
+inline const QStringList kFatImageTools{QStringLiteral("mkfs.vfat"), QStringLiteral("mmd"), QStringLiteral("mcopy"),
+                                        QStringLiteral("mdel"), QStringLiteral("mdir")};
 
 inline bool WriteTextFile(const QString& path, const QByteArray& text) {
   QFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
-// Makes the image in folder; returns its path, or empty when the tools are missing.
+// Makes the image in folder; returns its path, or empty when a tool failed.
 inline QString MakeSmallFatImage(const QTemporaryDir& folder) {
   const QString image = folder.filePath(QStringLiteral("small.img"));
   {
     QFile file(image);
     if (!file.open(QIODevice::WriteOnly) || !file.resize(40 * 1024 * 1024)) return {};
   }
-  if (!RunWithMtools({"mkfs.vfat", "-F", "32", "-n", "SMALL", image})) return {};
+  if (!RunFixtureTool({"mkfs.vfat", "-F", "32", "-n", "SMALL", image})) return {};
   const QString letter = folder.filePath(QStringLiteral("letter.txt"));
   const QString keep = folder.filePath(QStringLiteral("keep.txt"));
   const QString note = folder.filePath(QStringLiteral("note.txt"));
@@ -44,7 +41,7 @@ inline QString MakeSmallFatImage(const QTemporaryDir& folder) {
                                        {"mcopy", "-i", image, note, "::/NOTE.TXT"},
                                        {"mdel", "-i", image, "::/NOTE.TXT", "::/KEEP.TXT", "::/DOCS/LETTER.TXT"}};
   for (const QStringList& command : commands) {
-    if (!RunWithMtools(command)) return {};
+    if (!RunFixtureTool(command)) return {};
   }
   return image;
 }
@@ -56,7 +53,7 @@ inline bool FillFatImage(const QTemporaryDir& folder, const QString& image, cons
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("MTOOLS_SKIP_CHECK"), QStringLiteral("1"));
   mdir.setProcessEnvironment(environment);
-  mdir.start(QStringLiteral("mdir"), {QStringLiteral("-i"), image, QStringLiteral("::/")});
+  mdir.start(ToolPath(QStringLiteral("mdir")), {QStringLiteral("-i"), image, QStringLiteral("::/")});
   if (!mdir.waitForFinished()) return false;
   const QRegularExpressionMatch free =
       QRegularExpression(QStringLiteral("([\\d ]+) bytes free")).match(QString::fromLocal8Bit(mdir.readAllStandardOutput()));
@@ -65,5 +62,5 @@ inline bool FillFatImage(const QTemporaryDir& folder, const QString& image, cons
   QFile file(filler);
   if (!file.open(QIODevice::WriteOnly) || !file.resize(free.captured(1).remove(QLatin1Char(' ')).toLongLong())) return false;
   file.close();
-  return RunWithMtools({QStringLiteral("mcopy"), QStringLiteral("-i"), image, filler, target});
+  return RunFixtureTool({QStringLiteral("mcopy"), QStringLiteral("-i"), image, filler, target});
 }

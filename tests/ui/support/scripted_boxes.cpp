@@ -1,12 +1,16 @@
 #include "tests/ui/support/scripted_boxes.h"
 
+#include <QTest>
+
 BoxAnswer ScriptedMessageBoxes::Show(QWidget*, const QString& text, const QString& caption, platform::MessageIcon icon,
                                      BoxButtons buttons) {
   shown.push_back({text, caption, icon, buttons});
   if (buttons == BoxButtons::Ok) return BoxAnswer::Ok;
   if (whileAsking) whileAsking();
   if (answers.empty()) {
-    ++unscriptedQuestions;
+    // A question the test did not expect: the test fails, naming it, and the
+    // program goes on as if the person had cancelled.
+    QTest::qFail(qPrintable(QStringLiteral("a question nobody scripted: ") + text), __FILE__, __LINE__);
     return BoxAnswer::Cancel;
   }
   const BoxAnswer answer = answers.front();

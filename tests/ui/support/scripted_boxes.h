@@ -27,7 +27,7 @@ class ScriptedMessageBoxes final : public MessageBoxService {
   QString AskOpenFileName(QWidget* owner, const QString& filter, const QString& defaultSuffix) override;
   QString AskFolder(QWidget* owner, const QString& caption) override;
 
-  std::deque<BoxAnswer> answers;  // for boxes with a question; an unscripted question is answered Cancel
+  std::deque<BoxAnswer> answers;  // for boxes with a question; one nobody scripted fails the test
   std::deque<QString> saveFileNames;
   std::deque<QString> openFileNames;  // an unscripted open question is cancelled
   std::deque<QString> folders;
@@ -38,5 +38,4 @@ class ScriptedMessageBoxes final : public MessageBoxService {
   QString lastOpenFilter;
   // Runs while a question is open, as a real box would run its own event loop.
   std::function<void()> whileAsking;
-  int unscriptedQuestions = 0;
 };

@@ -15,6 +15,9 @@ std::map<std::string, TestFactory>& Registry() {
   return tests;
 }
 
+int skippedTests = 0;
+constexpr int kSkippedExitStatus = 77;
+
 }  // namespace
 
 bool RegisterUiTest(const char* name, TestFactory factory) {
@@ -28,6 +31,8 @@ QString ScreenshotFolder() {
 }
 
 QString BinaryFolder() { return qEnvironmentVariable("RETROVA_BIN_DIR"); }
+
+void NoteSkippedTest() { ++skippedTests; }
 
 void HandleNextModal(std::function<void(QWidget*)> inspect) {
   auto* poll = new QTimer;
@@ -56,5 +61,6 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<QObject> test(Registry().at(argv[1])());
   argv[1] = argv[0];
-  return QTest::qExec(test.get(), argc - 1, argv + 1);
+  if (QTest::qExec(test.get(), argc - 1, argv + 1) != 0) return 1;
+  return skippedTests > 0 ? kSkippedExitStatus : 0;
 }

@@ -2,9 +2,13 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QPalette>
 #include <algorithm>
 #include <unordered_map>
 
+#include "engine/scan/file_time.h"
 #include "engine/scan/item_copy.h"
 #include "engine/scan/item_stream.h"
 #include "engine/session/session.h"
@@ -13,7 +17,19 @@
 namespace {
 
 const QColor kEvenRowColour(232, 232, 244);
-const QColor kFindCursorColour(140, 140, 140);
+const QColor kFindCursorColour(192, 192, 192);
+const QColor kDarkFindCursorColour(88, 88, 88);
+
+// The rows' colours follow the theme: the light themes keep the list's own
+// bluish even rows and grey find cursor; a dark theme (light text) takes its
+// own base colours and a darker cursor, so the names stay readable.
+bool DarkTheme() { return QGuiApplication::palette().color(QPalette::Base).lightness() < 128; }
+
+QColor RowColour(int row) {
+  const QPalette palette = QGuiApplication::palette();
+  if (DarkTheme()) return palette.color(row % 2 == 0 ? QPalette::AlternateBase : QPalette::Base);
+  return row % 2 == 0 ? kEvenRowColour : QColor(Qt::white);
+}
 
 // Case-insensitive order of two names, ties broken by the code units.
 bool NameLess(const std::u16string& a, const std::u16string& b) {
@@ -46,6 +62,12 @@ QString DosDateText(std::uint16_t date) {
   const int year = 1980 + (date >> 9);
   if (date == 0 || day == 0 || month == 0 || month > 12) return {};
   return QString::asprintf("%02d-%02d-%d", month, day, year);
+}
+
+QString ModifiedTimeText(std::int64_t modified) {
+  const std::optional<UNIXTIME> time = UnixTimeOf(modified);
+  if (!time) return {};
+  return QDateTime::fromSecsSinceEpoch(time->seconds).toLocalTime().toString(QStringLiteral("MM-dd-yyyy HH:mm:ss"));
 }
 
 ContentsListModel::ContentsListModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -186,7 +208,7 @@ QVariant ContentsListModel::CellText(const NODE& node, int column) const {
   switch (column) {
     case COLUMN_NAME: return QString::fromUtf16(node.name.data(), static_cast<qsizetype>(node.name.size()));
     case COLUMN_SIZE: return QString::number(static_cast<qulonglong>(node.size));
-    case COLUMN_MODIFIED: return DosDateText(node.accessDate);
+    case COLUMN_MODIFIED: return ModifiedTimeText(node.modified);
     case COLUMN_CREATED: return DosDateText(node.creationDate);
     case COLUMN_RECOVERABILITY: return node.IsFolder() ? QString() : RecoverabilityText(Intactness(node));
     default: return {};
@@ -204,8 +226,8 @@ QVariant ContentsListModel::data(const QModelIndex& index, int role) const {
     case Qt::CheckStateRole: return nameColumn ? QVariant(node->checked != 0 ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::TextAlignmentRole: return ColumnAlignment(index.column());
     case Qt::BackgroundRole:
-      if (node == highlighted_) return QBrush(kFindCursorColour);
-      return QBrush(index.row() % 2 == 0 ? kEvenRowColour : QColor(Qt::white));
+      if (node == highlighted_) return QBrush(DarkTheme() ? kDarkFindCursorColour : kFindCursorColour);
+      return QBrush(RowColour(index.row()));
     default: return {};
   }
 }
@@ -243,11 +265,11 @@ void ContentsListModel::sort(int column, Qt::SortOrder order) {
     case COLUMN_SIZE:
       std::stable_sort(rows_.begin(), rows_.end(), ByKey([](const NODE& n) { return n.size; }, ascending));
       break;
+    case COLUMN_MODIFIED:
+      std::stable_sort(rows_.begin(), rows_.end(), ByKey([](const NODE& n) { return n.modified; }, ascending));
+      break;
     // An MS-DOS date holds year, month and day from the high bits down, so the
     // plain number orders by date.
-    case COLUMN_MODIFIED:
-      std::stable_sort(rows_.begin(), rows_.end(), ByKey([](const NODE& n) { return n.accessDate; }, ascending));
-      break;
     case COLUMN_CREATED:
       std::stable_sort(rows_.begin(), rows_.end(), ByKey([](const NODE& n) { return n.creationDate; }, ascending));
       break;

@@ -14,7 +14,7 @@
 enum ContentsColumn : int {
   COLUMN_NAME = 0,
   COLUMN_SIZE = 1,
-  COLUMN_MODIFIED = 2,  // the NODE's accessDate
+  COLUMN_MODIFIED = 2,  // the NODE's modification time
   COLUMN_CREATED = 3,
   COLUMN_RECOVERABILITY = 4,
   CONTENTS_COLUMN_COUNT = 5,
@@ -23,6 +23,9 @@ enum ContentsColumn : int {
 // "%02d-%02d-%d" month-day-year of an MS-DOS date; empty for 0 or a date
 // without a valid month and day.
 QString DosDateText(std::uint16_t date);
+// A modification time (NODE::modified) in this machine's time zone,
+// "MM-DD-YYYY hh:mm:ss"; empty when unknown.
+QString ModifiedTimeText(std::int64_t modified);
 // "Intact", "Overwritten" or "Not judged".
 QString RecoverabilityText(DataIntactness intactness);
 // Where an item was found, whether it is deleted and, for a deleted file

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStackedWidget>
@@ -117,8 +118,14 @@ CTXtndListView::CTXtndListView(QWidget* parent)
       filter_(new QLineEdit(this)),
       stack_(new QStackedWidget(this)),
       details_(new CTXtndListCtrl(*this, stack_)),
-      icons_(new CTXtndIconListCtrl(*this, stack_)) {
+      icons_(new CTXtndIconListCtrl(*this, stack_)),
+      emptyText_(new QLabel(this)) {
   setObjectName(QStringLiteral("contentsListView"));
+  emptyText_->setObjectName(QStringLiteral("emptyListText"));
+  emptyText_->setWordWrap(true);
+  emptyText_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  emptyText_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  emptyText_->hide();
   details_->setModel(model_);
   details_->setItemDelegate(delegate_);
   icons_->setModel(model_);
@@ -132,7 +139,7 @@ CTXtndListView::CTXtndListView(QWidget* parent)
   header->setSortIndicatorShown(true);
   header->setSortIndicator(-1, Qt::AscendingOrder);
   header->setStretchLastSection(false);
-  const int widths[] = {200, 100, 130, 110, 110};
+  const int widths[] = {280, 100, 130, 110, 110};
   for (int column = 0; column < CONTENTS_COLUMN_COUNT; ++column) header->resizeSection(column, widths[column]);
   // Whether a file can be got back matters more than its dates: the column
   // stands beside the size, in view without scrolling.
@@ -218,4 +225,18 @@ void CTXtndListView::OpenRow(int row) {
   if (node == nullptr || !node->IsFolder()) return;
   if (tree_ != nullptr) tree_->OpenChild(node);
   ShowChildren(node->child);
+}
+
+void CTXtndListView::SetEmptyText(const QString& text) {
+  emptyText_->setText(text);
+  emptyText_->setVisible(!text.isEmpty());
+  emptyText_->setGeometry(stack_->geometry().adjusted(24, 48, -24, -24));
+  emptyText_->raise();
+}
+
+QString CTXtndListView::emptyText() const { return emptyText_->text(); }
+
+void CTXtndListView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (emptyText_->isVisible()) emptyText_->setGeometry(stack_->geometry().adjusted(24, 48, -24, -24));
 }

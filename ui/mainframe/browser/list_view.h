@@ -12,6 +12,7 @@
 class BrowserDelegate;
 class CaptionBar;
 class CTXtndListView;
+class QLabel;
 class CTXtndTreeCtrl;
 class QLineEdit;
 class QStackedWidget;
@@ -87,6 +88,14 @@ class CTXtndListView : public QWidget {
   void ToggleLastSelectedRow();
   void OpenRow(int row);
 
+  // A text shown across the empty list (what a scan that found nothing
+  // suggests next); empty to show none.
+  void SetEmptyText(const QString& text);
+  QString emptyText() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void ConfigureIconList(int mode);
 
@@ -97,6 +106,7 @@ class CTXtndListView : public QWidget {
   QStackedWidget* stack_;
   CTXtndListCtrl* details_;
   CTXtndIconListCtrl* icons_;
+  QLabel* emptyText_;
   CTXtndTreeCtrl* tree_ = nullptr;
   int viewMode_ = VIEW_DETAILS;
   // The last sort: none yet, and a first click on any column sorts ascending.

@@ -1,5 +1,6 @@
 #include "ui/mainframe/preview/preview_content.h"
 
+#include <algorithm>
 #include <QBuffer>
 #include <QImageReader>
 #include <QStringDecoder>
@@ -106,11 +107,12 @@ bool DecodeText(const QByteArray& bytes, QString& text, QString& encoding) {
   return MostlyText(text);
 }
 
-QString HexDump(const QByteArray& bytes) {
+QString HexDump(const QByteArray& bytes, int bytesPerLine) {
   QString dump;
-  for (qsizetype line = 0; line < bytes.size(); line += 16) {
+  const qsizetype perLine = std::max(1, bytesPerLine);
+  for (qsizetype line = 0; line < bytes.size(); line += perLine) {
     QString hex, characters;
-    for (qsizetype i = line; i < line + 16; ++i) {
+    for (qsizetype i = line; i < line + perLine; ++i) {
       if (i == line + 8) hex += QLatin1Char(' ');
       if (i >= bytes.size()) {
         hex += QStringLiteral("   ");
@@ -134,7 +136,8 @@ PREVIEWCONTENT ContentOf(const QByteArray& head) {
     return content;
   }
   content.kind = PreviewKind::Hex;
-  content.text = HexDump(head.left(static_cast<qsizetype>(kPreviewHexBytes)));
+  content.bytes = head.left(static_cast<qsizetype>(kPreviewHexBytes));
+  content.text = HexDump(content.bytes);
   content.encoding.clear();
   return content;
 }

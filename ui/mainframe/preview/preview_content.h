@@ -25,6 +25,7 @@ struct PREVIEWCONTENT {
   QImage picture;
   QString text;
   QString encoding;  // Text: the encoding guessed
+  QByteArray bytes;  // Hex: the bytes dumped, laid out again to the pane's width
 };
 
 // Whether head (an item's first bytes) starts a picture an installed image
@@ -37,9 +38,9 @@ QImage DecodePicture(const QByteArray& bytes);
 // characters. encoding receives the name of the guess. Nothing otherwise.
 // A multi-byte character cut at the end of bytes is dropped.
 bool DecodeText(const QByteArray& bytes, QString& text, QString& encoding);
-// Offset, sixteen bytes in hex and the printable ones as characters, a line
-// for each sixteen bytes.
-QString HexDump(const QByteArray& bytes);
+// Offset, bytesPerLine bytes in hex (16, or fewer for a narrow pane) and the
+// printable ones as characters, a line for each bytesPerLine bytes.
+QString HexDump(const QByteArray& bytes, int bytesPerLine = 16);
 // What to show of an item whose first bytes are head (at most
 // kPreviewSniffBytes). A picture is decoded from picture bytes when the
 // caller read them; otherwise Picture is not chosen.

@@ -5,7 +5,9 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "engine/session/session.h"
@@ -172,7 +174,8 @@ void CPreviewPane::Loaded(const PREVIEWRESULT& result) {
                          : QStringLiteral("Text (%1)").arg(content.encoding));
       return;
     case PreviewKind::Hex: {
-      ShowText(content.text, true);
+      hexBytes_ = content.bytes;
+      ShowHex();
       QString why = QStringLiteral("Shown as bytes");
       if (result.brokenPicture) why = QStringLiteral("A picture that cannot be decoded (damaged or overwritten); its bytes");
       if (result.tooLargePicture) why = QStringLiteral("A picture too large to preview; its bytes");
@@ -182,6 +185,32 @@ void CPreviewPane::Loaded(const PREVIEWRESULT& result) {
       return;
     }
     case PreviewKind::None: ShowMessage(QStringLiteral("An empty file.")); return;
+  }
+}
+
+// The widest line of a dump with perLine bytes fits the text view's width
+// without a horizontal scroll: 16 bytes, or 8, or 4 on a narrow pane.
+int CPreviewPane::HexBytesPerLineThatFit() const {
+  const QFontMetrics metrics(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  const int margins = 2 * static_cast<int>(text_->document()->documentMargin()) + 2 * text_->frameWidth() +
+                      text_->verticalScrollBar()->sizeHint().width();
+  const int room = stack_->width();
+  for (int perLine : {16, 8}) {
+    const QString line = HexDump(QByteArray(perLine, 'x')).section(QLatin1Char('\n'), 0, 0);
+    if (metrics.horizontalAdvance(line) + margins <= room) return perLine;
+  }
+  return 4;
+}
+
+void CPreviewPane::ShowHex() {
+  hexBytesPerLine_ = HexBytesPerLineThatFit();
+  ShowText(HexDump(hexBytes_, hexBytesPerLine_), true);
+}
+
+void CPreviewPane::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (shownKind_ == PreviewKind::Hex && stack_->currentWidget() == text_ && HexBytesPerLineThatFit() != hexBytesPerLine_) {
+    ShowHex();
   }
 }
 

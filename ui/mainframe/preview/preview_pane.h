@@ -62,11 +62,19 @@ class CPreviewPane : public QWidget {
   QString noteText() const;
   // Whether a read is waiting or in progress.
   bool Loading() const { return loader_.Busy() || pending_ != 0; }
+  // Bytes on each line of the hex view: 16 when the pane is wide enough,
+  // fewer so that every line is seen whole.
+  int hexBytesPerLine() const { return hexBytesPerLine_; }
 
  signals:
   void closeRequested();
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void ShowHex();
+  int HexBytesPerLineThatFit() const;
   void Loaded(const PREVIEWRESULT& result);
   void ShowMessage(const QString& text);
   void ShowText(const QString& text, bool fixedFont);
@@ -87,6 +95,8 @@ class CPreviewPane : public QWidget {
   std::uint64_t itemSize_ = 0;
   DataIntactness intactness_ = DATA_NOT_JUDGED;
   PreviewKind shownKind_ = PreviewKind::None;
+  QByteArray hexBytes_;  // what the hex view shows
+  int hexBytesPerLine_ = 16;
 };
 
 // "1,234 bytes", "64 KiB", "1.2 MiB".
