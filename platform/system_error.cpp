@@ -14,4 +14,16 @@ std::string SystemErrorText(int error) {
 
 bool IsPermissionError(int error) { return error == EACCES || error == EPERM; }
 
+// EPERM is not about the device's rights (that is EACCES): more rights do not
+// help, and root meets it too.
+std::string DiskAccessAdvice(int error) {
+  if (error == EPERM) {
+    return "The system refused to open the disk whatever the rights: it may be held by the kernel (a locked-down "
+           "system) or by another program, or a security policy (AppArmor, SELinux, a container's device rules) "
+           "forbids reading it.";
+  }
+  return "Reading a disk needs administrator rights: run the program as root, or add your user "
+         "to the \"disk\" group and log in again.";
+}
+
 }  // namespace platform

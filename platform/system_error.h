@@ -14,4 +14,9 @@ std::string SystemErrorText(int error);
 // True for the errors that mean "you lack the rights", which deserve advice.
 bool IsPermissionError(int error);
 
+// What to tell a user a disk was refused to for the permission error given:
+// how to gain the rights it asks for, or, where no rights help, what may
+// have refused it. In this system's own words.
+std::string DiskAccessAdvice(int error);
+
 }  // namespace platform

@@ -9,22 +9,11 @@
 #include "engine/volume/wide_text.h"
 #include "platform/system_error.h"
 
-const char* const kPermissionAdvice =
-    "Reading a disk needs administrator rights: run the program as root, or add your user "
-    "to the \"disk\" group and log in again.";
-
-// EPERM is not about the device's rights (that is EACCES): more rights do not
-// help, and root meets it too.
-const char* const kRefusalAdvice =
-    "The system refused to open the disk whatever the rights: it may be held by the kernel (a locked-down "
-    "system) or by another program, or a security policy (AppArmor, SELinux, a container's device rules) "
-    "forbids reading it.";
-
 std::string OpenFailureText(const std::string& path, int error, bool blockDevice) {
   std::string text = "Cannot open " + path + ": " + platform::SystemErrorText(error);
   // The advice is about disks; an unreadable image file is the file's own matter.
   if (!blockDevice || !platform::IsPermissionError(error)) return text;
-  return text + "\n" + (error == EPERM ? kRefusalAdvice : kPermissionAdvice);
+  return text + "\n" + platform::DiskAccessAdvice(error);
 }
 
 namespace {

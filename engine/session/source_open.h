@@ -30,8 +30,6 @@ int UseWholeSessionDevice();
 // forgets the volume. Returns 1.
 int ResetEngine();
 
-// The advice shown when a source cannot be opened for lack of rights.
-extern const char* const kPermissionAdvice;
 // What a failed open of a source says: the system's refusal, and for a disk
 // the advice that fits it (more rights for EACCES, what refused for EPERM).
 std::string OpenFailureText(const std::string& path, int error, bool blockDevice);

@@ -38,4 +38,11 @@ std::string SystemErrorText(int error) {
 
 bool IsPermissionError(int error) { return error == EACCES || error == EPERM; }
 
+// Both come from a program without the administrator's rights: a refused
+// open (EACCES) and a privilege it does not hold (EPERM).
+std::string DiskAccessAdvice(int) {
+  return "Reading a disk needs administrator rights: right-click the command prompt, choose \"Run as "
+         "administrator\", and run the program from there.";
+}
+
 }  // namespace platform

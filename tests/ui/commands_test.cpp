@@ -18,6 +18,7 @@
 #include "engine/volume/item_tree.h"
 #include "engine/session/source_open.h"
 #include "engine/volume/wide_text.h"
+#include "platform/system_error.h"
 #include "tests/ui/support/fat_fixture.h"
 #include "tests/ui/support/scripted_boxes.h"
 #include "tests/ui/support/ui_test.h"
@@ -245,7 +246,7 @@ class CommandsTest : public QObject {
     QTest::addColumn<int>("error");
     QTest::addColumn<bool>("disk");
     QTest::addColumn<QString>("advice");  // empty: none
-    QTest::newRow("EACCES on a disk") << EACCES << true << QString::fromUtf8(kPermissionAdvice);
+    QTest::newRow("EACCES on a disk") << EACCES << true << QString::fromStdString(platform::DiskAccessAdvice(EACCES));
     QTest::newRow("EPERM on a disk") << EPERM << true << QStringLiteral("The system refused to open the disk whatever the rights");
     QTest::newRow("EACCES on an image") << EACCES << false << QString();
     QTest::newRow("ENOENT on a disk") << ENOENT << true << QString();

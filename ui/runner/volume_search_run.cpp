@@ -51,7 +51,7 @@ std::optional<SourceView> OpenForSearch(QWidget* parent, const QString& path) {
   if (opened.device != nullptr) return SourceView(std::shared_ptr<platform::SourceDevice>(std::move(opened.device)));
   QString text = QStringLiteral("Cannot open %1: %2").arg(path, QString::fromStdString(platform::SystemErrorText(opened.error)));
   if (platform::IsPermissionError(opened.error) && platform::IsBlockDevicePath(utf8)) {
-    text += QLatin1Char('\n') + QString::fromUtf8(kPermissionAdvice);
+    text += QLatin1Char('\n') + QString::fromStdString(platform::DiskAccessAdvice(opened.error));
   }
   ShowBox(parent, text, QStringLiteral("Error"), platform::MessageIcon::Error);
   return std::nullopt;
