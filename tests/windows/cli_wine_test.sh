@@ -13,7 +13,7 @@ export WINEPREFIX=${WINEPREFIX:-$dir/wineprefix}
 export RETROVA_WINE_TIMEOUT=${RETROVA_WINE_TIMEOUT:-300}
 PATH=$PATH:/sbin:/usr/sbin
 for tool in mkfs.vfat mcopy mdel mkntfs mkfs.exfat sfdisk sgdisk python3; do
-  if ! command -v "$tool" >/dev/null; then echo "skipped: needs $tool"; exit 0; fi
+  command -v "$tool" >/dev/null || skip "needs $tool"
 done
 
 win() { "$here/wine-run.sh" "$cli" "$@"; }
@@ -144,8 +144,15 @@ if [ "$(id -u)" = 0 ] && loop=$(losetup -f --show "$dir/fat16.img" 2>/dev/null);
   rm -f "$WINEPREFIX/dosdevices/d::" "$WINEPREFIX/dosdevices/d:"
   losetup -d "$loop"
 else
-  echo "skipped: the drive-letter checks need root and a loop device"
+  skip_part "the drive-letter checks need root and a loop device"
 fi
+
+# Drive discovery through the storage IOCTLs: Wine shows its own disk 0
+# and drive C:, with made-up sizes that no Linux listing can be held to.
+w=$(win drives --json 2>/dev/null); status=$?
+check "drives exits 0" test $status -eq 0
+check "drives lists the first physical disk" grep -qF '"devicePath":"\\\\.\\PhysicalDrive0"' <<<"$w"
+check "drives lists drive C:" grep -qF '"devicePath":"\\\\.\\C:"' <<<"$w"
 
 # The folder holding a source image is no part of it.
 win recover "$(winpath "$dir/fat16.img")" --to "$(winpath "$dir")" --quiet >/dev/null 2>&1; status=$?
