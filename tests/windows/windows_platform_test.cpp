@@ -2,6 +2,9 @@
 // files created new and dated, paths past MAX_PATH, image files reopened,
 // sources read, and the destination check by identity, not by spelling.
 #include <gtest/gtest.h>
+#include <windows.h>
+// <windows.h> names its own ReplaceFile as a macro.
+#undef ReplaceFile
 
 #include <algorithm>
 #include <cerrno>
@@ -24,6 +27,20 @@ std::string Utf8(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
+// Nanoseconds since 1970 of path's last-write time, as the file system
+// keeps it (the standard library's answer has whole seconds only here).
+std::int64_t WrittenAt(const std::filesystem::path& path) {
+  HANDLE handle = CreateFileW(path.wstring().c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return -1;
+  FILETIME written{};
+  const bool read = GetFileTime(handle, nullptr, nullptr, &written) != 0;
+  CloseHandle(handle);
+  if (!read) return -1;
+  const std::int64_t steps = static_cast<std::int64_t>(written.dwHighDateTime) << 32 | written.dwLowDateTime;
+  return (steps - 116444736000000000) * 100;  // from 100-nanosecond steps since 1601
+}
+
 TEST(WindowsFiles, CreatedNewWrittenWithHolesAndDated) {
   TempDir dir;
   const std::string path = Utf8(dir / "saved.bin");
@@ -31,16 +48,17 @@ TEST(WindowsFiles, CreatedNewWrittenWithHolesAndDated) {
   ASSERT_EQ(file.Create(path), 0);
   ASSERT_EQ(file.Write("head", 4), 0);
   ASSERT_EQ(file.Skip(4096), 0);
-  ASSERT_EQ(file.SetTimes(std::nullopt, std::int64_t{1000000000}), 0);
+  ASSERT_EQ(file.SetTimes(std::nullopt, std::int64_t{1000000000}, 123456789), 0);
   ASSERT_EQ(file.Finish(), 0);
   const std::vector<std::uint8_t> bytes = ReadWholeFile(dir / "saved.bin");
   ASSERT_EQ(bytes.size(), 4100u);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "head");
   EXPECT_EQ(std::count(bytes.begin() + 4, bytes.end(), 0), 4096);
-  const auto written = std::filesystem::last_write_time(dir / "saved.bin");
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-      std::chrono::file_clock::to_sys(written).time_since_epoch()).count();
-  EXPECT_EQ(seconds, 1000000000);
+  // The file system keeps 100-nanosecond steps.
+  EXPECT_EQ(WrittenAt(dir / "saved.bin"), 1000000000123456700);
+  ASSERT_EQ(platform::SetFolderModified(Utf8(dir.path()), 1500000000, 500), 0);
+  EXPECT_EQ(WrittenAt(dir.path()), 1500000000000000500);
+  EXPECT_EQ(platform::SetFolderModified(Utf8(dir / "missing"), 1, 0), ENOENT);
 
   platform::OutputFile again;
   EXPECT_EQ(again.Create(path), EEXIST);  // never over an existing file
@@ -71,6 +89,21 @@ TEST(WindowsFiles, PathsLongerThanMaxPathWork) {
   EXPECT_EQ(platform::ReplaceFile(folder + "\\file.txt", folder + "\\moved.txt"), 0);
   EXPECT_EQ(platform::RemoveFile(folder + "\\moved.txt"), 0);
   EXPECT_EQ(platform::RemoveFile(folder + "\\moved.txt"), ENOENT);
+
+  const std::string deeper = folder + "\\a/b\\c";
+  EXPECT_EQ(platform::CheckFolderToWrite(deeper), 0);  // nothing there yet, the folder above may be written
+  ASSERT_EQ(platform::MakeFolders(deeper), 0);
+  EXPECT_EQ(platform::CheckFolder(deeper), 0);
+  EXPECT_EQ(platform::MakeFolders(deeper), 0);  // already there
+  ASSERT_EQ(file.Create(folder + "\\one.txt"), 0);
+  ASSERT_EQ(file.Close(), 0);
+  ASSERT_EQ(file.Create(folder + "\\two.txt"), 0);
+  ASSERT_EQ(file.Close(), 0);
+  EXPECT_EQ(platform::RenameNoReplace(folder + "\\one.txt", folder + "\\two.txt"), EEXIST);
+  EXPECT_TRUE(platform::IsPlainFile(folder + "\\one.txt"));
+  EXPECT_EQ(platform::RenameNoReplace(folder + "\\one.txt", folder + "\\three.txt"), 0);
+  EXPECT_TRUE(platform::IsPlainFile(folder + "\\three.txt"));
+  EXPECT_EQ(platform::MakeFolders(folder + "\\two.txt\\x"), ENOTDIR);
 }
 
 TEST(WindowsFiles, ImagesAreWrittenAnywhereAndReopenedOnlyAsPlainFiles) {
