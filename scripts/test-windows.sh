@@ -26,7 +26,7 @@ zip=$(scripts/build-windows.sh --arch i686 --build-dir build-windows-i686 | tail
 exe=build-windows-i686/target/bin/retrova-cli.exe
 # The PE header's machine field: 014c is a 32-bit x86 program.
 pe=$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')
-[ "$(od -An -tx2 -j$((pe + 4)) -N2 "$exe" | tr -d ' ')" = 14c ] || { echo "retrova-cli.exe is not a 32-bit program" >&2; exit 1; }
+[ "$(od -An -tx2 -j$((pe + 4)) -N2 "$exe" | tr -d ' ')" = 014c ] || { echo "retrova-cli.exe is not a 32-bit program" >&2; exit 1; }
 [ "$(unzip -Z1 "$zip" | sort | tr '\n' ' ')" = "Signature retrova-cli.exe " ] || { echo "$zip holds the wrong files" >&2; exit 1; }
 echo "made $zip"
 stage_done "the 32-bit build and zip"
