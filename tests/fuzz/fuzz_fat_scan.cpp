@@ -5,11 +5,15 @@
 //   bytes 1-512   the FAT (copied to both FATs)
 //   the rest      FAT32: the data area from cluster 2 (the root) on;
 //                 FAT12/16: 1 KiB of the fixed root directory, then cluster 2 on.
+// Every file found is then read in part as a save reads it, so the chain
+// walk and the free-cluster plan of deleted files meet the damaged FAT too.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "engine/scan/item_copy.h"
+#include "engine/scan/item_stream.h"
 #include "engine/scan/scan_driver.h"
 #include "engine/volume/boot_sector.h"
 #include "engine/volume/byte_reader.h"
@@ -78,6 +82,18 @@ std::vector<std::uint8_t> Image(const std::uint8_t* data, std::size_t size) {
   return image;
 }
 
+void ReadEveryFile(const Volume& volume, const NODE* root) {
+  std::vector<const NODE*> pending{root};
+  while (!pending.empty()) {
+    const NODE* node = pending.back();
+    pending.pop_back();
+    for (const NODE* c = node->child; c != nullptr; c = c->next) pending.push_back(c);
+    if (node->IsFolder()) continue;
+    MemorySink sink;
+    if (CopyItemData(volume, *node, sink, 1 << 16).bytes > node->size) __builtin_trap();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -86,7 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   EngineSession::UseDevice(std::make_unique<platform::MemorySource>(Image(data, size)));
   if (EngineSession::Recognise()) {
     session.runFlag = 1;
-    ScanVolume(SCAN_FILE_SYSTEM);
+    if (ScanVolume(SCAN_FILE_SYSTEM) == 1 && session.itemRoot != nullptr && session.volume != nullptr) {
+      ReadEveryFile(*session.volume, session.itemRoot);
+    }
   }
   ResetEngine();
   return 0;

@@ -1,6 +1,7 @@
 // A real scan shown in the result browser: a FAT32 image made at test time
 // with deleted files, scanned through the operation runner and the real scan
 // driver, then browsed in the main window.
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +23,15 @@ bool WriteFile(const QString& path, int size) {
   return file.open(QIODevice::WriteOnly) && file.write(QByteArray(size, 'x')) == size;
 }
 
+// The wall-clock time (this machine's zone) given to a file mcopy -m carries
+// into the image; FAT keeps even seconds.
+const QDateTime kNotesWritten(QDate(2020, 5, 5), QTime(14, 30, 8));
+
+bool SetModified(const QString& path, const QDateTime& time) {
+  QFile file(path);
+  return file.open(QIODevice::ReadWrite) && file.setFileTime(time, QFileDevice::FileModificationTime);
+}
+
 }  // namespace
 
 class BrowserScanTest : public QObject {
@@ -40,11 +50,12 @@ class BrowserScanTest : public QObject {
     }
     QVERIFY(RunFixtureTool({"mkfs.vfat", "-F", "32", "-n", "SMALL", image}));
     QVERIFY(WriteFile(folder.filePath("notes"), 1234));
+    QVERIFY(SetModified(folder.filePath("notes"), kNotesWritten));
     QVERIFY(WriteFile(folder.filePath("beach"), 5000));
     QVERIFY(WriteFile(folder.filePath("kept"), 7000));
     const QString photos = QStringLiteral("::/Holiday Photos");
     QVERIFY(RunFixtureTool({"mmd", "-i", image, photos}));
-    QVERIFY(RunFixtureTool({"mcopy", "-i", image, folder.filePath("notes"), "::/notes old.txt"}));
+    QVERIFY(RunFixtureTool({"mcopy", "-m", "-i", image, folder.filePath("notes"), "::/notes old.txt"}));
     QVERIFY(RunFixtureTool({"mcopy", "-i", image, folder.filePath("beach"), photos + "/beach picture.jpg"}));
     QVERIFY(RunFixtureTool({"mcopy", "-i", image, folder.filePath("kept"), photos + "/kept.jpg"}));
     QVERIFY(RunFixtureTool({"mdel", "-i", image, "::/notes old.txt", photos + "/beach picture.jpg"}));
@@ -73,7 +84,8 @@ class BrowserScanTest : public QObject {
     int folderRow = rows.index(0, 0).data().toString() == QStringLiteral("Holiday Photos") ? 0 : 1;
     QCOMPARE(rows.index(1 - folderRow, COLUMN_SIZE).data().toString(), QStringLiteral("1234"));
     QVERIFY(rows.index(1 - folderRow, COLUMN_NAME).data().toString().endsWith(QStringLiteral("otes old.txt")));
-    QVERIFY(!rows.index(1 - folderRow, COLUMN_MODIFIED).data().toString().isEmpty());
+    // The time mcopy wrote, with its time of day, not the access date.
+    QCOMPARE(rows.index(1 - folderRow, COLUMN_MODIFIED).data().toString(), QStringLiteral("05-05-2020 14:30:08"));
 
     list.OpenRow(folderRow);  // the double click on a folder row
     QCOMPARE(rows.rowCount(), 1);

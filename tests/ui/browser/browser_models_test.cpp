@@ -128,14 +128,16 @@ struct SortCase {
 
 TEST(ContentsListModelTest, SortsSizesAsUnsigned64BitAndDatesAsDates) {
   TreeOwner tree;
-  auto add = [&](const char* name, std::uint64_t size, std::uint16_t modified, std::uint16_t created) {
+  auto add = [&](const char* name, std::uint64_t size, std::int64_t modified, std::uint16_t created) {
     NODE* node = tree.File(tree.Root(), name, size);
-    node->accessDate = modified;
+    node->modified = modified;
     node->creationDate = created;
   };
-  add("b", 3000000000ULL, DosDate(2000, 1, 1), DosDate(2001, 2, 1));
-  add("A", 100, DosDate(1999, 12, 31), 0);
-  add("c", 0x100000001ULL, DosDate(2000, 1, 2), DosDate(2001, 1, 31));
+  // "A" was modified later in the day than "b" but the day before; "c" half a
+  // second after "b": whole times order, not days or times of day.
+  add("b", 3000000000ULL, FileTimeFromUtc(2000, 1, 1, 8, 0, 0), DosDate(2001, 2, 1));
+  add("A", 100, FileTimeFromUtc(1999, 12, 31, 23, 59, 0), 0);
+  add("c", 0x100000001ULL, FileTimeFromUtc(2000, 1, 1, 8, 0, 50), DosDate(2001, 1, 31));
   add("d", 2000000000, 0, DosDate(2001, 1, 31));
   ContentsListModel model;
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
