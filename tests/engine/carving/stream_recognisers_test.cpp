@@ -187,6 +187,15 @@ TEST(MpegRecogniser, PacksOfAnyLengthAndALoneOne) {
   EXPECT_EQ(Measure(RecogniseMpegProgram, ProgramStream(1, 2048, false)).accepted, 0) << "one pack is no stream";
 }
 
+// Without the end code, a pack cut off by the end of the source is left out.
+TEST(MpegRecogniser, StreamCutByTheEndOfTheSourceEndsAtItsLastWholePack) {
+  std::vector<std::uint8_t> stream = ProgramStream(10, 2048, false);
+  stream.resize(9 * 2048 + 1024);
+  Measured m = Measure(RecogniseMpegProgram, stream, 0);
+  EXPECT_EQ(m.accepted, 1);
+  EXPECT_EQ(m.foundSize, 9u * 2048);
+}
+
 TEST(MpegRecogniser, AlignedPacksAreClaimed) {
   RawImage image(kAt + 64);
   image.Place(kAt, ProgramStream(10, 2048, true));
