@@ -380,6 +380,7 @@ TEST(FalseFindTraps, AreNotTakenForFiles) {
       {"text beginning like PostScript", "%!PS-Adobe-3.0 is the comment that opens a document"},
       {"bitmap signature in text", "BM is the bitmap signature"},
       {"ftyp in text", "xxxxftyp is the name of a box in ISO media files"},
+      {"movie boxes without a movie", std::string("\0\0\0\x10skip\0\0\0\0\0\0\0\0\0\0\0\x08wide\0\0\0\x08" "free", 32)},
       {"ZIP entry without its end", std::string("PK\x03\x04\x14\0\0\0\0\0\0\0\0\0\0\0\0\0\x05\0\0\0\x05\0\0\0\x01\0\0\0a", 31)},
   };
   for (const Trap& trap : traps) {

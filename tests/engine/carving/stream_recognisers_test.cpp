@@ -210,9 +210,9 @@ TEST(MpegRecogniser, AlignedPacksAreClaimed) {
 
 TEST(AtomRecogniser, ChainReachingTheEndOfTheSourceStopsThere) {
   std::vector<std::uint8_t> file;
-  for (std::size_t i = 0; i < 40; ++i) {  // one 512-byte "free" atom per sector up to the source's last byte
+  for (std::size_t i = 0; i < 40; ++i) {  // one 512-byte atom per sector up to the source's last byte
     PutBe32(file, i * 512, 512);
-    PutText(file, i * 512 + 4, "free");
+    PutText(file, i * 512 + 4, i == 0 ? "moov" : i == 1 ? "mdat" : "free");
   }
   file.resize(40 * 512);
   RawImage image(kAt + 40);
