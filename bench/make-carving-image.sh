@@ -7,7 +7,7 @@
 # the repository; a second run only prints their paths.
 set -euo pipefail
 cache=${RETROVA_BENCH_CACHE:-$HOME/.cache/retrova-bench}
-image=$cache/carving-2g-all-types-v2.img  # v2: the MPEG, QuickTime and wave variants
+image=$cache/carving-2g-all-types-v2.img  # v2: the MPEG, QuickTime, wave and MP3 variants
 manifest=$cache/carving-2g-all-types-v2.manifest
 if [ -s "$image" ] && [ -s "$manifest" ]; then echo "$image"; exit 0; fi
 mkdir -p "$cache"
@@ -45,6 +45,15 @@ for i in 1 2 3 4; do
 done
 lame --quiet -b 128 --id3v2-only --pad-id3v2-size 3000 --tt Padded t1.wav padded.mp3
 lame --quiet -b 128 -p --id3v1-only --tt Protected t2.wav protected.mp3
+# MP3 beyond CBR with one tag: VBR with an Info frame, free format, ID3v2.4
+# with a large picture (eyeD3), and two ID3v2 tags in a row.
+lame --quiet -V 2 --tt Vbr t3.wav vbr.mp3
+lame --quiet --freeformat -b 320 t4.wav free.mp3
+picture 80 1200x900 cover.jpg -quality 95
+lame --quiet -b 160 t2.wav cover.mp3 && eyeD3 -Q --to-v2.4 --add-image cover.jpg:FRONT_COVER -t Cover cover.mp3 >/dev/null
+rm cover.jpg
+lame --quiet -b 128 --add-id3v2 --tt Two t1.wav two.mp3
+python3 -c "d = open('two.mp3', 'rb').read(); open('two.mp3', 'wb').write(b'ID3\x03\0\0\0\0\0\x0dTIT2\0\0\0\x03\0\0\0Hi' + d)"
 for i in 1 2; do
   sox t$i.wav t$i.aiff; sox t$i.wav t$i.flac; sox t$i.wav t$i.ogg
   ffmpeg -loglevel error -i t$i.wav -c:a libopus a$i.opus
