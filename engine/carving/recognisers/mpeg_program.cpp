@@ -73,7 +73,7 @@ RecogniserResult RecogniseMpegProgram(CarvedContent& content) {
   }
   if (end > content.Available()) {
     end = packStart;
-    --packs;
+    packs -= packs != 0 ? 1 : 0;
   }
   if (packs < 2 || !content.Running()) return Rejected();
   return Accepted(end);
