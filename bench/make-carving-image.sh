@@ -7,8 +7,8 @@
 # the repository; a second run only prints their paths.
 set -euo pipefail
 cache=${RETROVA_BENCH_CACHE:-$HOME/.cache/retrova-bench}
-image=$cache/carving-2g-all-types.img
-manifest=$cache/carving-2g-all-types.manifest
+image=$cache/carving-2g-all-types-v2.img  # v2: the MPEG, QuickTime, wave and MP3 variants
+manifest=$cache/carving-2g-all-types-v2.manifest
 if [ -s "$image" ] && [ -s "$manifest" ]; then echo "$image"; exit 0; fi
 mkdir -p "$cache"
 work=$(mktemp -d)
@@ -45,6 +45,15 @@ for i in 1 2 3 4; do
 done
 lame --quiet -b 128 --id3v2-only --pad-id3v2-size 3000 --tt Padded t1.wav padded.mp3
 lame --quiet -b 128 -p --id3v1-only --tt Protected t2.wav protected.mp3
+# MP3 beyond CBR with one tag: VBR with an Info frame, free format, ID3v2.4
+# with a large picture (eyeD3), and two ID3v2 tags in a row.
+lame --quiet -V 2 --tt Vbr t3.wav vbr.mp3
+lame --quiet --freeformat -b 320 t4.wav free.mp3
+picture 80 1200x900 cover.jpg -quality 95
+lame --quiet -b 160 t2.wav cover.mp3 && eyeD3 -Q --to-v2.4 --add-image cover.jpg:FRONT_COVER -t Cover cover.mp3 >/dev/null
+rm cover.jpg
+lame --quiet -b 128 --add-id3v2 --tt Two t1.wav two.mp3
+python3 -c "d = open('two.mp3', 'rb').read(); open('two.mp3', 'wb').write(b'ID3\x03\0\0\0\0\0\x0dTIT2\0\0\0\x03\0\0\0Hi' + d)"
 for i in 1 2; do
   sox t$i.wav t$i.aiff; sox t$i.wav t$i.flac; sox t$i.wav t$i.ogg
   ffmpeg -loglevel error -i t$i.wav -c:a libopus a$i.opus
@@ -65,6 +74,55 @@ for i in 1 2; do
   video $((2 + i)) v$i.mts -c:v mpeg2video -f mpegts
   video $((2 + i)) v$i.m2ts -c:v mpeg2video -f mpegts -mpegts_m2ts_mode 1
 done
+# MPEG program streams: MPEG-1 with audio, DVD with AC-3, one closed by the program end code.
+ffmpeg -loglevel error -f lavfi -i sine=duration=4 -f lavfi -i testsrc=duration=4:size=320x240:rate=25 \
+  -c:a mp2 -c:v mpeg1video -f mpeg m1.mpg
+ffmpeg -loglevel error -f lavfi -i sine=duration=3 -f lavfi -i testsrc=duration=3:size=320x240:rate=25 \
+  -c:a ac3 -c:v mpeg2video -f dvd dvd.mpg
+video 3 end.mpg -c:v mpeg2video -f vob && printf '\0\0\1\271' >>end.mpg
+# QuickTime movies without a type box (as older writers made them: the chunk
+# offsets moved with the boxes taken off), HEVC with HDR10 colour, and 3GPP2.
+strip_boxes() {  # movie, boxes to take off the front, new type of the first box or -
+  python3 - "$@" <<'PY'
+import struct, sys
+f, n, first = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+d = open(f, 'rb').read(); cut = 0
+for _ in range(n): cut += struct.unpack('>I', d[cut:cut + 4])[0]
+d = bytearray(d[cut:])
+for tag, form in ((b'stco', '>I'), (b'co64', '>Q')):
+    w = struct.calcsize(form); a = d.find(tag)
+    while a > 0:
+        for i in range(struct.unpack('>I', d[a + 8:a + 12])[0]):
+            o = a + 12 + w * i; d[o:o + w] = struct.pack(form, struct.unpack(form, d[o:o + w])[0] - cut)
+        a = d.find(tag, a + 4)
+if first != '-': d[4:8] = first.encode()
+open(f, 'wb').write(d)
+PY
+}
+video 3 nw.mov -c:v mpeg4 && strip_boxes nw.mov 1 -
+video 4 nm.mov -c:v mpeg4 && strip_boxes nm.mov 2 -
+video 3 nf.mov -c:v mpeg4 && strip_boxes nf.mov 1 free
+video 4 ns.mov -c:v mpeg4 && strip_boxes ns.mov 1 skip
+video 3 nv.mov -c:v mpeg4 -movflags +faststart && strip_boxes nv.mov 1 -
+video 3 hdr.mov -c:v libx265 -x265-params "log-level=error:hdr10=1:master-display=G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)L(10000000,1):max-cll=1000,400" \
+  -pix_fmt yuv420p10le -color_primaries bt2020 -color_trc smpte2084 -colorspace bt2020nc -tag:v hvc1
+for i in 1 2; do
+  ffmpeg -loglevel error -f lavfi -i testsrc=duration=$((2 + i)):size=176x144:rate=15 -f lavfi -i sine=duration=$((2 + i)) \
+    -c:v h263 -c:a aac -ar 16000 -f 3g2 v$i.3g2
+done
+# Wave beyond 16-bit PCM: IMA and MS ADPCM, extensible (6 channels, 24 bits), RF64,
+# and one with id3 and LIST chunks appended behind the data, uncounted by the RIFF length.
+ffmpeg -loglevel error -f lavfi -i sine=duration=5 -c:a adpcm_ima_wav ima.wav
+ffmpeg -loglevel error -f lavfi -i sine=duration=5 -c:a adpcm_ms msadpcm.wav
+sox -n -r 48000 -c 6 -b 24 ext.wav synth 2 sine 300
+ffmpeg -loglevel error -f lavfi -i sine=duration=3 -rf64 always rf64.wav
+sox -n -r 22050 -c 1 -b 16 tagged.wav synth 2 sine 500
+python3 - <<'PY'
+import struct
+t = b'ID3\x04\0\0\0\0\0\x0dTIT2\0\0\0\x03\0\0\0Hi'
+l = b'INFOINAM\x03\0\0\0Hi\0\0'
+open('tagged.wav', 'ab').write(b'id3 ' + struct.pack('<I', len(t)) + t + b'\0' + b'LIST' + struct.pack('<I', len(l)) + l)
+PY
 head -c 40000 /dev/urandom >WordDocument && gsf createole d1.doc WordDocument >/dev/null 2>&1
 head -c 90000 /dev/urandom >Workbook && gsf createole d2.xls Workbook >/dev/null 2>&1
 head -c 30000 /dev/urandom >'PowerPoint Document' && gsf createole d3.ppt 'PowerPoint Document' >/dev/null 2>&1

@@ -9,7 +9,7 @@ packages=(
   libblkid-dev fonts-dejavu-core
   dosfstools mtools ntfs-3g exfatprogs exfat-fuse fuse3 libfuse3-dev gddrescue hyperfine sleuthkit testdisk python3
   fdisk gdisk bindfs fusefat
-  imagemagick sox lame ffmpeg libgsf-bin gir1.2-gsf-1 python3-gi abcmidi bc time
+  imagemagick sox lame eyed3 ffmpeg libgsf-bin gir1.2-gsf-1 python3-gi abcmidi bc time
   zlib1g-dev libbz2-dev liblzma-dev
   libheif-examples p7zip-full zip sqlite3 xz-utils bzip2 gcab qpdf enscript
   clang-14 libclang-rt-14-dev

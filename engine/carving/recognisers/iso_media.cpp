@@ -1,12 +1,14 @@
-// QuickTime and ISO base media files (MP4, MOV, 3GP, M4A, M4V, HEIC, AVIF,
-// CR3): a chain of top-level boxes, each a 32-bit size (1 = a 64-bit size
-// follows the type) and a four-character type of lowercase letters, digits
-// or spaces. The chain ends at a size of 0 or too small, another type, a
-// box reaching past the end of the source, or a second "ftyp": that box only
+// QuickTime and ISO base media files (MP4, MOV, 3GP, 3G2, M4A, M4V, HEIC,
+// AVIF, CR3): a chain of top-level boxes, each a 32-bit size (1 = a 64-bit
+// size follows the type) and a four-character type of letters, digits or
+// spaces. The chain ends at a size of 0 or too small, another type, a box
+// reaching past the end of the source, or a second "ftyp": that box only
 // opens a file, so it is the next file, directly behind this one when this
-// one ends on a sector boundary. The first box must be "ftyp"
-// (with a printable brand), or, for QuickTime files without one, "moov",
-// "mdat", "wide" or "free"; the extension follows the major brand.
+// one ends on a sector boundary. The first box is "ftyp" (with a printable
+// brand), and the extension follows the major brand; or, for QuickTime files
+// written without one, "moov", "mdat", "wide", "free" or "skip". Those boxes
+// also lie inside other files, so such a chain is a movie only when it holds
+// both the movie header box and the media data box.
 #include <array>
 #include <string_view>
 
@@ -21,7 +23,7 @@ constexpr std::uint64_t kLongestTypeBox = 4096;
 
 bool IsBoxType(ByteSpan type) {
   for (std::uint8_t c : type) {
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ')) return false;
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ')) return false;
   }
   return true;
 }
@@ -67,14 +69,15 @@ std::string ExtensionOfBrand(ByteSpan brand, CarvedContent& content, std::uint64
   for (const auto& [name, extension] : kBrands) {
     if (name == major) return std::string(extension);
   }
-  if (major.starts_with("3gp") || major.starts_with("3g2")) return "3gp";
+  if (major.starts_with("3gp")) return "3gp";
+  if (major.starts_with("3g2")) return "3g2";
   return {};
 }
 
 bool PlausibleFirstBox(ByteSpan header) {
   std::string_view type(reinterpret_cast<const char*>(header.data() + 4), 4);
   if (type == "ftyp") return IsPrintable(header.subspan(8, 4));
-  return type == "moov" || type == "mdat" || type == "wide" || type == "free";
+  return type == "moov" || type == "mdat" || type == "wide" || type == "free" || type == "skip";
 }
 
 }  // namespace
@@ -85,20 +88,24 @@ RecogniserResult RecogniseIsoMedia(CarvedContent& content) {
   std::uint64_t typeBoxSize = BoxSize(content, 0);
   if (typeBoxSize == 0) return Rejected();
   std::string extension;
-  if (content.Equals(4, "ftyp", 4)) {
+  bool branded = content.Equals(4, "ftyp", 4);
+  if (branded) {
     if (typeBoxSize > kLongestTypeBox) return Rejected();
     extension = ExtensionOfBrand(content.Bytes(8, 4), content, typeBoxSize);
   }
   std::uint64_t offset = 0;
   std::uint32_t boxes = 0;
+  bool movie = false, media = false;
   while (content.Running()) {
     if (offset != 0 && content.Equals(offset + 4, "ftyp", 4)) break;
     std::uint64_t size = BoxSize(content, offset);
     if (size == 0) break;
+    movie = movie || content.Equals(offset + 4, "moov", 4);
+    media = media || content.Equals(offset + 4, "mdat", 4);
     offset += size;
     ++boxes;
   }
-  if (boxes < 2 || !content.Running()) return Rejected();
+  if (boxes < 2 || !content.Running() || (!branded && !(movie && media))) return Rejected();
   return Named(Accepted(offset), extension);
 }
 
@@ -111,6 +118,9 @@ constexpr SignaturePattern kPatterns[] = {
     {"ftypM4V "sv, 4, "m4v", "Video"},      {"ftypqt  "sv, 4, "mov", "Video"},
     {"ftypheic"sv, 4, "heic", "Graphics"},  {"ftypmif1"sv, 4, "heic", "Graphics"},
     {"ftypavif"sv, 4, "avif", "Graphics"},  {"ftypcrx "sv, 4, "cr3", "Camera Raw"},
+    {"ftyp3g2"sv, 4, "3g2", "Video"},       {"mdat"sv, 4, "mov", "Video"},
+    {"wide"sv, 4, "mov", "Video"},          {"free"sv, 4, "mov", "Video"},
+    {"skip"sv, 4, "mov", "Video"},
 };
 }  // namespace
 

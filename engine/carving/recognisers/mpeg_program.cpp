@@ -2,6 +2,8 @@
 // inside them are walked by their own lengths, whatever their order or size,
 // up to the program end code. A pack whose system clock goes back in time
 // starts another recording, so two streams laid end to end are told apart.
+// Without the end code the stream ends after its last packet; a pack cut off
+// by the end of the source is left out, so the find ends on a whole pack.
 // Pack headers starting on a sector boundary are
 // claimed, so the search does not walk the stream again from each of them.
 #include "engine/carving/recognisers/carved_content.h"
@@ -46,6 +48,7 @@ RecogniserResult RecogniseMpegProgram(CarvedContent& content) {
   std::uint64_t end = 0;
   std::uint64_t packs = 0;
   std::uint64_t clock = 0;
+  std::uint64_t packStart = 0;
   bool ended = false;
   while (!ended && content.Running()) {
     ByteSpan code = content.Bytes(end, 6);
@@ -55,6 +58,7 @@ RecogniserResult RecogniseMpegProgram(CarvedContent& content) {
       PACKHEADER pack = ReadPackHeader(content, end);
       if (packs != 0 && pack.clock < clock) break;
       clock = pack.clock;
+      packStart = end;
       length = pack.length;
       if (length != 0 && end % sectorSize == 0) claimed.insert(content.FirstSector() + end / sectorSize);
       packs += length != 0 ? 1 : 0;
@@ -67,8 +71,12 @@ RecogniserResult RecogniseMpegProgram(CarvedContent& content) {
     if (length == 0) break;
     end += length;
   }
+  if (end > content.Available()) {
+    end = packStart;
+    packs -= packs != 0 ? 1 : 0;
+  }
   if (packs < 2 || !content.Running()) return Rejected();
-  return Accepted(std::min(end, content.Available()));
+  return Accepted(end);
 }
 
 namespace {

@@ -116,6 +116,27 @@ std::vector<std::string> Video(std::vector<std::string> options, const std::stri
   return command;
 }
 
+// Takes the first `boxes` top-level boxes off a movie, as older QuickTime
+// writers left out the type box, moves the chunk offsets with them, and
+// renames the new first box when `first` is not "-".
+std::vector<std::string> MovieWithoutTypeBox(const std::string& file, int boxes, const std::string& first) {
+  return {"python3", "-c",
+          "import struct, sys\n"
+          "f, n, first = sys.argv[1], int(sys.argv[2]), sys.argv[3]\n"
+          "d = open(f, 'rb').read(); cut = 0\n"
+          "for _ in range(n): cut += struct.unpack('>I', d[cut:cut + 4])[0]\n"
+          "d = bytearray(d[cut:])\n"
+          "for tag, form in ((b'stco', '>I'), (b'co64', '>Q')):\n"
+          "  w = struct.calcsize(form); a = d.find(tag)\n"
+          "  while a > 0:\n"
+          "    for i in range(struct.unpack('>I', d[a + 8:a + 12])[0]):\n"
+          "      o = a + 12 + w * i; d[o:o + w] = struct.pack(form, struct.unpack(form, d[o:o + w])[0] - cut)\n"
+          "    a = d.find(tag, a + 4)\n"
+          "if first != '-': d[4:8] = first.encode()\n"
+          "open(f, 'wb').write(d)\n",
+          file, std::to_string(boxes), first};
+}
+
 std::string CaseName(const ::testing::TestParamInfo<RealFileCase>& info) {
   std::string name = info.param.name;
   for (char& c : name) {
@@ -148,6 +169,24 @@ INSTANTIATE_TEST_SUITE_P(
     Sound, RealFileTest,
     ::testing::Values(
         RealFileCase{"wave", {"sox"}, {kTone}, "tone.wav", "wav"},
+        RealFileCase{"wave ima adpcm", {"ffmpeg"},
+                     {{"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=1", "-c:a", "adpcm_ima_wav",
+                       "@/i.wav"}},
+                     "i.wav", "wav"},
+        RealFileCase{"wave extensible six channels 24 bits", {"sox"},
+                     {{"sox", "-n", "-r", "48000", "-c", "6", "-b", "24", "@/x.wav", "synth", "0.5", "sine", "300"}},
+                     "x.wav", "wav"},
+        RealFileCase{"rf64", {"ffmpeg"},
+                     {{"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=1", "-rf64", "always", "@/r.wav"}},
+                     "r.wav", "wav"},
+        // an id3 chunk and a LIST chunk a tagger appended behind the data without counting them in the RIFF length
+        RealFileCase{"wave with uncounted chunks behind the data", {"sox", "python3"},
+                     {kTone,
+                      {"python3", "-c",
+                       "import struct; f = '@/tone.wav'; t = b'ID3\\x04\\0\\0\\0\\0\\0\\x0dTIT2\\0\\0\\0\\x03\\0\\0\\0Hi'; "
+                       "l = b'INFOINAM\\x03\\0\\0\\0Hi\\0\\0'; "
+                       "open(f, 'ab').write(b'id3 ' + struct.pack('<I', len(t)) + t + b'\\0' + b'LIST' + struct.pack('<I', len(l)) + l)"}},
+                     "tone.wav", "wav"},
         RealFileCase{"aiff", {"sox"}, {{"sox", "-n", "-r", "22050", "-c", "1", "@/t.aiff", "synth", "1", "sine", "300"}},
                      "t.aiff", "aiff"},
         RealFileCase{"mp3 bare with ID3v1", {"sox", "lame"}, {kTone, Lame({"--id3v1-only", "--tt", "Tone"}, "@/a.mp3")},
@@ -159,6 +198,21 @@ INSTANTIATE_TEST_SUITE_P(
                      "mp3"},
         RealFileCase{"mp3 protected frames", {"sox", "lame"}, {kTone, Lame({"-p", "--id3v1-only", "--tt", "T"}, "@/d.mp3")},
                      "d.mp3", "mp3"},
+        RealFileCase{"mp3 vbr with an info frame", {"sox", "lame"}, {kTone, Lame({"-V", "2", "--tt", "V"}, "@/v.mp3")}, "v.mp3",
+                     "mp3"},
+        RealFileCase{"mp3 free format", {"sox", "lame"}, {kTone, {"lame", "--quiet", "--freeformat", "-b", "320", "@/tone.wav",
+                     "@/f.mp3"}}, "f.mp3", "mp3"},
+        RealFileCase{"mp3 ID3v2.4 with a large picture", {"sox", "lame", "eyeD3", "convert"},
+                     {kTone, Lame({"--tt", "P"}, "@/p.mp3"), Picture({"-resize", "900x700!", "-quality", "95"}, "@/c.jpg"),
+                      {"eyeD3", "-Q", "--to-v2.4", "--add-image", "@/c.jpg:FRONT_COVER", "-t", "Cover", "@/p.mp3"}},
+                     "p.mp3", "mp3"},
+        // a second tag in front of lame's own, as some taggers leave it
+        RealFileCase{"mp3 with two ID3v2 tags", {"sox", "lame", "python3"},
+                     {kTone, Lame({"--add-id3v2", "--tt", "Two"}, "@/t.mp3"),
+                      {"python3", "-c",
+                       "f = '@/t.mp3'; d = open(f, 'rb').read(); "
+                       "open(f, 'wb').write(b'ID3\\x03\\0\\0\\0\\0\\0\\x0dTIT2\\0\\0\\0\\x03\\0\\0\\0Hi' + d)"}},
+                     "t.mp3", "mp3"},
         RealFileCase{"flac", {"sox"}, {kTone, {"sox", "@/tone.wav", "@/t.flac"}}, "t.flac", "flac"},
         RealFileCase{"ogg vorbis", {"sox"}, {kTone, {"sox", "@/tone.wav", "@/t.ogg"}}, "t.ogg", "ogg"},
         RealFileCase{"opus", {"ffmpeg"},
@@ -180,8 +234,33 @@ INSTANTIATE_TEST_SUITE_P(
                        "testsrc=duration=1:size=160x120:rate=25", "-c:a", "mp2", "-c:v", "mpeg1video", "-f", "mpeg",
                        "@/a.mpg"}},
                      "a.mpg", "mpg"},
+        RealFileCase{"mpeg program stream with its end code", {"ffmpeg"},
+                     {Video({"-c:v", "mpeg2video", "-f", "vob"}, "@/e.mpg"), {"sh", "-c", "printf '\\0\\0\\1\\271' >> @/e.mpg"}},
+                     "e.mpg", "mpg"},
         RealFileCase{"mp4", {"ffmpeg"}, {Video({"-c:v", "mpeg4"}, "@/v.mp4")}, "v.mp4", "mp4"},
         RealFileCase{"mov", {"ffmpeg"}, {Video({"-c:v", "mpeg4"}, "@/v.mov")}, "v.mov", "mov"},
+        RealFileCase{"mov without a type box, wide first", {"ffmpeg", "python3"},
+                     {Video({"-c:v", "mpeg4"}, "@/v.mov"), MovieWithoutTypeBox("@/v.mov", 1, "-")}, "v.mov", "mov"},
+        RealFileCase{"mov without a type box, mdat first", {"ffmpeg", "python3"},
+                     {Video({"-c:v", "mpeg4"}, "@/v.mov"), MovieWithoutTypeBox("@/v.mov", 2, "-")}, "v.mov", "mov"},
+        RealFileCase{"mov without a type box, free first", {"ffmpeg", "python3"},
+                     {Video({"-c:v", "mpeg4"}, "@/v.mov"), MovieWithoutTypeBox("@/v.mov", 1, "free")}, "v.mov", "mov"},
+        RealFileCase{"mov without a type box, skip first", {"ffmpeg", "python3"},
+                     {Video({"-c:v", "mpeg4"}, "@/v.mov"), MovieWithoutTypeBox("@/v.mov", 1, "skip")}, "v.mov", "mov"},
+        RealFileCase{"mov without a type box, moov first", {"ffmpeg", "python3"},
+                     {Video({"-c:v", "mpeg4", "-movflags", "+faststart"}, "@/v.mov"), MovieWithoutTypeBox("@/v.mov", 1, "-")},
+                     "v.mov", "mov"},
+        RealFileCase{"mov hevc with hdr10 colour", {"ffmpeg"},
+                     {Video({"-c:v", "libx265", "-x265-params", "log-level=error:hdr10=1:master-display="
+                             "G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)L(10000000,1):max-cll=1000,400",
+                             "-pix_fmt", "yuv420p10le", "-color_primaries", "bt2020", "-color_trc", "smpte2084",
+                             "-colorspace", "bt2020nc", "-tag:v", "hvc1"},
+                            "@/h.mov")},
+                     "h.mov", "mov"},
+        RealFileCase{"3g2", {"ffmpeg"},
+                     {{"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=duration=1:size=176x144:rate=10", "-f",
+                       "lavfi", "-i", "sine=duration=1", "-c:v", "h263", "-c:a", "aac", "-ar", "16000", "-f", "3g2", "@/a.3g2"}},
+                     "a.3g2", "3g2"},
         // mdat in the 64-bit form (in place of the 8-byte box ffmpeg reserves for it) and a free box that ends
         // the file on a sector boundary, so the copy behind it starts right at its last byte
         RealFileCase{"mp4 with a 64-bit mdat in whole sectors", {"ffmpeg", "python3"},
@@ -316,6 +395,7 @@ TEST(FalseFindTraps, AreNotTakenForFiles) {
       {"text beginning like PostScript", "%!PS-Adobe-3.0 is the comment that opens a document"},
       {"bitmap signature in text", "BM is the bitmap signature"},
       {"ftyp in text", "xxxxftyp is the name of a box in ISO media files"},
+      {"movie boxes without a movie", std::string("\0\0\0\x10skip\0\0\0\0\0\0\0\0\0\0\0\x08wide\0\0\0\x08" "free", 32)},
       {"ZIP entry without its end", std::string("PK\x03\x04\x14\0\0\0\0\0\0\0\0\0\0\0\0\0\x05\0\0\0\x05\0\0\0\x01\0\0\0a", 31)},
   };
   for (const Trap& trap : traps) {

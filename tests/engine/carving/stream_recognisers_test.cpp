@@ -53,14 +53,33 @@ TEST(Mp3Recogniser, TagIsPartOfTheLength) {
   EXPECT_EQ(m.foundSize, 2048u + 16680);
 }
 
-TEST(Mp3Recogniser, BadTagsAndFreeFormatAreRejected) {
+TEST(Mp3Recogniser, BadTagsAreRejected) {
   std::vector<std::uint8_t> version2 = Join(Id3Tag(2048), Frames(40));
   version2[2] = '2';
   std::vector<std::uint8_t> bigSizeByte = Join(Id3Tag(2048), Frames(40));
   bigSizeByte[8] = 0x80;
   EXPECT_EQ(Measure(RecogniseMp3, version2).accepted, 0);
   EXPECT_EQ(Measure(RecogniseMp3, bigSizeByte).accepted, 0);
-  EXPECT_EQ(Measure(RecogniseMp3, Frames(50, 0xFFFB0000)).accepted, 0);  // bitrate index 0
+}
+
+// Free format (bitrate index 0): the frame length is the distance to the next
+// header of the stream, padded frames one byte longer.
+TEST(Mp3Recogniser, FreeFormatFramesAreMeasuredByTheirDistance) {
+  std::vector<std::uint8_t> stream = Join(Frames(20, 0xFFFB0000, 600), Frames(1, 0xFFFB0200, 601));
+  stream = Join(stream, Frames(29, 0xFFFB0000, 600));
+  Measured m = Measure(RecogniseMp3, stream);
+  EXPECT_EQ(m.accepted, 1);
+  EXPECT_EQ(m.foundSize, stream.size());
+  std::vector<std::uint8_t> lone = Frames(1, 0xFFFB0000, 600);
+  lone.resize(8000, 0x21);
+  EXPECT_EQ(Measure(RecogniseMp3, lone).accepted, 0) << "no second header";
+}
+
+TEST(Mp3Recogniser, SeveralTagsInARow) {
+  std::vector<std::uint8_t> file = Join(Join(Id3Tag(700), Id3Tag(1500)), Frames(40));
+  Measured m = Measure(RecogniseMp3, file);
+  EXPECT_EQ(m.accepted, 1);
+  EXPECT_EQ(m.foundSize, file.size());
 }
 
 TEST(Mp3Frame, LengthsFollowVersionLayerAndPadding) {
@@ -187,6 +206,15 @@ TEST(MpegRecogniser, PacksOfAnyLengthAndALoneOne) {
   EXPECT_EQ(Measure(RecogniseMpegProgram, ProgramStream(1, 2048, false)).accepted, 0) << "one pack is no stream";
 }
 
+// Without the end code, a pack cut off by the end of the source is left out.
+TEST(MpegRecogniser, StreamCutByTheEndOfTheSourceEndsAtItsLastWholePack) {
+  std::vector<std::uint8_t> stream = ProgramStream(10, 2048, false);
+  stream.resize(9 * 2048 + 1024);
+  Measured m = Measure(RecogniseMpegProgram, stream, 0);
+  EXPECT_EQ(m.accepted, 1);
+  EXPECT_EQ(m.foundSize, 9u * 2048);
+}
+
 TEST(MpegRecogniser, AlignedPacksAreClaimed) {
   RawImage image(kAt + 64);
   image.Place(kAt, ProgramStream(10, 2048, true));
@@ -201,9 +229,9 @@ TEST(MpegRecogniser, AlignedPacksAreClaimed) {
 
 TEST(AtomRecogniser, ChainReachingTheEndOfTheSourceStopsThere) {
   std::vector<std::uint8_t> file;
-  for (std::size_t i = 0; i < 40; ++i) {  // one 512-byte "free" atom per sector up to the source's last byte
+  for (std::size_t i = 0; i < 40; ++i) {  // one 512-byte atom per sector up to the source's last byte
     PutBe32(file, i * 512, 512);
-    PutText(file, i * 512 + 4, "free");
+    PutText(file, i * 512 + 4, i == 0 ? "moov" : i == 1 ? "mdat" : "free");
   }
   file.resize(40 * 512);
   RawImage image(kAt + 40);
