@@ -20,14 +20,12 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
   return length;
 }
 
-}  // namespace
-
-// Bytes that are not UTF-8 (a path is bytes on Linux) become \udcXX, the
-// escape by which Python's surrogateescape, for one, gets the same bytes back;
-// the output stays valid JSON.
-std::string JsonEscape(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size() + 2);
+// Appends utf8 to out as the inside of a JSON string, with no string of its
+// own (every name and path of a listing goes through here). Bytes that are
+// not UTF-8 (a path is bytes on Linux) become \udcXX, the escape by which
+// Python's surrogateescape, for one, gets the same bytes back; the output
+// stays valid JSON.
+void AppendJsonEscaped(std::string& out, std::string_view utf8) {
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     const std::size_t length = Utf8SequenceLength(utf8, i);
     if (length == 0) {
@@ -58,8 +56,9 @@ std::string JsonEscape(std::string_view utf8) {
         }
     }
   }
-  return out;
 }
+
+}  // namespace
 
 void JsonWriter::BeforeValue() {
   if (afterKey_) {
@@ -96,13 +95,17 @@ void JsonWriter::EndArray() {
 
 void JsonWriter::Key(std::string_view key) {
   BeforeValue();
-  out_ += '"' + JsonEscape(key) + "\":";
+  out_ += '"';
+  AppendJsonEscaped(out_, key);
+  out_ += "\":";
   afterKey_ = true;
 }
 
 void JsonWriter::String(std::string_view utf8) {
   BeforeValue();
-  out_ += '"' + JsonEscape(utf8) + '"';
+  out_ += '"';
+  AppendJsonEscaped(out_, utf8);
+  out_ += '"';
 }
 
 void JsonWriter::Number(std::uint64_t value) {

@@ -27,4 +27,3 @@ class JsonWriter {
   bool afterKey_ = false;
 };
 
-std::string JsonEscape(std::string_view utf8);
