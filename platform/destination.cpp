@@ -40,17 +40,6 @@ int NearestExisting(const std::string& path, std::string& existing, std::vector<
 
 }  // namespace
 
-CreationError ClassifyCreationError(int error) {
-  switch (error) {
-    case 0: return CreationError::None;
-    case ENOENT:
-    case ENOTDIR: return CreationError::PathNotFound;
-    case ENAMETOOLONG: return CreationError::NameTooLong;
-    case EEXIST: return CreationError::Exists;
-    default: return CreationError::Other;
-  }
-}
-
 int MakeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno; }
 
 int MakeOrReuseFolder(const std::string& path) {

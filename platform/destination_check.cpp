@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <sys/stat.h>
 
-#include "platform/source_device.h"
 
 namespace platform {
 namespace {
@@ -67,12 +66,6 @@ std::string HeldSourceHazard(const std::string& destinationPath, const SourceIde
 }
 
 }  // namespace
-
-SourceIdentity IdentifySource(const std::string& sourcePath) {
-  OpenResult opened = OpenSourceDevice(sourcePath);
-  if (opened.device == nullptr) return {};
-  return opened.device->Identify();
-}
 
 std::optional<std::string> DestinationHazard(const std::string& destinationPath, const SourceIdentity& source) {
   if (source.kind == SourceIdentity::Kind::InMemory) return std::nullopt;

@@ -69,17 +69,6 @@ int NearestExisting(const std::string& path, std::string& existing, std::vector<
 
 }  // namespace
 
-CreationError ClassifyCreationError(int error) {
-  switch (error) {
-    case 0: return CreationError::None;
-    case ENOENT:
-    case ENOTDIR: return CreationError::PathNotFound;
-    case ENAMETOOLONG: return CreationError::NameTooLong;
-    case EEXIST: return CreationError::Exists;
-    default: return CreationError::Other;
-  }
-}
-
 int MakeFolder(const std::string& path) {
   if (path.find('\0') != std::string::npos) return EINVAL;
   return CreateDirectoryW(LongPath(path).c_str(), nullptr) ? 0 : LastErrno();

@@ -1,7 +1,6 @@
 #include <algorithm>
 
 #include "platform/destination_check.h"
-#include "platform/source_device.h"
 #include "platform/windows/device_paths.h"
 #include "platform/windows/windows_volumes.h"
 
@@ -67,12 +66,6 @@ SourceIdentity IdentifyOpened(const std::string& name, void* handle, bool device
 }
 
 }  // namespace windows
-
-SourceIdentity IdentifySource(const std::string& sourcePath) {
-  OpenResult opened = OpenSourceDevice(sourcePath);
-  if (opened.device == nullptr) return {};
-  return opened.device->Identify();
-}
 
 std::optional<std::string> DestinationHazard(const std::string& destinationPath, const SourceIdentity& source) {
   if (source.kind == SourceIdentity::Kind::InMemory) return std::nullopt;
