@@ -15,6 +15,7 @@
 #include "engine/volume/byte_reader.h"
 #include "engine/volume/item_tree.h"
 #include "platform/memory_source.h"
+#include "tests/fuzz/read_found_files.h"
 
 namespace {
 
@@ -36,17 +37,10 @@ void SealBootRegion(std::vector<std::uint8_t>& image) {
 
 void VisitFiles(const Volume& volume, const NODE* root) {
   IntactJudge judge(volume);
-  std::vector<const NODE*> pending{root};
-  while (!pending.empty()) {
-    const NODE* node = pending.back();
-    pending.pop_back();
-    for (const NODE* c = node->child; c != nullptr; c = c->next) pending.push_back(c);
-    if (node->IsFolder()) continue;
-    MemorySink sink;
-    if (CopyItemData(volume, *node, sink, 1 << 16).bytes > node->size) __builtin_trap();
-    (void)DescribeItemRead(*node);
-    (void)judge.Judge(*node);
-  }
+  fuzz::ReadFoundFiles(volume, root, [&judge](const NODE& node) {
+    (void)DescribeItemRead(node);
+    (void)judge.Judge(node);
+  });
 }
 
 }  // namespace

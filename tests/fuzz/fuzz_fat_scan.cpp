@@ -12,8 +12,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/scan/item_copy.h"
-#include "engine/scan/item_stream.h"
 #include "engine/scan/scan_driver.h"
 #include "engine/volume/boot_sector.h"
 #include "engine/volume/byte_reader.h"
@@ -21,6 +19,7 @@
 #include "engine/session/session_operations.h"
 #include "engine/session/source_open.h"
 #include "platform/memory_source.h"
+#include "tests/fuzz/read_found_files.h"
 #include "tests/support/recording_host.h"
 
 namespace {
@@ -82,18 +81,6 @@ std::vector<std::uint8_t> Image(const std::uint8_t* data, std::size_t size) {
   return image;
 }
 
-void ReadEveryFile(const Volume& volume, const NODE* root) {
-  std::vector<const NODE*> pending{root};
-  while (!pending.empty()) {
-    const NODE* node = pending.back();
-    pending.pop_back();
-    for (const NODE* c = node->child; c != nullptr; c = c->next) pending.push_back(c);
-    if (node->IsFolder()) continue;
-    MemorySink sink;
-    if (CopyItemData(volume, *node, sink, 1 << 16).bytes > node->size) __builtin_trap();
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -103,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (EngineSession::Recognise()) {
     session.runFlag = 1;
     if (ScanVolume(SCAN_FILE_SYSTEM) == 1 && session.itemRoot != nullptr && session.volume != nullptr) {
-      ReadEveryFile(*session.volume, session.itemRoot);
+      fuzz::ReadFoundFiles(*session.volume, session.itemRoot, [](const NODE&) {});
     }
   }
   ResetEngine();
