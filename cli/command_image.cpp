@@ -5,7 +5,7 @@
 #include "cli/options.h"
 #include "cli/output_checks.h"
 #include "cli/volume_choice.h"
-#include "engine/carving/drive_image.h"
+#include "engine/session/drive_image.h"
 #include "engine/imaging/image_space.h"
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"

@@ -13,6 +13,7 @@
 #include "cli/volume_choice.h"
 #include "cli/volume_output.h"
 #include "engine/disk/partition_table.h"
+#include "engine/filesystems/volume_opening.h"
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
 #include "engine/volume/wide_text.h"

@@ -8,6 +8,7 @@
 #include "cli/tree_output.h"
 #include "cli/volume_output.h"
 #include "engine/scaninfo/scan_info_file.h"
+#include "engine/session/session_scan_info.h"
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
 #include "engine/volume/wide_text.h"

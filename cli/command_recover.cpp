@@ -18,6 +18,7 @@
 #include "cli/volume_output.h"
 #include "engine/scan/extraction.h"
 #include "engine/scaninfo/scan_info_file.h"
+#include "engine/session/session_scan_info.h"
 #include "engine/session/session.h"
 #include "engine/session/session_operations.h"
 #include "engine/volume/item_tree.h"

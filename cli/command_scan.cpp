@@ -8,7 +8,7 @@
 #include "cli/scan_setup.h"
 #include "cli/tree_output.h"
 #include "cli/volume_output.h"
-#include "engine/scaninfo/scan_info_file.h"
+#include "engine/session/session_scan_info.h"
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
 

@@ -5,8 +5,7 @@
 #include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "cli/options.h"
-#include "engine/carving/signature_catalogue.h"
-#include "engine/carving/signature_selection.h"
+#include "engine/session/session_catalogue.h"
 #include "engine/session/session.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "cli/terminal_text.h"
 #include "engine/disk/volume_search.h"
+#include "engine/filesystems/file_system_table.h"
 #include "engine/volume/volume_info.h"
 
 namespace {

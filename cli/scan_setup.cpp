@@ -4,8 +4,8 @@
 
 #include "cli/commands.h"
 #include "cli/volume_choice.h"
-#include "engine/carving/signature_selection.h"
-#include "engine/scan/scan_driver.h"
+#include "engine/session/session_catalogue.h"
+#include "engine/driver/scan_driver.h"
 #include "engine/session/session.h"
 #include "engine/session/session_operations.h"
 #include "engine/session/source_open.h"

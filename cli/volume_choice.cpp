@@ -11,6 +11,7 @@
 #include "cli/terminal_text.h"
 #include "engine/disk/partition_table.h"
 #include "engine/disk/volume_search.h"
+#include "engine/filesystems/file_system_table.h"
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
 #include "engine/volume/file_system.h"

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/filesystems/file_system_table.h"
+
 namespace {
 
 // Every field by its name; where two fields share bytes both names appear,

@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "engine/carving/signature_catalogue.h"
+#include "engine/session/session_catalogue.h"
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
 #include "ui/mainframe/main_frame.h"

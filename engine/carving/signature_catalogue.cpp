@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/session/session.h"
 #include "platform/executable_dir.h"
 
 // The build passes the installed data folder; this is only its fallback.
@@ -23,56 +22,35 @@ void TerminateTextFields(FILESIGNATURE& record) {
 
 }  // namespace
 
-int OpenSignatureCatalogueAt(const std::string& path) {
-  session.catalogue.reset();
-  platform::OpenResult opened = platform::OpenSourceDevice(path);
-  if (opened.device == nullptr) return 0;
-  session.catalogue = std::move(opened.device);
-  session.cataloguePath = path;
-  return 1;
-}
-
-int OpenSignatureCatalogue() {
-  std::string programFolder = platform::ExecutableDirectory();
-  std::string besideProgram = programFolder + "/" + kCatalogueFileName;
-  std::string installed = std::string(RETROVA_DATA_DIR) + "/" + kCatalogueFileName;
+std::vector<std::string> CataloguePlaces() {
+  const std::string programFolder = platform::ExecutableDirectory();
   // An installed tree moved elsewhere as a whole keeps its data folder beside bin/.
-  std::string relocated = programFolder + "/../share/quorvel-retrova/" + kCatalogueFileName;
-  if (OpenSignatureCatalogueAt(besideProgram) || OpenSignatureCatalogueAt(installed) ||
-      OpenSignatureCatalogueAt(relocated)) {
-    return 1;
-  }
-  session.cataloguePath = besideProgram + " or " + installed;
-  return 0;
+  return {programFolder + "/" + kCatalogueFileName, std::string(RETROVA_DATA_DIR) + "/" + kCatalogueFileName,
+          programFolder + "/../share/quorvel-retrova/" + kCatalogueFileName};
 }
 
-const std::string& SignatureCataloguePath() { return session.cataloguePath; }
-
-int LoadSignatureCatalogue() {
-  session.signatureList.clear();
-  if (session.catalogue == nullptr) return 0;
+bool ReadSignatureRecords(platform::SourceDevice& file, std::vector<FILESIGNATURE>& records) {
+  records.clear();
   std::uint64_t offset = 0;
   for (;;) {
     FILESIGNATURE record{};
-    platform::ReadResult result = session.catalogue->ReadAt(offset, &record, sizeof record);
+    platform::ReadResult result = file.ReadAt(offset, &record, sizeof record);
     if (result.error != 0) {
       // A file that cannot be read whole cannot be trusted in part either.
-      session.signatureList.clear();
-      return 0;
+      records.clear();
+      return false;
     }
     // A record cut short by the end of the file is no file type; the records
     // before it stand.
     if (result.bytesRead < sizeof record) break;
     TerminateTextFields(record);
     bool last = record.next == 0;
-    session.signatureList.push_back(record);
+    records.push_back(record);
     if (last) break;
     offset += sizeof record;
   }
-  return session.signatureList.empty() ? 0 : 1;
+  return true;
 }
-
-void FreeSignatureList() { session.signatureList.clear(); }
 
 std::uint64_t FileSizeInBytes(const std::string& sizeText, const std::string& unit) {
   std::uint64_t multiplier = unit == "KB" ? 1024ULL : unit == "MB" ? 1048576ULL : 1073741824ULL;

@@ -1,30 +1,25 @@
 #pragma once
 // The catalogue of known file types: the `Signature` file of FILESIGNATURE
-// records, its loading, and the selected list handed to the carving loop.
+// records, read into a list, and the selected list handed to the carving loop.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/volume/file_signature.h"
+#include "platform/source_device.h"
 
 // The catalogue's file name, beside the executable or in the data folder.
 inline constexpr const char* kCatalogueFileName = "Signature";
 
-// Opens the catalogue read-only into session.catalogue: beside the executable
-// first, then in the installed data folder (the one the build was configured
-// for, then share/quorvel-retrova next to the executable's folder). Returns 1
-// when it is open.
-int OpenSignatureCatalogue();
-// Opens the given catalogue file instead. Returns 1 when it is open.
-int OpenSignatureCatalogueAt(const std::string& path);
-// The path OpenSignatureCatalogue opened, or the paths it tried when it failed.
-const std::string& SignatureCataloguePath();
+// Where the catalogue is looked for, in order: beside the executable, in the
+// installed data folder the build was configured for, then in
+// share/quorvel-retrova next to the executable's folder.
+std::vector<std::string> CataloguePlaces();
 
-// Reads every record of the open catalogue into session.signatureList, in file
-// order. Returns non-zero when the list is non-empty afterwards.
-int LoadSignatureCatalogue();
-// Empties the signature-list slot.
-void FreeSignatureList();
+// Reads every record of an open catalogue file into records, in file order;
+// a record cut short at the end ends the list. False, with records empty,
+// when the file cannot be read.
+bool ReadSignatureRecords(platform::SourceDevice& file, std::vector<FILESIGNATURE>& records);
 
 // The byte count a File Size text and unit ("KB", "MB", anything else GB)
 // stand for: unit × the decimal number at the start of the text; 0 when the

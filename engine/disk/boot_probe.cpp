@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/filesystems/file_system_table.h"
+#include "engine/filesystems/volume_opening.h"
 #include "engine/volume/file_system.h"
 #include "engine/volume/volume.h"
 #include "engine/volume/volume_info.h"

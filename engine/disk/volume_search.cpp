@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/disk/boot_probe.h"
+#include "engine/filesystems/file_system_table.h"
 #include "engine/volume/file_system.h"
 
 namespace {

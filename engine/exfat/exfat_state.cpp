@@ -86,8 +86,8 @@ std::unique_ptr<EXFATSTATE> LoadExfatState(const Volume& volume) {
   if (!boot.geometry) return nullptr;
   // The region that passed must describe the volume recognised (its backup
   // may be all that passed, and then it is the same volume's or nothing).
-  VOLUMEINFO found = ToVolumeInfo(ExfatVolumeGeometry(*boot.geometry, recognised.volumeStartSector));
-  const VOLUMEINFO expected = ToVolumeInfo(recognised);
+  VOLUMEINFO found = ToVolumeInfo(ExfatVolumeGeometry(*boot.geometry, recognised.volumeStartSector), volume.Driver());
+  const VOLUMEINFO expected = ToVolumeInfo(recognised, volume.Driver());
   found.alternateBootSector = expected.alternateBootSector;
   if (std::memcmp(&found, &expected, sizeof found) != 0) return nullptr;
   state->geometry = *boot.geometry;

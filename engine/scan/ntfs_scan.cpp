@@ -116,10 +116,14 @@ void HandleRecord(TableWalk& walk, std::span<std::uint8_t> record, std::uint32_t
   }
 }
 
-std::uint64_t SourceSectors(const Volume& volume) { return volume.Device().Size() / volume.SectorBytes(); }
+// Sectors a record can be read from: those of the volume that its source holds.
+std::uint64_t SourceSectors(const Volume& volume) {
+  return std::min(volume.Device().Size(), volume.ByteExtent().end) / volume.SectorBytes();
+}
 
-// Runs past the end of the source hold nothing to read; they are cut there, so
-// a damaged run list cannot keep the scan reading zeros for hours.
+// Runs past the end of the volume or its source hold nothing to read; they
+// are cut there, so a damaged run list cannot keep the scan reading zeros
+// for hours.
 std::uint64_t RecordsOnSource(const Volume& volume, const RUN& run) {
   const VOLUMEGEOMETRY& v = volume.Geometry();
   const std::uint64_t start = RunStartSector(v, run);

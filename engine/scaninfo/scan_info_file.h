@@ -1,28 +1,28 @@
 #pragma once
-// Saving the recovered-item tree with its source's name and volume record to a
-// scan-information file (.qvs), and loading it again.
-#include <functional>
+// Writing the recovered-item tree with its source's name and volume record to
+// a scan-information file (.qvs).
 #include <string>
+
+#include "engine/volume/node.h"
+#include "engine/volume/volume_info.h"
+#include "platform/source_identity.h"
 
 // The text shown when a file cannot be loaded.
 inline constexpr const char* SCANINFO_INVALID_TEXT = "Scan Information file is not valid or corrupted.";
 
-// Writes the session's source name, volume record and tree to path. The file
-// is written beside path first and put in its place only once all of it has
-// reached the disk, so a failed save leaves an earlier file of that name
-// untouched. Returns 1 when the whole file was written, 0 otherwise, with the
-// path and the system's text in failure (when given).
-int SaveScanInfo(const std::string& path, std::string* failure = nullptr);
+// What a scan-information file holds: the source's name, its volume's
+// record and the tree of items found on it.
+struct SCANINFOCONTENT {
+  const std::u16string& sourceName;
+  const VOLUMEINFO& volume;
+  const NODE& root;
+};
 
-// Reads path and, only when all of it is valid, replaces the session's tree,
-// source name and volume with what it holds and opens the source again. The
-// source must still hold the volume the scan recorded; when it cannot be
-// opened or holds another, the host is told, and the session keeps the
-// recorded volume without a device (the tree shows, nothing can be read).
-// Returns 1 when the file was loaded, 0 when it could not be read or is
-// damaged, with the reason in failure (when given); the session is then
-// untouched. beforeReplace (when given) runs once the
-// file has been read whole, just before the old tree is freed, so whoever
-// shows the old tree can let go of it.
-int LoadScanInfo(const std::string& path, std::string* failure = nullptr,
-                 const std::function<void()>& beforeReplace = {});
+// Writes content to path, never onto the source (source: the identity of the
+// source as it was opened). The file is written beside path first and put in
+// its place only once all of it has reached the disk, so a failed save
+// leaves an earlier file of that name untouched. Returns 1 when the whole
+// file was written, 0 otherwise, with the path and the system's text (or why
+// the place is unsafe) in failure (when given).
+int WriteScanInfo(const std::string& path, const SCANINFOCONTENT& content, const platform::SourceIdentity& source,
+                  std::string* failure = nullptr);

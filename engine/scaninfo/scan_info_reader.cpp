@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/filesystems/file_system_table.h"
 #include "engine/scaninfo/scan_info_format.h"
 #include "engine/volume/byte_reader.h"
 #include "engine/volume/file_system.h"

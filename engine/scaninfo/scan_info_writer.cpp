@@ -12,7 +12,6 @@
 #include "engine/scaninfo/scan_info_file.h"
 #include "engine/scaninfo/scan_info_format.h"
 #include "engine/volume/byte_reader.h"
-#include "engine/session/session.h"
 #include "engine/volume/file_system.h"
 #include "engine/volume/wide_text.h"
 #include "platform/destination.h"
@@ -94,19 +93,19 @@ class ScanInfoWriter {
   int error_ = 0;
 };
 
-void WriteHeader(ScanInfoWriter& out, const NODE& root) {
+void WriteHeader(ScanInfoWriter& out, const SCANINFOCONTENT& content) {
+  const NODE& root = content.root;
   out.Bytes(SCANINFO_HEADER);
-  out.Name(session.sourceName, 0xFFFF);
+  out.Name(content.sourceName, 0xFFFF);
   std::array<std::uint8_t, sizeof(VOLUMEINFO)> volume{};
-  const VOLUMEINFO info = SessionVolumeInfo();
-  std::memcpy(volume.data(), &info, sizeof(VOLUMEINFO));
+  std::memcpy(volume.data(), &content.volume, sizeof(VOLUMEINFO));
   out.Bytes(volume);
   out.Node(root, false);
   out.Name(root.name);
 }
 
 // Every folder's group, the root's first, each folder's before its subfolders'.
-void WriteGroups(ScanInfoWriter& out, NODE* root, bool withLocations) {
+void WriteGroups(ScanInfoWriter& out, const NODE* root, bool withLocations) {
   std::vector<const NODE*> folders{root};
   std::vector<const NODE*> withChildren;
   while (!folders.empty()) {
@@ -151,13 +150,9 @@ int CreatePartial(platform::OutputFile& file, const std::string& partial) {
 
 }  // namespace
 
-int SaveScanInfo(const std::string& path, std::string* failure) {
-  if (session.itemRoot == nullptr) {
-    if (failure != nullptr) *failure = "There is no scan to save.";
-    return 0;
-  }
+int WriteScanInfo(const std::string& path, const SCANINFOCONTENT& content, const platform::SourceIdentity& source,
+                  std::string* failure) {
   // Never onto the source: not over it, not into a file system it holds or lies on.
-  const platform::SourceIdentity source = SessionSourceIdentity();
   if (std::optional<std::string> hazard = platform::DestinationHazard(path, source)) {
     if (failure != nullptr) *failure = *hazard;
     return 0;
@@ -166,8 +161,8 @@ int SaveScanInfo(const std::string& path, std::string* failure) {
   platform::OutputFile file;
   if (int error = CreatePartial(file, partial); error != 0) return Fail(failure, partial, error);
   ScanInfoWriter out(file);
-  WriteHeader(out, *session.itemRoot);
-  WriteGroups(out, session.itemRoot, StoresLocations(SessionVolumeInfo().fileSystemKind));
+  WriteHeader(out, content);
+  WriteGroups(out, &content.root, StoresLocations(content.volume.fileSystemKind));
   out.Times();
   int error = out.Flush();
   int finishError = file.Finish();

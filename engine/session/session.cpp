@@ -1,5 +1,7 @@
 #include "engine/session/session.h"
 
+#include "engine/filesystems/file_system_table.h"
+
 SESSION session;
 
 platform::EngineHost& Host() {

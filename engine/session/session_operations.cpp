@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/scan/extraction.h"
-#include "engine/scan/scan_driver.h"
+#include "engine/driver/scan_driver.h"
 #include "engine/session/session.h"
 #include "engine/volume/item_tree.h"
 #include "engine/volume/wide_text.h"

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "engine/filesystems/volume_opening.h"
 #include "engine/imaging/unread_bytes.h"
 #include "engine/session/session.h"
 #include "engine/volume/item_tree.h"

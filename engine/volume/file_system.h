@@ -101,9 +101,3 @@ class FileSystem {
   virtual std::string DescribeRead(const Volume& /*volume*/, const NODE& /*item*/) const { return {}; }
 };
 
-// The registered file systems, in the order recognition asks them.
-std::span<const FileSystem* const> FileSystems();
-// The file system of a kind; null for FS_NONE and unknown kinds.
-const FileSystem* FindFileSystem(std::uint8_t kind);
-// The registered file systems' names in words: "FAT12, FAT16, FAT32, NTFS or exFAT".
-std::string FileSystemNamesText();

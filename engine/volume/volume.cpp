@@ -1,19 +1,12 @@
 #include "engine/volume/volume.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 
 #include "engine/volume/file_system.h"
 
-namespace {
-
-constexpr std::size_t kBootSectorBytes = 512;
-
-}  // namespace
-
-Volume::Volume(SourceView device, const VOLUMEGEOMETRY& geometry)
-    : device_(std::move(device)), geometry_(geometry), fileSystem_(FindFileSystem(geometry.fileSystemKind)) {}
+Volume::Volume(SourceView device, const VOLUMEGEOMETRY& geometry, const FileSystem* fileSystem)
+    : device_(std::move(device)), geometry_(geometry), fileSystem_(fileSystem) {}
 
 std::uint32_t Volume::SectorBytes() const { return geometry_.bytesPerSector != 0 ? geometry_.bytesPerSector : 512; }
 
@@ -27,127 +20,66 @@ std::uint64_t Volume::MissingSectors() const {
 
 namespace {
 
-// [from, to) of the bytes [offset, offset + count) that lie past the device's
-// end but inside the volume; empty (from >= to) when there are none.
-std::pair<std::uint64_t, std::uint64_t> MissingPart(const Volume& volume, std::uint64_t offset, std::uint64_t count) {
-  if (volume.Geometry().fileSystemKind == FS_NONE) return {0, 0};
-  std::uint64_t volumeEnd = 0;
-  if (__builtin_mul_overflow(volume.Geometry().EndSector(), std::uint64_t{volume.SectorBytes()}, &volumeEnd)) {
-    volumeEnd = ~0ULL;
-  }
-  const std::uint64_t readEnd = count > ~0ULL - offset ? ~0ULL : offset + count;
-  return {std::max(offset, volume.Device().Size()), std::min(readEnd, volumeEnd)};
+std::uint64_t BytesOf(std::uint64_t sectors, std::uint64_t sectorBytes) {
+  std::uint64_t bytes = 0;
+  return __builtin_mul_overflow(sectors, sectorBytes, &bytes) ? ~0ULL : bytes;
+}
+
+std::uint64_t EndOf(std::uint64_t offset, std::uint64_t count) {
+  return count > ~0ULL - offset ? ~0ULL : offset + count;
+}
+
+// Bytes of [from, to) that lie inside [begin, end).
+std::uint64_t Overlap(std::uint64_t from, std::uint64_t to, std::uint64_t begin, std::uint64_t end) {
+  const std::uint64_t low = std::max(from, begin);
+  const std::uint64_t high = std::min(to, end);
+  return low < high ? high - low : 0;
 }
 
 }  // namespace
 
+Volume::Extent Volume::ByteExtent() const {
+  if (geometry_.fileSystemKind == FS_NONE) return {0, ~0ULL};
+  // A copy of the boot sector may lie just past the sectors the file system
+  // counts as its own (NTFS keeps it in the partition's last sector).
+  const std::uint64_t endSector = std::max(geometry_.EndSector(), geometry_.alternateBootSector + 1);
+  return {BytesOf(geometry_.volumeStartSector, SectorBytes()), BytesOf(endSector, SectorBytes())};
+}
+
 std::uint64_t Volume::KnownUnreadBytes(std::uint64_t firstSector, std::uint64_t count) const {
-  std::uint64_t offset = 0;
-  if (__builtin_mul_overflow(firstSector, std::uint64_t{SectorBytes()}, &offset)) return 0;
-  const auto [from, to] = MissingPart(*this, offset, count);
-  return device_.MappedUnreadBytes(offset, count) + (from < to ? to - from : 0);
+  const std::uint64_t offset = BytesOf(firstSector, SectorBytes());
+  if (offset == ~0ULL) return 0;
+  const std::uint64_t end = EndOf(offset, count);
+  const Extent extent = ByteExtent();
+  const std::uint64_t inside = Overlap(offset, end, extent.begin, extent.end);
+  const std::uint64_t insideFrom = std::max(offset, extent.begin);
+  const std::uint64_t pastDevice =
+      geometry_.fileSystemKind == FS_NONE ? 0 : Overlap(insideFrom, insideFrom + inside, device_.Size(), ~0ULL);
+  const std::uint64_t mapped = inside == 0 ? 0 : device_.MappedUnreadBytes(insideFrom, inside);
+  return (count - inside) + pastDevice + mapped;
 }
 
 READREPORT Volume::ReadSectors(std::span<std::uint8_t> buffer, std::uint64_t firstSector, ReadEffort effort,
                                const KeepReading& keepReading) const {
-  const std::uint64_t sectorBytes = SectorBytes();
-  std::uint64_t offset = 0;
+  std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
+  const std::uint64_t offset = BytesOf(firstSector, SectorBytes());
   // A damaged sector number far past any device reads as nothing at all.
-  if (__builtin_mul_overflow(firstSector, sectorBytes, &offset)) {
-    std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
-    return {};
+  if (offset == ~0ULL) return {};
+  const std::uint64_t end = EndOf(offset, buffer.size());
+  const Extent extent = ByteExtent();
+  const std::uint64_t from = std::max(offset, extent.begin);
+  const std::uint64_t to = std::min(end, extent.end);
+  READREPORT report;
+  // What lies outside the volume belongs to its neighbours (another
+  // partition, or nothing): a damaged run pointing there reads as unread
+  // zeros, never as another volume's bytes.
+  if (offset < from) report.Add({offset, std::min(from, end) - offset, ENODATA});
+  if (from < to) {
+    report.Append(device_.Read(from, buffer.subspan(from - offset, to - from), effort, keepReading));
+    // The volume says these bytes should be there: a truncated image lacks them.
+    const std::uint64_t deviceEnd = std::max(from, device_.Size());
+    if (geometry_.fileSystemKind != FS_NONE && deviceEnd < to) report.Add({deviceEnd, to - deviceEnd, ENODATA});
   }
-  READREPORT report = device_.Read(offset, buffer, effort, keepReading);
-  const auto [from, to] = MissingPart(*this, offset, buffer.size());
-  if (from < to) report.Add({from, to - from, ENODATA});
+  if (std::max(to, offset) < end) report.Add({std::max(to, offset), end - std::max(to, offset), ENODATA});
   return report;
-}
-
-std::optional<VOLUMEGEOMETRY> RecogniseBootSector(std::span<const std::uint8_t> bootSector, std::uint64_t startSector) {
-  for (const FileSystem* fileSystem : FileSystems()) {
-    if (std::optional<VOLUMEGEOMETRY> geometry = fileSystem->Recognise(bootSector, startSector)) return geometry;
-  }
-  return std::nullopt;
-}
-
-namespace {
-
-// The geometry of the boot sector at sector (of sectorBytes) of device for a
-// volume that starts at startSector. A volume counts its start in its own
-// sectors, which may be larger than the device's (a 4096-byte exFAT volume
-// in an image file); one that does not begin on such a sector has no start.
-std::optional<VOLUMEGEOMETRY> RecogniseAt(const SourceView& device, std::uint64_t sector, std::uint64_t sectorBytes,
-                                          std::uint64_t startSector) {
-  std::array<std::uint8_t, kBootSectorBytes> boot{};
-  std::uint64_t offset = 0;
-  std::uint64_t startBytes = 0;
-  if (__builtin_mul_overflow(sector, sectorBytes, &offset)) return std::nullopt;
-  if (__builtin_mul_overflow(startSector, sectorBytes, &startBytes)) return std::nullopt;
-  if (!device.Read(offset, boot).Clean()) return std::nullopt;
-  std::optional<VOLUMEGEOMETRY> geometry = RecogniseBootSector(boot, startSector);
-  const std::uint64_t own = geometry ? geometry->bytesPerSector : sectorBytes;
-  if (own == 0 || own == sectorBytes) return geometry;
-  if (startBytes % own != 0) return std::nullopt;
-  return RecogniseBootSector(boot, startBytes / own);
-}
-
-std::unique_ptr<Volume> Loaded(std::unique_ptr<Volume> volume) {
-  if (volume->Driver() == nullptr || !volume->Driver()->Load(*volume)) return nullptr;
-  return volume;
-}
-
-}  // namespace
-
-namespace {
-
-// The geometry found at startSector (else at alternateSector), both counted
-// in sectors of unit bytes.
-std::optional<VOLUMEGEOMETRY> RecogniseEither(const SourceView& device, std::uint64_t startSector,
-                                              std::uint64_t alternateSector, std::uint64_t unit) {
-  std::optional<VOLUMEGEOMETRY> geometry = RecogniseAt(device, startSector, unit, startSector);
-  if (!geometry && alternateSector != 0) geometry = RecogniseAt(device, alternateSector, unit, startSector);
-  if (geometry) geometry->alternateBootSector = alternateSector;
-  return geometry;
-}
-
-// sector, counted in sectors of from bytes, counted in sectors of to bytes;
-// nothing when it does not fall on the start of one.
-std::optional<std::uint64_t> Recounted(std::uint64_t sector, std::uint64_t from, std::uint64_t to) {
-  std::uint64_t byte = 0;
-  if (__builtin_mul_overflow(sector, from, &byte) || byte % to != 0) return std::nullopt;
-  return byte / to;
-}
-
-}  // namespace
-
-std::unique_ptr<Volume> OpenVolumeAt(const SourceView& device, std::uint64_t startSector,
-                                     std::uint64_t alternateSector, std::uint32_t sectorBytes) {
-  const std::uint64_t unit = sectorBytes != 0 ? sectorBytes : device.SectorSize();
-  std::optional<VOLUMEGEOMETRY> geometry = RecogniseEither(device, startSector, alternateSector, unit);
-  // A table may count in other sectors than its volume's own (a disk of
-  // 512-byte sectors holding a volume of 4096-byte ones): the geometry counts
-  // in the volume's, so the places are counted again in those.
-  const std::uint64_t own = geometry ? geometry->bytesPerSector : unit;
-  if (own != unit) {
-    const std::optional<std::uint64_t> start = Recounted(startSector, unit, own);
-    const std::optional<std::uint64_t> alternate = Recounted(alternateSector, unit, own);
-    if (!start || !alternate) return nullptr;
-    geometry = RecogniseEither(device, *start, *alternate, own);
-    if (!geometry || geometry->bytesPerSector != own) return nullptr;
-  }
-  // A file system that keeps a whole backup boot region (exFAT) is asked for
-  // it where the volume starts; its geometry counts in the volume's sectors.
-  for (const FileSystem* fileSystem : FileSystems()) {
-    if (!geometry) geometry = fileSystem->RecogniseBackup(device, startSector, static_cast<std::uint32_t>(unit));
-  }
-  if (!geometry) return nullptr;
-  return Loaded(std::make_unique<Volume>(device, *geometry));
-}
-
-std::unique_ptr<Volume> OpenWholeDevice(const SourceView& device) {
-  VOLUMEGEOMETRY geometry;
-  geometry.bytesPerSector = static_cast<std::uint16_t>(device.SectorSize());
-  geometry.totalSectors = device.Size() / device.SectorSize();
-  geometry.fileSystemKind = FS_NONE;
-  return std::make_unique<Volume>(device, geometry);
 }

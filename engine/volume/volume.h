@@ -24,7 +24,8 @@ class VOLUMESTATE {
 
 class Volume {
  public:
-  Volume(SourceView device, const VOLUMEGEOMETRY& geometry);
+  // fileSystem: the one of the geometry's kind; null for a volume without one.
+  Volume(SourceView device, const VOLUMEGEOMETRY& geometry, const FileSystem* fileSystem);
 
   // The device the volume lies on; sector numbers count from its start.
   const SourceView& Device() const { return device_; }
@@ -38,17 +39,27 @@ class Volume {
   // Sectors the volume claims that the device does not hold (a truncated image).
   std::uint64_t MissingSectors() const;
 
+  // The bytes of the device the volume may read: from its first sector to
+  // its last (or the copy of its boot sector just past it); the whole device
+  // for a volume without a file system.
+  struct Extent {
+    std::uint64_t begin;
+    std::uint64_t end;
+  };
+  Extent ByteExtent() const;
+
   // Reads buffer.size() bytes from sector firstSector of the device, zeros
-  // wherever nothing could be read. What lies past the device's end inside
-  // the volume is reported unread (ENODATA): the volume says it should be
-  // there. Past the volume's end nothing is missing.
+  // wherever nothing could be read. What lies outside the volume's extent is
+  // never read, so a damaged pointer cannot hand out a neighbouring
+  // partition's bytes; it and what lies past the device's end inside the
+  // volume (a truncated image) are reported unread (ENODATA).
   // keepReading may end sector-by-sector retries early (see SourceView::Read).
   READREPORT ReadSectors(std::span<std::uint8_t> buffer, std::uint64_t firstSector,
                          ReadEffort effort = ReadEffort::Sectors, const KeepReading& keepReading = {}) const;
 
   // Bytes of count from firstSector on that a read would report unread
-  // without trying: regions the device's map marks unreadable, and what
-  // lies past the device's end inside the volume.
+  // without trying: regions the device's map marks unreadable, what lies
+  // past the device's end inside the volume, and what lies outside it.
   std::uint64_t KnownUnreadBytes(std::uint64_t firstSector, std::uint64_t count) const;
 
   VOLUMESTATE* State() const { return state_.get(); }
@@ -60,19 +71,3 @@ class Volume {
   const FileSystem* fileSystem_ = nullptr;
   std::unique_ptr<VOLUMESTATE> state_;
 };
-
-// The geometry recognition finds in a boot sector at startSector, asking the
-// registered file systems in order; nothing when none recognises it.
-std::optional<VOLUMEGEOMETRY> RecogniseBootSector(std::span<const std::uint8_t> bootSector, std::uint64_t startSector);
-
-// Recognises the volume whose boot sector lies at startSector of device (or,
-// when that is not one, at alternateSector; the start stays startSector) and
-// loads what its file system needs. Both are counted in sectors of
-// sectorBytes bytes, the device's own size when 0; the volume's geometry
-// counts in its own sector size, into which they are converted. Nothing when
-// no file system recognises it, it cannot be loaded, or its start does not
-// fall on one of its own sectors.
-std::unique_ptr<Volume> OpenVolumeAt(const SourceView& device, std::uint64_t startSector,
-                                     std::uint64_t alternateSector = 0, std::uint32_t sectorBytes = 0);
-// The whole device as a volume without a file system.
-std::unique_ptr<Volume> OpenWholeDevice(const SourceView& device);

@@ -2,7 +2,7 @@
 
 #include "engine/volume/file_system.h"
 
-VOLUMEINFO ToVolumeInfo(const VOLUMEGEOMETRY& g) {
+VOLUMEINFO ToVolumeInfo(const VOLUMEGEOMETRY& g, const FileSystem* fileSystem) {
   VOLUMEINFO v{};
   v.alternateBootSector = g.alternateBootSector;
   v.volumeStartSector = g.volumeStartSector;
@@ -11,11 +11,11 @@ VOLUMEINFO ToVolumeInfo(const VOLUMEGEOMETRY& g) {
   v.bytesPerSector = g.bytesPerSector;
   v.sectorsPerCluster = static_cast<std::uint8_t>(g.sectorsPerCluster);
   v.fileSystemKind = g.fileSystemKind;
-  if (const FileSystem* fileSystem = FindFileSystem(g.fileSystemKind)) fileSystem->PutRecordFields(g, v);
+  if (fileSystem != nullptr) fileSystem->PutRecordFields(g, v);
   return v;
 }
 
-VOLUMEGEOMETRY GeometryFromVolumeInfo(const VOLUMEINFO& v) {
+VOLUMEGEOMETRY GeometryFromVolumeInfo(const VOLUMEINFO& v, const FileSystem* fileSystem) {
   VOLUMEGEOMETRY g;
   g.fileSystemKind = v.fileSystemKind;
   g.bytesPerSector = v.bytesPerSector;
@@ -24,6 +24,6 @@ VOLUMEGEOMETRY GeometryFromVolumeInfo(const VOLUMEINFO& v) {
   g.alternateBootSector = v.alternateBootSector;
   g.totalSectors = v.totalSectors;
   g.volumeSerialNumber = v.volumeSerialNumber;
-  if (const FileSystem* fileSystem = FindFileSystem(v.fileSystemKind)) fileSystem->TakeRecordFields(v, g);
+  if (fileSystem != nullptr) fileSystem->TakeRecordFields(v, g);
   return g;
 }

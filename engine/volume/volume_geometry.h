@@ -36,7 +36,10 @@ struct VOLUMEGEOMETRY {
   std::uint64_t EndSector() const { return volumeStartSector + totalSectors; }
 };
 
-// The stored record of a geometry, byte for byte as scan-information files hold it.
-VOLUMEINFO ToVolumeInfo(const VOLUMEGEOMETRY& geometry);
-// The geometry a stored record describes.
-VOLUMEGEOMETRY GeometryFromVolumeInfo(const VOLUMEINFO& info);
+class FileSystem;
+
+// The stored record of a geometry, byte for byte as scan-information files
+// hold it, with the fields of fileSystem (the geometry's own; null for none).
+VOLUMEINFO ToVolumeInfo(const VOLUMEGEOMETRY& geometry, const FileSystem* fileSystem);
+// The geometry a stored record describes, with the fields of fileSystem.
+VOLUMEGEOMETRY GeometryFromVolumeInfo(const VOLUMEINFO& info, const FileSystem* fileSystem);

@@ -94,5 +94,3 @@ static_assert(offsetof(VOLUMEINFO, bytesPerSector) == 67);
 static_assert(offsetof(VOLUMEINFO, sectorsPerCluster) == 69);
 static_assert(offsetof(VOLUMEINFO, fileSystemKind) == 70);
 
-// The name a file-system kind is shown under ("FAT12", "FAT16", "FAT32", "NTFS", "exFAT", "none").
-const char* FileSystemName(std::uint8_t fileSystemKind);

@@ -200,6 +200,60 @@ TEST_F(DiskRecoverTest, TheNtfsPartitionScansLikeFlsAndRecoversByteIdentical) {
   ExpectScannedLikeFlsAndRecovered(kParts[0]);
 }
 
+// Points the first data run of the NTFS record naming name at lcn, for
+// clusters clusters: a damaged run list. False when no such record is found.
+bool PointFirstRunAt(Bytes& disk, const Part& part, const std::string& name, std::uint32_t lcn, std::uint8_t clusters) {
+  std::string wide;
+  for (char c : name) wide += {c, '\0'};
+  const std::uint64_t begin = part.start * 512;
+  const std::uint64_t end = begin + part.sectors * 512;
+  for (std::uint64_t record = begin; record + 1024 <= end; record += 1024) {
+    const char* bytes = reinterpret_cast<const char*>(disk.data() + record);
+    if (std::string(bytes, 4) != "FILE" || std::string(bytes, 1024).find(wide) == std::string::npos) continue;
+    std::uint32_t at = disk[record + 0x14] | disk[record + 0x15] << 8;
+    while (at + 0x22 < 1024) {
+      const std::uint8_t* attribute = disk.data() + record + at;
+      const std::uint32_t type = attribute[0] | attribute[1] << 8 | attribute[2] << 16 | attribute[3] << 24;
+      const std::uint32_t length = attribute[4] | attribute[5] << 8 | attribute[6] << 16;
+      if (type == 0xFFFFFFFF || length == 0) break;
+      if (type == 0x80 && attribute[8] == 1) {
+        std::uint8_t* runs = disk.data() + record + at + (attribute[0x20] | attribute[0x21] << 8);
+        const std::uint8_t run[] = {0x31, clusters, static_cast<std::uint8_t>(lcn), static_cast<std::uint8_t>(lcn >> 8),
+                                    static_cast<std::uint8_t>(lcn >> 16), 0};
+        std::copy(std::begin(run), std::end(run), runs);
+        return true;
+      }
+      at += length;
+    }
+  }
+  return false;
+}
+
+TEST_F(DiskRecoverTest, ARunPointingPastItsPartitionReadsAsUnreadNotTheNeighbours) {
+  if (!ntfs_) GTEST_SKIP() << "the NTFS volume's deletions need root, FUSE and ntfs-3g";
+  const Part& ntfs = kParts[0];
+  Bytes disk = ReadWholeFile(disk_);
+  const std::uint32_t clusterSectors = disk[ntfs.start * 512 + 0x0D];
+  ASSERT_NE(clusterSectors, 0u);
+  // Sectors past the last partition, marked so that their bytes would show.
+  constexpr std::uint64_t kNeighbour = 160000;
+  std::fill(disk.begin() + kNeighbour * 512, disk.begin() + (kNeighbour + 1024) * 512, std::uint8_t{0xAB});
+  const auto lcn = static_cast<std::uint32_t>((kNeighbour - ntfs.start + clusterSectors - 1) / clusterSectors);
+  const std::uint64_t clusterBytes = clusterSectors * 512ULL;
+  const auto clusters = static_cast<std::uint8_t>((150000 + clusterBytes - 1) / clusterBytes);
+  ASSERT_TRUE(PointFirstRunAt(disk, ntfs, "Holiday Photo.jpg", lcn, clusters));
+  WriteWholeFile(disk_, disk);
+  before_ = disk;
+
+  const fs::path out = dir_ / "out";
+  fs::create_directory(out);
+  ToolResult result = RunCli({"recover", disk_.string(), "--to", out.string(), "--partition", "1"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(result.output.find("unread: 1 files, 150000 bytes written as zeros"), std::string::npos) << result.output;
+  EXPECT_TRUE(ReadWholeFile(out / "#" / "Holiday Photo.jpg") == Bytes(150000, 0));
+  EXPECT_TRUE(ReadWholeFile(out / "#" / "Meeting notes.txt") == FilesFor(10)["Meeting notes.txt"]);
+}
+
 TEST_F(DiskRecoverTest, ADiskOfSeveralVolumesAsksWhichAndOneOfOneIsTaken) {
   ToolResult result = RunCli({"scan", disk_.string(), "--quiet"});
   EXPECT_EQ(result.status, 2) << result.output;

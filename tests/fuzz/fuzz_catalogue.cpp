@@ -8,6 +8,7 @@
 
 #include "engine/carving/carving_loop.h"
 #include "engine/carving/signature_catalogue.h"
+#include "engine/session/session_catalogue.h"
 #include "engine/session/session.h"
 #include "engine/volume/item_tree.h"
 #include "engine/session/source_open.h"

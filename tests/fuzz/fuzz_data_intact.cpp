@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/scan/data_intact.h"
-#include "engine/scan/scan_driver.h"
+#include "engine/driver/scan_driver.h"
 #include "engine/volume/boot_sector.h"
 #include "engine/session/session.h"
 #include "engine/session/session_operations.h"

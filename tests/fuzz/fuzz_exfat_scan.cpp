@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "engine/exfat/exfat_boot.h"
+#include "engine/filesystems/volume_opening.h"
 #include "engine/scan/data_intact.h"
 #include "engine/scan/item_copy.h"
 #include "engine/scan/item_stream.h"
-#include "engine/scan/scan_driver.h"
+#include "engine/driver/scan_driver.h"
 #include "engine/volume/byte_reader.h"
 #include "engine/volume/item_tree.h"
 #include "platform/memory_source.h"

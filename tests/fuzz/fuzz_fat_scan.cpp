@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/scan/scan_driver.h"
+#include "engine/driver/scan_driver.h"
 #include "engine/volume/boot_sector.h"
 #include "engine/volume/byte_reader.h"
 #include "engine/session/session.h"

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/filesystems/file_system_table.h"
 #include "engine/scan/lznt1.h"
 #include "engine/scan/ntfs_record.h"
 #include "engine/scan/ntfs_scan.h"
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   geometry.sectorsPerCluster = 2;
   geometry.sectorsPerFileRecord = 2;
   // The input itself is the table, from sector 0: listed records are read from it.
-  Volume volume(SourceView(std::make_shared<platform::MemorySource>(bytes)), geometry);
+  Volume volume(SourceView(std::make_shared<platform::MemorySource>(bytes)), geometry, FindFileSystem(FS_NTFS));
   auto table = std::make_unique<NTFSSTATE>();
   table->mftRunList = new RUN{4, 0, nullptr};
   volume.SetState(std::move(table));

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/filesystems/volume_opening.h"
 #include "engine/volume/boot_sector.h"
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"

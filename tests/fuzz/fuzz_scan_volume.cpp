@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/scan/scan_driver.h"
+#include "engine/driver/scan_driver.h"
 #include "engine/volume/boot_sector.h"
 #include "engine/session/session.h"
 #include "engine/session/session_operations.h"

@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "engine/filesystems/volume_opening.h"
 #include "engine/volume/drive_discovery.h"
 #include "engine/volume/file_system.h"
 #include "engine/volume/volume.h"

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/carving/carving_loop.h"
+#include "engine/filesystems/file_system_table.h"
+#include "engine/filesystems/volume_opening.h"
 #include "engine/session/session.h"
 #include "engine/volume/item_tree.h"
 #include "engine/session/source_open.h"
@@ -98,7 +100,7 @@ class EngineSession {
   // Lays a volume of the given geometry over the session's device, as a
   // scan-information file's record would, without loading anything.
   static Volume& UseGeometry(const VOLUMEGEOMETRY& geometry) {
-    session.volume = std::make_shared<Volume>(session.device, geometry);
+    session.volume = std::make_shared<Volume>(session.device, geometry, FindFileSystem(geometry.fileSystemKind));
     return *session.volume;
   }
   // Makes reads of the session's device fail with EIO wherever they touch
@@ -109,7 +111,7 @@ class EngineSession {
         SourceView(std::make_shared<platform::FaultySource>(session.device.SharedDevice(), std::move(bad)));
     session.intactJudge.reset();
     if (session.volume == nullptr) return;
-    auto volume = std::make_shared<Volume>(session.device, session.volume->Geometry());
+    auto volume = std::make_shared<Volume>(session.device, session.volume->Geometry(), session.volume->Driver());
     if (volume->Driver() != nullptr) volume->Driver()->Load(*volume);
     std::vector<NODE*> pending;
     if (session.itemRoot != nullptr) pending.push_back(session.itemRoot);

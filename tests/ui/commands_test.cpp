@@ -12,8 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "engine/carving/drive_image.h"
-#include "engine/scaninfo/scan_info_file.h"
+#include "engine/session/drive_image.h"
+#include "engine/session/session_scan_info.h"
 #include "engine/session/session.h"
 #include "engine/volume/item_tree.h"
 #include "engine/session/source_open.h"

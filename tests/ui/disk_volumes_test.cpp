@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "engine/filesystems/file_system_table.h"
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
 #include "engine/volume/item_tree.h"

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "engine/carving/signature_catalogue.h"
+#include "engine/session/session_catalogue.h"
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
 #include "tests/support/mounts.h"

@@ -3,7 +3,9 @@
 #include <QFileInfo>
 
 #include "engine/carving/signature_catalogue.h"
+#include "engine/session/session_catalogue.h"
 #include "engine/scaninfo/scan_info_file.h"
+#include "engine/session/session_scan_info.h"
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
 #include "ui/commands/command_hooks.h"

@@ -1,7 +1,7 @@
-#include "engine/carving/drive_image.h"
+#include "engine/session/drive_image.h"
 #include "engine/scan/extraction.h"
 #include "engine/session/session_operations.h"
-#include "engine/scan/scan_driver.h"
+#include "engine/driver/scan_driver.h"
 #include "engine/volume/wide_text.h"
 #include "ui/runner/operations.h"
 

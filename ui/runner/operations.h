@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/carving/drive_image.h"
+#include "engine/session/drive_image.h"
 
 enum OperationKind : int {
   OP_FAST_FILE_SEARCH = 0,  // directory scan (Deleted File Recovery, image files)

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/disk/partition_table.h"
+#include "engine/filesystems/file_system_table.h"
 #include "engine/session/source_open.h"
 #include "engine/volume/drive_records.h"
 #include "engine/volume/volume_info.h"

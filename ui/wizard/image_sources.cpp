@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QTreeWidget>
 
+#include "engine/filesystems/file_system_table.h"
 #include "engine/volume/drive_records.h"
 #include "engine/volume/volume_info.h"
 #include "ui/mainframe/icons.h"

@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <algorithm>
 
-#include "engine/carving/signature_catalogue.h"
+#include "engine/session/session_catalogue.h"
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
 #include "engine/volume/volume_info.h"

@@ -4,7 +4,7 @@
 #include <QStorageInfo>
 #include <QUrl>
 
-#include "engine/carving/signature_catalogue.h"
+#include "engine/session/session_catalogue.h"
 #include "engine/volume/drive_discovery.h"
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/carving/carving_loop.h"
-#include "engine/carving/signature_selection.h"
+#include "engine/session/session_catalogue.h"
 #include "engine/session/session.h"
 #include "engine/volume/item_tree.h"
 #include "engine/volume/wide_text.h"

@@ -7,7 +7,7 @@
 
 #include "engine/carving/recognisers/format_descriptor.h"
 #include "engine/carving/signature_catalogue.h"
-#include "engine/carving/signature_selection.h"
+#include "engine/session/session_catalogue.h"
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
 #include "tests/engine/carving/raw_image.h"

@@ -8,7 +8,9 @@
 #include <atomic>
 
 #include "engine/exfat/exfat_volume.h"
-#include "engine/scan/scan_driver.h"
+#include "engine/driver/scan_driver.h"
+#include "engine/filesystems/file_system_table.h"
+#include "engine/filesystems/volume_opening.h"
 #include "engine/volume/file_system.h"
 #include "engine/volume/item_tree.h"
 #include "platform/memory_source.h"

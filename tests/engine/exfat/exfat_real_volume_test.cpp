@@ -13,7 +13,7 @@
 #include "engine/exfat/exfat_scan.h"
 #include "engine/scan/item_copy.h"
 #include "engine/scan/item_stream.h"
-#include "engine/scan/scan_driver.h"
+#include "engine/driver/scan_driver.h"
 #include "engine/volume/item_tree.h"
 #include "engine/volume/wide_text.h"
 #include "tests/engine/exfat/exfat_test_image.h"

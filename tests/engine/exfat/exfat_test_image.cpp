@@ -8,6 +8,7 @@
 #include "engine/exfat/exfat_entries.h"
 #include "engine/exfat/exfat_layout.h"
 #include "engine/exfat/exfat_volume.h"
+#include "engine/filesystems/volume_opening.h"
 #include "platform/memory_source.h"
 #include "tests/support/temp_dir.h"
 #include "engine/volume/byte_reader.h"

@@ -15,7 +15,7 @@
 #include "engine/imaging/map_file.h"
 #include "engine/imaging/rescue_image.h"
 #include "engine/scan/item_copy.h"
-#include "engine/scan/scan_driver.h"
+#include "engine/driver/scan_driver.h"
 #include "engine/session/session.h"
 #include "engine/session/session_operations.h"
 #include "engine/volume/wide_text.h"

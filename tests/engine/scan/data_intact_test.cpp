@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/scan/data_intact.h"
-#include "engine/scan/scan_driver.h"
+#include "engine/driver/scan_driver.h"
 #include "engine/session/session.h"
 #include "engine/session/session_operations.h"
 #include "engine/session/source_open.h"

@@ -1,3 +1,4 @@
+#include "engine/filesystems/volume_opening.h"
 #include "engine/scan/fat_entry.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "engine/scan/scan_driver.h"
+#include "engine/driver/scan_driver.h"
 #include "engine/session/session.h"
 #include "engine/session/session_operations.h"
 #include "engine/session/source_open.h"

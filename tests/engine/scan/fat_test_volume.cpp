@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/filesystems/volume_opening.h"
 #include "engine/volume/boot_sector.h"
 #include "engine/volume/volume.h"
 #include "engine/volume/byte_reader.h"

@@ -13,7 +13,7 @@
 
 #include "engine/scan/item_copy.h"
 #include "engine/scan/ntfs_scan.h"
-#include "engine/scan/scan_driver.h"
+#include "engine/driver/scan_driver.h"
 #include "engine/session/session.h"
 #include "engine/session/session_operations.h"
 #include "engine/volume/id_index.h"

@@ -1,6 +1,7 @@
 // Whole scans of small NTFS volumes built in memory, for the cases real
 // formatting tools cannot produce: damaged tables, records met out of order,
 // hostile lengths, failing reads.
+#include "engine/filesystems/volume_opening.h"
 #include "engine/scan/ntfs_file_system.h"
 #include "engine/scan/ntfs_scan.h"
 

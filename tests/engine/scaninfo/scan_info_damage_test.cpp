@@ -2,7 +2,7 @@
 // and volume record already loaded stay exactly as they were.
 #include <gtest/gtest.h>
 
-#include "engine/scaninfo/scan_info_file.h"
+#include "engine/session/session_scan_info.h"
 #include "engine/scaninfo/scan_info_format.h"
 #include "engine/volume/byte_reader.h"
 #include "engine/session/session.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "engine/filesystems/file_system_table.h"
 #include "engine/session/session.h"
 #include "engine/volume/volume.h"
 #include "engine/volume/item_tree.h"
@@ -64,7 +65,8 @@ void Install(ScanFixture& fixture) {
   session.itemRoot = fixture.root;
   session.sourceName = fixture.sourceName;
   session.device = SourceView();
-  session.volume = std::make_shared<Volume>(SourceView(), GeometryFromVolumeInfo(fixture.volume));
+  session.volume = std::make_shared<Volume>(SourceView(), GeometryFromVolumeInfo(fixture.volume),
+                                            FindFileSystem(fixture.volume.fileSystemKind));
 }
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/scaninfo/scan_info_file.h"
+#include "engine/session/session_scan_info.h"
 #include "engine/session/session.h"
 #include "engine/volume/item_tree.h"
 #include "engine/session/source_open.h"

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "engine/scan/scan_driver.h"
-#include "engine/scaninfo/scan_info_file.h"
+#include "engine/driver/scan_driver.h"
+#include "engine/session/session_scan_info.h"
 #include "engine/session/session.h"
 #include "engine/session/session_operations.h"
 #include "engine/session/source_open.h"

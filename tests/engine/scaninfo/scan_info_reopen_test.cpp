@@ -8,7 +8,7 @@
 #include <cstring>
 #include <functional>
 
-#include "engine/scaninfo/scan_info_file.h"
+#include "engine/session/session_scan_info.h"
 #include "engine/scaninfo/scan_info_format.h"
 #include "engine/volume/boot_sector.h"
 #include "engine/volume/drive_discovery.h"

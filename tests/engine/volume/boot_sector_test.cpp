@@ -1,3 +1,5 @@
+#include "engine/filesystems/file_system_table.h"
+#include "engine/filesystems/volume_opening.h"
 #include "engine/volume/boot_sector.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/filesystems/file_system_table.h"
+#include "engine/filesystems/volume_opening.h"
 #include "engine/volume/boot_sector.h"
 #include "engine/session/session.h"
 #include "engine/volume/volume.h"

@@ -7,8 +7,9 @@
 #include <map>
 #include <thread>
 
+#include "engine/filesystems/volume_opening.h"
 #include "engine/scan/item_copy.h"
-#include "engine/scan/scan_driver.h"
+#include "engine/driver/scan_driver.h"
 #include "engine/volume/item_tree.h"
 #include "engine/volume/operation.h"
 #include "engine/volume/source_view.h"

@@ -1,13 +1,14 @@
 // Loading a scan-information file: the file is read whole into a new tree
 // before anything in the engine changes, then the tree and volume record take
 // the place of the current ones and the source is opened again by its name.
-#include "engine/scaninfo/scan_info_file.h"
+#include "engine/filesystems/file_system_table.h"
+#include "engine/session/session_scan_info.h"
 
 #include <cerrno>
 #include <optional>
 #include <vector>
 
-#include "engine/scan/scan_driver.h"
+#include "engine/driver/scan_driver.h"
 #include "engine/scaninfo/scan_info_reader.h"
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
@@ -113,11 +114,13 @@ void ReopenSource(const std::u16string& sourceName, const VOLUMEGEOMETRY& record
     }
     opened = opened && !replaced;
     // What the scan recorded of a whole disk beyond its size stays as it was.
-    if (opened && recorded.fileSystemKind == FS_NONE) session.volume = std::make_shared<Volume>(session.device, recorded);
+    if (opened && recorded.fileSystemKind == FS_NONE) {
+      session.volume = std::make_shared<Volume>(session.device, recorded, nullptr);
+    }
   }
   if (!opened) {
     session.device = SourceView();
-    session.volume = std::make_shared<Volume>(SourceView(), recorded);
+    session.volume = std::make_shared<Volume>(SourceView(), recorded, FindFileSystem(recorded.fileSystemKind));
   }
 }
 

@@ -1,7 +1,7 @@
 // Create Image over in-memory sources, a fault-injecting source, real volumes
 // made by the formatting tools, and a destination the kernel refuses to grow.
 // The rescue itself is tested in tests/engine/imaging.
-#include "engine/carving/drive_image.h"
+#include "engine/session/drive_image.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "engine/imaging/map_file.h"
 #include "engine/imaging/rescue_progress.h"
-#include "engine/scan/scan_driver.h"
+#include "engine/driver/scan_driver.h"
 #include "engine/session/session.h"
 #include "engine/session/session_operations.h"
 #include "engine/session/source_open.h"

@@ -2,13 +2,14 @@
 // asks them in this order: a boot sector that passes as one of the FATs is
 // that FAT (FAT12 and FAT16 exclude each other by their cluster count), even
 // where the looser NTFS test would take it too.
+#include "engine/filesystems/file_system_table.h"
+
 #include <array>
 #include <string>
 
 #include "engine/exfat/exfat_file_system.h"
 #include "engine/scan/fat_file_system.h"
 #include "engine/scan/ntfs_file_system.h"
-#include "engine/volume/file_system.h"
 
 namespace {
 
@@ -43,4 +44,12 @@ std::string FileSystemNamesText() {
 const char* FileSystemName(std::uint8_t fileSystemKind) {
   const FileSystem* fileSystem = FindFileSystem(fileSystemKind);
   return fileSystem != nullptr ? fileSystem->Name() : "none";
+}
+
+VOLUMEINFO ToVolumeInfo(const VOLUMEGEOMETRY& geometry) {
+  return ToVolumeInfo(geometry, FindFileSystem(geometry.fileSystemKind));
+}
+
+VOLUMEGEOMETRY GeometryFromVolumeInfo(const VOLUMEINFO& info) {
+  return GeometryFromVolumeInfo(info, FindFileSystem(info.fileSystemKind));
 }

@@ -1,4 +1,4 @@
-#include "engine/carving/drive_image.h"
+#include "engine/session/drive_image.h"
 
 #include <algorithm>
 #include <cerrno>

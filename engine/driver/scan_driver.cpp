@@ -1,4 +1,4 @@
-#include "engine/scan/scan_driver.h"
+#include "engine/driver/scan_driver.h"
 
 #include <new>
 
