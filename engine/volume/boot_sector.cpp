@@ -2,10 +2,23 @@
 
 #include <algorithm>
 
+#include "engine/volume/boot_sector_layout.h"
 #include "engine/volume/byte_reader.h"
 #include "engine/volume/fat_bpb.h"
 
 namespace {
+
+// Bytes 3 to 6 of FAT12/16's type text ("12  ", "16  "): never all zeros.
+constexpr std::size_t kFat16TypeTail = offsetof(FAT16BOOTSECTOR, fileSystemType) + 3;
+constexpr std::size_t kFat32RootCluster = offsetof(FAT32BOOTSECTOR, rootCluster);
+constexpr std::size_t kFat32FsInfoSector = offsetof(FAT32BOOTSECTOR, fsInfoSector);
+constexpr std::size_t kFat32BackupBootSector = offsetof(FAT32BOOTSECTOR, backupBootSector);
+constexpr std::size_t kNtfsDriveNumber = offsetof(NTFSBOOTSECTOR, driveNumber);
+constexpr std::size_t kNtfsTotalSectors = offsetof(NTFSBOOTSECTOR, totalSectors);
+constexpr std::size_t kNtfsMftCluster = offsetof(NTFSBOOTSECTOR, mftCluster);
+constexpr std::size_t kNtfsMftMirrorCluster = offsetof(NTFSBOOTSECTOR, mftMirrorCluster);
+constexpr std::size_t kNtfsFileRecordSize = offsetof(NTFSBOOTSECTOR, clustersPerFileRecord);
+constexpr std::size_t kNtfsIndexRecordSize = offsetof(NTFSBOOTSECTOR, clustersPerIndexRecord);
 
 // Byte 0 and 1 non-zero and 0x90 at byte 2: a two-byte short jump and a NOP.
 bool HasShortJump(BootSector s) { return s[0] != 0 && s[1] != 0 && s[2] == 0x90; }
@@ -14,7 +27,7 @@ bool HasShortJump(BootSector s) { return s[0] != 0 && s[1] != 0 && s[2] == 0x90;
 // negative power-of-two encodings of NTFS record sizes, such as 0xF6).
 bool IsAllowedClusterValue(std::uint8_t v) { return v != 0 && (v == 1 || v % 2 == 0); }
 
-bool IsSectorSizeMultiple(BootSector s) { return Le16(s, 0x0B) % 512 == 0; }
+bool IsSectorSizeMultiple(BootSector s) { return Le16(s, BPB_AT_BYTES_PER_SECTOR) % 512 == 0; }
 
 bool IsPlausible64(std::uint64_t v) { return v != 0 && v != ~0ULL; }
 
@@ -39,7 +52,10 @@ std::uint8_t SectorsPerRecord(std::uint8_t raw, std::uint8_t sectorsPerCluster, 
 // either total-sectors field. Returns the width of its FAT entries (12 or
 // 16), or 0 when the sector is not of that layout.
 int SmallFatEntryBits(BootSector s) {
-  if (!HasShortJump(s) || Le32(s, 0x39) == 0 || s[0x10] != 2 || !IsAllowedClusterValue(s[0x0D])) return 0;
+  if (!HasShortJump(s) || Le32(s, kFat16TypeTail) == 0 || s[BPB_AT_FAT_COUNT] != 2 ||
+      !IsAllowedClusterValue(s[BPB_AT_SECTORS_PER_CLUSTER])) {
+    return 0;
+  }
   const std::optional<FATBPB> bpb = ReadFatBpb(s);
   return bpb && bpb->entryBits != 32 ? bpb->entryBits : 0;
 }
@@ -47,11 +63,12 @@ int SmallFatEntryBits(BootSector s) {
 // NTFS keeps the FAT fields of the parameter block at 0: without that test a
 // small FAT volume (its 32-bit total 0, drive number 0x80 at 0x24) would pass.
 bool HasNoFatFields(BootSector s) {
-  return Le16(s, 0x0E) == 0 && s[0x10] == 0 && Le16(s, 0x11) == 0 && Le16(s, 0x13) == 0 && Le16(s, 0x16) == 0;
+  return Le16(s, BPB_AT_RESERVED_SECTORS) == 0 && s[BPB_AT_FAT_COUNT] == 0 && Le16(s, BPB_AT_ROOT_ENTRIES) == 0 &&
+         Le16(s, BPB_AT_TOTAL_SECTORS16) == 0 && Le16(s, BPB_AT_SECTORS_PER_FAT16) == 0;
 }
 
-// Which FAT volume this is, apart from its layout: the volume ID (0x27 on
-// FAT12/16, 0x43 on FAT32) in the low half, and a hash of the boot sector's
+// Which FAT volume this is, apart from its layout: the volume ID (after the
+// extended boot signature) in the low half, and a hash of the boot sector's
 // label in the high half, both only where the extended boot signature says
 // the fields are there (0x28: the ID alone). Formatting again with the same
 // layout gives a new ID; 0 when the volume keeps neither.
@@ -75,14 +92,19 @@ int IsFat12BootSector(BootSector s) { return SmallFatEntryBits(s) == 12; }
 int IsFat16BootSector(BootSector s) { return SmallFatEntryBits(s) == 16; }
 
 int IsFat32BootSector(BootSector s) {
-  return HasShortJump(s) && IsSectorSizeMultiple(s) && s[0x10] == 2 && IsAllowedClusterValue(s[0x0D]) &&
-         Le32(s, 0x2C) == 2 && Le16(s, 0x32) == 6 && Le16(s, 0x30) == 1;
+  return HasShortJump(s) && IsSectorSizeMultiple(s) && s[BPB_AT_FAT_COUNT] == 2 &&
+         IsAllowedClusterValue(s[BPB_AT_SECTORS_PER_CLUSTER]) &&
+         Le32(s, kFat32RootCluster) == 2 && Le16(s, kFat32BackupBootSector) == 6 &&
+         Le16(s, kFat32FsInfoSector) == 1;
 }
 
 int IsNtfsBootSector(BootSector s) {
-  return HasShortJump(s) && Le32(s, 0x20) == 0 && s[0x24] == 0x80 && s[0x25] == 0 && IsSectorSizeMultiple(s) &&
-         HasNoFatFields(s) && IsAllowedClusterValue(s[0x0D]) && IsAllowedClusterValue(s[0x40]) && IsAllowedClusterValue(s[0x44]) &&
-         IsPlausible64(Le64(s, 0x30)) && IsPlausible64(Le64(s, 0x38)) && IsPlausible64(Le64(s, 0x28));
+  return HasShortJump(s) && Le32(s, BPB_AT_TOTAL_SECTORS32) == 0 && s[kNtfsDriveNumber] == 0x80 &&
+         s[kNtfsDriveNumber + 1] == 0 && IsSectorSizeMultiple(s) && HasNoFatFields(s) &&
+         IsAllowedClusterValue(s[BPB_AT_SECTORS_PER_CLUSTER]) && IsAllowedClusterValue(s[kNtfsFileRecordSize]) &&
+         IsAllowedClusterValue(s[kNtfsIndexRecordSize]) &&
+         IsPlausible64(Le64(s, kNtfsMftCluster)) && IsPlausible64(Le64(s, kNtfsMftMirrorCluster)) &&
+         IsPlausible64(Le64(s, kNtfsTotalSectors));
 }
 
 VOLUMEGEOMETRY SmallFatGeometry(BootSector s, std::uint64_t startSector) {
@@ -100,16 +122,16 @@ VOLUMEGEOMETRY SmallFatGeometry(BootSector s, std::uint64_t startSector) {
   v.fat1Sector = v.volumeStartSector + bpb.reservedSectors;
   v.fat2Sector = v.fat1Sector + v.sectorsPerFat;
   v.dataSector = v.fat2Sector + v.sectorsPerFat;
-  v.volumeSerialNumber = FatVolumeIdentity(s, 0x26);
+  v.volumeSerialNumber = FatVolumeIdentity(s, offsetof(FAT16BOOTSECTOR, bootSignature));
   return v;
 }
 
 VOLUMEGEOMETRY Fat32Geometry(BootSector s, std::uint64_t startSector) {
   VOLUMEGEOMETRY v;
   v.volumeStartSector = startSector;
-  v.bytesPerSector = Le16(s, 0x0B);
-  v.sectorsPerCluster = s[0x0D];
-  v.sectorsPerFat = Le32(s, 0x24);
+  v.bytesPerSector = Le16(s, BPB_AT_BYTES_PER_SECTOR);
+  v.sectorsPerCluster = s[BPB_AT_SECTORS_PER_CLUSTER];
+  v.sectorsPerFat = Le32(s, BPB_AT_SECTORS_PER_FAT32);
   // Four-byte entries in sectors of the volume's own size.
   v.fatEntryCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(
       std::uint64_t{v.sectorsPerFat} * v.bytesPerSector / 4, 0xFFFFFFFFu));
@@ -117,28 +139,28 @@ VOLUMEGEOMETRY Fat32Geometry(BootSector s, std::uint64_t startSector) {
   v.fileSystemKind = FS_FAT32;
   // mkfs.fat puts the size of a small FAT32 volume (under 65536 sectors) in
   // the 16-bit field, as FAT12 and FAT16 do; the 32-bit one is then 0.
-  const std::uint16_t small = Le16(s, 0x13);
-  v.totalSectors = small != 0 ? small : Le32(s, 0x20);
-  v.fat1Sector = v.volumeStartSector + Le16(s, 0x0E);
+  const std::uint16_t small = Le16(s, BPB_AT_TOTAL_SECTORS16);
+  v.totalSectors = small != 0 ? small : Le32(s, BPB_AT_TOTAL_SECTORS32);
+  v.fat1Sector = v.volumeStartSector + Le16(s, BPB_AT_RESERVED_SECTORS);
   v.fat2Sector = v.fat1Sector + v.sectorsPerFat;
   v.dataSector = v.fat2Sector + v.sectorsPerFat;
-  v.volumeSerialNumber = FatVolumeIdentity(s, 0x42);
+  v.volumeSerialNumber = FatVolumeIdentity(s, offsetof(FAT32BOOTSECTOR, bootSignature));
   return v;
 }
 
 VOLUMEGEOMETRY NtfsGeometry(BootSector s, std::uint64_t startSector) {
   VOLUMEGEOMETRY v;
   v.volumeStartSector = startSector;
-  v.bytesPerSector = Le16(s, 0x0B);
-  v.sectorsPerCluster = s[0x0D];
+  v.bytesPerSector = Le16(s, BPB_AT_BYTES_PER_SECTOR);
+  v.sectorsPerCluster = s[BPB_AT_SECTORS_PER_CLUSTER];
   v.fileSystemKind = FS_NTFS;
-  v.totalSectors = Le64(s, 0x28);
-  v.mftCluster = Le64(s, 0x30);
-  v.mftMirrorCluster = Le64(s, 0x38);
-  v.volumeSerialNumber = Le64(s, 0x48);
-  v.sectorsPerIndexRecord = SectorsPerRecord(s[0x44], v.sectorsPerCluster, v.bytesPerSector);
-  v.sectorsPerFileRecord = SectorsPerRecord(s[0x40], v.sectorsPerCluster, v.bytesPerSector);
+  v.totalSectors = Le64(s, kNtfsTotalSectors);
+  v.mftCluster = Le64(s, kNtfsMftCluster);
+  v.mftMirrorCluster = Le64(s, kNtfsMftMirrorCluster);
+  v.volumeSerialNumber = Le64(s, offsetof(NTFSBOOTSECTOR, volumeSerialNumber));
+  v.sectorsPerIndexRecord = SectorsPerRecord(s[kNtfsIndexRecordSize], v.sectorsPerCluster, v.bytesPerSector);
+  v.sectorsPerFileRecord = SectorsPerRecord(s[kNtfsFileRecordSize], v.sectorsPerCluster, v.bytesPerSector);
   return v;
 }
 
-bool HasUsableSectorSize(BootSector s) { return Le16(s, 0x0B) != 0; }
+bool HasUsableSectorSize(BootSector s) { return Le16(s, BPB_AT_BYTES_PER_SECTOR) != 0; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "engine/volume/boot_sector_layout.h"
 #include "engine/volume/byte_reader.h"
 
 namespace {
@@ -24,15 +25,15 @@ std::uint8_t EntryBits(const FATBPB& b, bool sixteenBitFatSize) {
 
 std::optional<FATBPB> ReadFatBpb(BootSector s) {
   FATBPB b;
-  b.bytesPerSector = Le16(s, 0x0B);
-  b.sectorsPerCluster = s[0x0D];
-  b.reservedSectors = Le16(s, 0x0E);
-  b.fatCount = s[0x10];
-  b.rootEntries = Le16(s, 0x11);
-  std::uint16_t smallTotal = Le16(s, 0x13);
-  b.totalSectors = smallTotal != 0 ? smallTotal : Le32(s, 0x20);
-  std::uint16_t smallFat = Le16(s, 0x16);
-  b.sectorsPerFat = smallFat != 0 ? smallFat : Le32(s, 0x24);
+  b.bytesPerSector = Le16(s, BPB_AT_BYTES_PER_SECTOR);
+  b.sectorsPerCluster = s[BPB_AT_SECTORS_PER_CLUSTER];
+  b.reservedSectors = Le16(s, BPB_AT_RESERVED_SECTORS);
+  b.fatCount = s[BPB_AT_FAT_COUNT];
+  b.rootEntries = Le16(s, BPB_AT_ROOT_ENTRIES);
+  std::uint16_t smallTotal = Le16(s, BPB_AT_TOTAL_SECTORS16);
+  b.totalSectors = smallTotal != 0 ? smallTotal : Le32(s, BPB_AT_TOTAL_SECTORS32);
+  std::uint16_t smallFat = Le16(s, BPB_AT_SECTORS_PER_FAT16);
+  b.sectorsPerFat = smallFat != 0 ? smallFat : Le32(s, BPB_AT_SECTORS_PER_FAT32);
   bool fieldsInRange = HasJump(s) && IsSectorSize(b.bytesPerSector) && std::has_single_bit(b.sectorsPerCluster) &&
                        b.sectorsPerCluster <= 128 && b.reservedSectors != 0 && (b.fatCount == 1 || b.fatCount == 2) &&
                        b.sectorsPerFat != 0 && (smallFat == 0) == (b.rootEntries == 0);
