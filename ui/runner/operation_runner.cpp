@@ -26,12 +26,11 @@ QString WithRenamed(const QString& message) {
 }  // namespace
 
 QString ProgressMessage(int kind) {
-  const char* doing = "doing fast file search";
-  if (kind == OP_SAVE_DATA) doing = "saving data";
-  if (kind == OP_LOST_FILE_SEARCH) doing = "doing lost file search";
-  if (kind == OP_CREATE_IMAGE) doing = "creating drive image";
-  return QStringLiteral("Please wait while Retrova is %1.\nThis process may take several minutes.")
-      .arg(QString::fromLatin1(doing));
+  TaskKind task = TaskKind::FastFileSearch;
+  if (kind == OP_SAVE_DATA) task = TaskKind::SaveData;
+  if (kind == OP_LOST_FILE_SEARCH) task = TaskKind::LostFileSearch;
+  if (kind == OP_CREATE_IMAGE) task = TaskKind::CreateImage;
+  return QString::fromStdString(ProgressMessage(task));
 }
 
 OperationRunner::OperationRunner(RunnerFrame& frame, CThreadControllerDialog& dialog, EngineEntryPoints engineCalls)

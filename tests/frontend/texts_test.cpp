@@ -1,0 +1,42 @@
+// The texts both desktop front ends show from the shared layer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frontend/box_text.h"
+#include "frontend/new_name_rules.h"
+#include "frontend/progress_texts.h"
+
+namespace {
+
+std::string Lines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += (i > 1 ? "\n" : "") + std::string("line ") + std::to_string(i);
+  return text;
+}
+
+TEST(BoxTextTest, LongListsEndWithHowManyMore) {
+  EXPECT_EQ(FittingBoxText(Lines(kMostBoxLines)), Lines(kMostBoxLines));
+  const std::string fitted = FittingBoxText(Lines(kMostBoxLines + 5));
+  EXPECT_EQ(fitted, Lines(kMostBoxLines - 1) + "\n... and 6 more");
+}
+
+TEST(ProgressTextsTest, TimeLeftAndRate) {
+  EXPECT_EQ(TimeLeftText(std::nullopt), "estimating...");
+  EXPECT_EQ(TimeLeftText(3725.4), "about 01:02:05");
+  EXPECT_EQ(TimeLeftText(359999.4), "about 99:59:59");
+  EXPECT_EQ(TimeLeftText(360000), "more than 100 hours");
+  EXPECT_EQ(RateText(25000, ProgressUnit::Sectors, 512), "Rate: 12.8 MB/s");
+  EXPECT_EQ(RateText(340.4, ProgressUnit::Items, 512), "Rate: 340 items/s");
+  EXPECT_EQ(PhaseText(2, 2), "Processing phase 2 of 2");
+}
+
+TEST(NewNameRulesTest, KeepsTheWholeExtensionAndRefusesForbiddenCharacters) {
+  EXPECT_EQ(NameWithOldExtension(u"short", u"a very long name.jpeg"), u"short.jpeg");
+  EXPECT_EQ(NameWithOldExtension(u"short", u"archive.tar.gz"), u"short.gz");
+  EXPECT_TRUE(HasForbiddenNameCharacter(u"a:b"));
+  EXPECT_TRUE(HasForbiddenNameCharacter(u"why?"));
+  EXPECT_FALSE(HasForbiddenNameCharacter(u"plain-name_1"));
+}
+
+}  // namespace
