@@ -1,0 +1,92 @@
+// The frame's commands: the wizard and the scan it starts, saving the
+// checked files, About.
+#include <windows.h>
+#include <shellapi.h>
+
+#include "engine/scan/scan_driver.h"
+#include "engine/session/session.h"
+#include "engine/session/session_operations.h"
+#include "frontend/browser_totals.h"
+#include "frontend/check_logic.h"
+#include "frontend/save_summary.h"
+#include "win32/main_frame.h"
+#include "win32/progress_dialog.h"
+#include "win32/recovery_wizard.h"
+#include "win32/resource_ids.h"
+#include "win32/save_dialog.h"
+#include "win32/wide_text.h"
+
+namespace {
+
+std::uint32_t SectorBytes() {
+  const std::uint32_t bytes = SessionVolumeInfo().bytesPerSector;
+  return bytes != 0 ? bytes : 512;
+}
+
+INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    EndDialog(dialog, LOWORD(wParam));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+void MainFrame::RunWizard() {
+  if (session.runFlag.load() != 0) return;
+  // Finishing the wizard replaces the session's source and tree: the views
+  // let go of them first, and show them again when it is cancelled.
+  ClearResults();
+  const std::optional<WizardState> chosen = RunRecoveryWizard(window_);
+  if (!chosen) {
+    ShowResults();
+    return;
+  }
+  ProgressJob job;
+  job.message = WideFromUtf8(ProgressMessage(TaskKind::FastFileSearch));
+  job.bytesPerSector = SectorBytes();
+  job.work = [] { return ScanVolume(SCAN_FILE_SYSTEM); };
+  const int completed = RunWithProgress(window_, *host_, job);
+  ForgetDataIntactCache();
+  ShowResults();
+  const std::wstring title = L"Quorvel Retrova 1.0.1 - " + chosen->sourceName;
+  SetWindowTextW(window_, title.c_str());
+  if (!completed) {
+    SetPrompt(L"The scan was stopped: the list shows what it had found.");
+  } else {
+    SetPrompt(treeTotals.totalFileCount == 0 ? L"No deleted files were found." : L"Ready");
+  }
+}
+
+void MainFrame::SaveFiles(bool all) {
+  if (session.runFlag.load() != 0) return;
+  const bool enabled = all ? SaveAllEnabled(tree_.Table(), session.itemRoot)
+                           : SaveSelectedEnabled(tree_.Table(), session.itemRoot);
+  if (!enabled) return;
+  const std::optional<std::string> folder =
+      AskSaveFolder(window_, selectionTotals.selectedFileCount, selectionTotals.selectedByteCount);
+  if (!folder) return;
+  session.destinationRoot = *folder;
+  session.destinationDrive = 0;
+  ProgressJob job;
+  job.message = WideFromUtf8(ProgressMessage(TaskKind::SaveData)) + L"\n" + WideFromUtf8("Saving data to " + *folder);
+  job.bytesPerSector = SectorBytes();
+  job.work = [] { return SaveRecoveredItems(); };
+  if (RunWithProgress(window_, *host_, job) == 0) {
+    std::string text = "Saving of data aborted.";
+    if (const std::string renamed = DescribeRenamed(session.saveReport); !renamed.empty()) text += "\n\n" + renamed;
+    MessageBoxW(window_, WideFromUtf8(text).c_str(), L"Information", MB_OK | MB_ICONERROR);
+    return;
+  }
+  const std::string summary = SaveSummaryText(session.saveReport, CountOverwrittenChecked(session.itemRoot));
+  if (MessageBoxW(window_, WideFromUtf8(summary).c_str(), L"Information", MB_YESNO | MB_ICONINFORMATION) == IDYES &&
+      !session.saveReport.saveFolder.empty()) {
+    ShellExecuteW(window_, L"open", WideFromUtf8(session.saveReport.saveFolder).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  }
+}
+
+void MainFrame::ShowAbout() {
+  DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_ABOUT), window_, AboutProc, 0);
+}
