@@ -3,12 +3,13 @@
 #include "engine/session/session.h"
 #include "frontend/check_logic.h"
 #include "frontend/contents_columns.h"
+#include "win32/dpi.h"
 #include "win32/resource_ids.h"
 #include "win32/wide_text.h"
 
 namespace {
 
-constexpr int kColumnWidths[CONTENTS_COLUMN_COUNT] = {220, 100, 140, 100, 110};
+constexpr int kColumnWidths[CONTENTS_COLUMN_COUNT] = {220, 100, 140, 100, 110};  // at 96 dots per inch
 
 // Case-blind, as Explorer orders names; ties broken by the code units.
 bool NameLess(const std::u16string& a, const std::u16string& b) {
@@ -30,7 +31,7 @@ void ContentsListPane::Create(HWND parent) {
     LVCOLUMNW data{};
     data.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
     data.fmt = ContentsColumnIsText(column) ? LVCFMT_LEFT : LVCFMT_RIGHT;
-    data.cx = kColumnWidths[column];
+    data.cx = ScaledPixels(window_, kColumnWidths[column]);
     data.pszText = const_cast<wchar_t*>(title.c_str());
     ListView_InsertColumn(window_, column, &data);
   }

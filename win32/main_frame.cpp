@@ -8,6 +8,7 @@
 #include "engine/session/session.h"
 #include "frontend/check_logic.h"
 #include "frontend/status_text.h"
+#include "win32/dpi.h"
 #include "win32/resource_ids.h"
 #include "win32/ui_thread.h"
 #include "win32/wide_text.h"
@@ -66,7 +67,8 @@ bool MainFrame::Create(int show) {
   type.lpszClassName = RETROVA_FRAME_CLASS;
   if (RegisterClassExW(&type) == 0) return false;
   window_ = CreateWindowExW(0, RETROVA_FRAME_CLASS, kFrameTitle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
-                            CW_USEDEFAULT, 1000, 650, nullptr, nullptr, type.hInstance, this);
+                            CW_USEDEFAULT, ScaledPixels(nullptr, 1000), ScaledPixels(nullptr, 650), nullptr, nullptr,
+                            type.hInstance, this);
   if (window_ == nullptr) return false;
   ShowWindow(window_, show);
   UpdateWindow(window_);
@@ -208,7 +210,17 @@ void MainFrame::OnCommand(int id) {
 
 LRESULT MainFrame::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CREATE: MakeChildren(); return 0;
+    case WM_CREATE:
+      splitX_ = ScaledPixels(window_, splitX_);
+      MakeChildren();
+      return 0;
+    case WM_DPICHANGED: {
+      // Moved to a screen of another density: the size the system suggests.
+      const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
     case WM_SIZE: Layout(); return 0;
     case WM_SETCURSOR: {
       POINT point;

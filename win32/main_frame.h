@@ -43,6 +43,6 @@ class MainFrame {
   FolderTreePane tree_;
   ContentsListPane list_;
   std::unique_ptr<Win32EngineHost> host_;
-  int splitX_ = 260;      // the tree's width, in pixels
+  int splitX_ = 260;      // the tree's width in pixels; at 96 dots per inch until the window is made
   bool dragging_ = false;
 };

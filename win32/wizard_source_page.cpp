@@ -11,6 +11,7 @@
 #include "engine/volume/drive_discovery.h"
 #include "engine/volume/volume_info.h"
 #include "frontend/wizard_texts.h"
+#include "win32/dpi.h"
 #include "win32/resource_ids.h"
 #include "win32/wide_text.h"
 #include "win32/wizard_state.h"
@@ -21,7 +22,7 @@ void AddColumn(HWND list, int index, const wchar_t* title, int width) {
   LVCOLUMNW column{};
   column.mask = LVCF_TEXT | LVCF_WIDTH;
   column.pszText = const_cast<wchar_t*>(title);
-  column.cx = width;
+  column.cx = ScaledPixels(list, width);
   ListView_InsertColumn(list, index, &column);
 }
 

@@ -24,7 +24,7 @@ stop_screen() { for pid in "${screen_pids[@]}"; do kill "$pid" 2>/dev/null; done
 trap stop_screen EXIT
 number=90
 while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do number=$((number + 1)); done
-Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
+Xvfb ":$number" -screen 0 1920x1200x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
 screen_pids+=($!)
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.1; done
 [ -e "/tmp/.X11-unix/X$number" ] || skip "Xvfb did not start"
@@ -44,34 +44,72 @@ mcopy -i "$image" "$dir/photo.jpg" ::/photo.jpg
 mcopy -i "$image" "$dir/notes.bin" ::/docs/notes.bin
 mdel -i "$image" ::/photo.jpg ::/docs/notes.bin
 
-# A deleted entry has lost the first letter of its short name.
-mkdir "$dir/linux"
-"$cli" recover "$image" --to "$dir/linux" --quiet >/dev/null 2>&1
-linux_saved=$(find "$dir/linux" -mindepth 1 -maxdepth 1 -type d | head -n1)
-check "retrova-cli on Linux recovered the deleted files" test -n "$(find "$linux_saved" -iname '?hoto.jpg')"
+# Recovers image with retrova-cli on Linux into $dir/NAME-linux, then walks
+# retrova.exe through the driver, saving into $dir/NAME-saved and pictures
+# into SHOTS: sets out, linux_saved and saved.
+drive() {  # image name shots
+  local image=$1 name=$2 shots=$3 status picture
+  mkdir "$dir/$name-linux" "$dir/$name-saved"
+  "$cli" recover "$image" --to "$dir/$name-linux" --quiet >/dev/null 2>&1
+  linux_saved=$(find "$dir/$name-linux" -mindepth 1 -maxdepth 1 -type d | head -n1)
+  rm -rf "$shots" && mkdir -p "$shots"
+  out=$("$here/wine-run.sh" "$bin/retrova_gui_driver.exe" "$(winpath "$bin/retrova.exe")" "$(winpath "$image")" \
+    "$(winpath "$dir/$name-saved")" "$(winpath "$shots")" 2>"$dir/driver.err"); status=$?
+  for picture in "$shots"/*.bmp; do
+    [ -e "$picture" ] && convert "$picture" "${picture%.bmp}.png" && rm "$picture"
+  done
+  echo "$out"
+  cat "$dir/driver.err" >&2
+  check "$name: the driver walked every step" test $status -eq 0
+  check "$name: a missing folder is refused" grep -q '^refused: Please choose an existing folder' <<<"$out"
+  check "$name: a second start ends at once with status 1" grep -q '^second start: ended, status 1' <<<"$out"
+  check "$name: a picture of every page and dialog was taken" test "$(ls "$shots"/*.png 2>/dev/null | wc -l)" -ge 11
+  saved=$(find "$dir/$name-saved" -mindepth 1 -maxdepth 1 -type d | head -n1)
+  check "$name: the save holds what retrova-cli saves on Linux" diff -r "$linux_saved" "$saved"
+  local files
+  files=$(find "$linux_saved" -type f | wc -l)
+  [ "$files" = 1 ] && files="1 file was" || files="$files files were"
+  check "$name: the summary tells what was saved" grep -q "^$files saved in .*$name-saved" <<<"$out"
+}
 
-mkdir "$dir/saved"
+set_dpi() {
+  local wine=wine
+  [ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64
+  timeout 120 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+}
+
+# A deleted entry has lost the first letter of its short name.
+set_dpi 96
 shots=$(realpath -m "$bin/../screenshots")
-rm -rf "$shots" && mkdir -p "$shots"
-out=$("$here/wine-run.sh" "$bin/retrova_gui_driver.exe" "$(winpath "$bin/retrova.exe")" "$(winpath "$image")" \
-  "$(winpath "$dir/saved")" "$(winpath "$shots")" 2>"$dir/driver.err"); status=$?
-for picture in "$shots"/*.bmp; do
-  [ -e "$picture" ] && convert "$picture" "${picture%.bmp}.png" && rm "$picture"
-done
-echo "$out"
-cat "$dir/driver.err" >&2
-check "the driver walked every step" test $status -eq 0
-check "the contents list shows the deleted photo as intact" grep -qi '^row: .hoto.jpg|70000|Intact' <<<"$out"
-check "the contents list shows the folder of the deleted file" grep -qi '^row: docs|0|' <<<"$out"
-check "a missing folder is refused" grep -q '^refused: Please choose an existing folder' <<<"$out"
-check "the summary tells what was saved" grep -q '^2 files were saved in .*saved' <<<"$out"
-check "a second start ends at once with status 1" grep -q '^second start: ended, status 1' <<<"$out"
-saved=$(find "$dir/saved" -mindepth 1 -maxdepth 1 -type d | head -n1)
-photo=$(find "$saved" -maxdepth 1 -iname '?hoto.jpg' | head -n1)
-notes=$(find "$saved" -iname '?otes.bin' | head -n1)
-check "the deleted photo is saved byte for byte" cmp -s "$dir/photo.jpg" "$photo"
-check "the deleted file in a folder is saved byte for byte" cmp -s "$dir/notes.bin" "$notes"
-check "the save holds what retrova-cli saves on Linux" diff -r "$linux_saved" "$saved"
-check "a picture of every page and dialog was taken" test "$(ls "$shots"/*.png 2>/dev/null | wc -l)" -ge 11
-echo "screenshots: $shots"
+drive "$image" fat32 "$shots"
+check "fat32: retrova-cli on Linux recovered the deleted files" test -n "$(find "$linux_saved" -iname '?hoto.jpg')"
+check "fat32: the contents list shows the deleted photo as intact" grep -qi '^row: .hoto.jpg|70000|Intact' <<<"$out"
+check "fat32: the contents list shows the folder of the deleted file" grep -qi '^row: docs|0|' <<<"$out"
+check "fat32: the deleted photo is saved byte for byte" cmp -s "$dir/photo.jpg" "$(find "$saved" -maxdepth 1 -iname '?hoto.jpg')"
+check "fat32: the deleted file in a folder is saved byte for byte" cmp -s "$dir/notes.bin" "$(find "$saved" -iname '?otes.bin')"
+
+# The same at 144 dots per inch, for the pictures: every dialog grows with
+# the system font.
+set_dpi 144
+drive "$image" fat32-144dpi "$shots-144dpi"
+set_dpi 96
+
+# NTFS: files written through a real mount, one deleted with its folder.
+if [ "$(id -u)" = 0 ] && command -v mkntfs >/dev/null && command -v ntfs-3g >/dev/null; then
+  ntfs=$dir/ntfs.img
+  truncate -s 16M "$ntfs" && mkntfs -F -Q -q "$ntfs" >/dev/null 2>&1
+  mkdir -p "$dir/mnt"
+  if ntfs-3g "$ntfs" "$dir/mnt" 2>/dev/null; then
+    mkdir "$dir/mnt/gone" && head -c 50000 /dev/urandom >"$dir/gone.bin" && cp "$dir/gone.bin" "$dir/mnt/gone/file.bin"
+    printf 'kept' >"$dir/mnt/kept.txt"
+    sync && rm -r "$dir/mnt/gone" && umount "$dir/mnt"
+    drive "$ntfs" ntfs "$shots-ntfs"
+    check "ntfs: the deleted file is saved byte for byte" cmp -s "$dir/gone.bin" "$(find "$saved" -name file.bin)"
+  else
+    skip_part "NTFS needs a FUSE mount"
+  fi
+else
+  skip_part "NTFS needs root, mkntfs and ntfs-3g"
+fi
+echo "screenshots: $shots, $shots-144dpi"
 finish
