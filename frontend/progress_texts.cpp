@@ -1,13 +1,44 @@
 #include "frontend/progress_texts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
+namespace {
+
+// floor(rest * factor / total) for rest < total, without 128-bit arithmetic
+// (the 32-bit Windows build has none): the product is built bit by bit as a
+// quotient and a remainder below total, so nothing overflows.
+std::uint64_t ScaledShare(std::uint64_t rest, std::uint64_t factor, std::uint64_t total) {
+  std::uint64_t quotient = 0;
+  std::uint64_t remainder = 0;
+  for (int bit = 63; bit >= 0; --bit) {
+    quotient *= 2;
+    if (remainder >= total - remainder) {
+      remainder -= total - remainder;
+      ++quotient;
+    } else {
+      remainder *= 2;
+    }
+    if ((factor >> bit & 1) == 0) continue;
+    if (remainder >= total - rest) {
+      remainder -= total - rest;
+      ++quotient;
+    } else {
+      remainder += rest;
+    }
+  }
+  return quotient;
+}
+
+}  // namespace
+
 std::uint32_t ProgressPercentage(std::uint64_t done, std::uint64_t total) {
   if (total == 0) return 0;
-  const unsigned __int128 percent = static_cast<unsigned __int128>(done) * 100 / total;
-  return percent > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
-                                                              : static_cast<std::uint32_t>(percent);
+  constexpr std::uint64_t kMost = std::numeric_limits<std::uint32_t>::max();
+  const std::uint64_t whole = done / total;
+  if (whole > kMost / 100) return static_cast<std::uint32_t>(kMost);
+  return static_cast<std::uint32_t>(std::min(whole * 100 + ScaledShare(done % total, 100, total), kMost));
 }
 
 std::string ProgressMessage(TaskKind kind) {

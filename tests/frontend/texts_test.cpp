@@ -21,6 +21,16 @@ TEST(BoxTextTest, LongListsEndWithHowManyMore) {
   EXPECT_EQ(fitted, Lines(kMostBoxLines - 1) + "\n... and 6 more");
 }
 
+TEST(ProgressTextsTest, PercentageNeverOverflows) {
+  constexpr std::uint64_t kMost = ~0ull;
+  const struct {
+    std::uint64_t done, total;
+    std::uint32_t percent;
+  } cases[] = {{0, 0, 0},          {1, 3, 33},           {2, 3, 66},           {250, 100, 250},
+               {kMost, kMost, 100}, {kMost / 2, kMost, 49}, {kMost - 1, kMost, 99}, {kMost, 1, 0xFFFFFFFFu}};
+  for (const auto& c : cases) EXPECT_EQ(ProgressPercentage(c.done, c.total), c.percent) << c.done << " of " << c.total;
+}
+
 TEST(ProgressTextsTest, TimeLeftAndRate) {
   EXPECT_EQ(TimeLeftText(std::nullopt), "estimating...");
   EXPECT_EQ(TimeLeftText(3725.4), "about 01:02:05");
