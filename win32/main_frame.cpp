@@ -59,8 +59,8 @@ bool MainFrame::Create(int show) {
   type.cbSize = sizeof type;
   type.lpfnWndProc = Procedure;
   type.hInstance = GetModuleHandleW(nullptr);
-  type.hIcon = LoadIconW(type.hInstance, MAKEINTRESOURCEW(IDI_RETROVA));
-  if (type.hIcon == nullptr) type.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  // The program's picture exists only as SVG, which resources cannot hold.
+  type.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
   type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   type.lpszMenuName = MAKEINTRESOURCEW(IDR_MAIN_MENU);

@@ -1,8 +1,7 @@
 #pragma once
 // Identifiers shared by the resource script, the windows and the test driver.
 
-// Icons, menus, accelerators.
-#define IDI_RETROVA 1
+// Menus, accelerators.
 #define IDR_MAIN_MENU 100
 #define IDR_ACCELERATORS 101
 
