@@ -51,7 +51,7 @@ void MainFrame::RunWizard() {
   const int completed = RunWithProgress(window_, *host_, job);
   ForgetDataIntactCache();
   ShowResults();
-  const std::wstring title = L"Quorvel Retrova 1.0.1 - " + chosen->sourceName;
+  const std::wstring title = std::wstring(kFrameTitle) + L" - " + chosen->sourceName;
   SetWindowTextW(window_, title.c_str());
   if (!completed) {
     SetPrompt(L"The scan was stopped: the list shows what it had found.");

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr wchar_t kFrameTitle[] = L"Quorvel Retrova 1.0.1";
 constexpr int kSplitterWidth = 5;
 constexpr int kLeastPaneWidth = 60;
 

@@ -10,6 +10,8 @@
 #include "win32/folder_tree_pane.h"
 #include "win32/win32_engine_host.h"
 
+inline constexpr wchar_t kFrameTitle[] = L"Quorvel Retrova 1.0.1";
+
 class MainFrame {
  public:
   // Registers the class and makes the window; false when the system refused.
