@@ -84,7 +84,9 @@ void SortContentsRows(std::vector<NODE*>& rows, int column, bool ascending,
         return ascending ? nameLess(a->name, b->name) : nameLess(b->name, a->name);
       });
       break;
-    case COLUMN_SIZE: std::stable_sort(rows.begin(), rows.end(), ByKey([](const NODE& n) { return n.size; }, ascending)); break;
+    case COLUMN_SIZE:
+      std::stable_sort(rows.begin(), rows.end(), ByKey([](const NODE& n) { return n.size; }, ascending));
+      break;
     case COLUMN_MODIFIED:
       std::stable_sort(rows.begin(), rows.end(), ByKey([](const NODE& n) { return n.modified; }, ascending));
       break;

@@ -119,7 +119,8 @@ ContentsListPane::Change ContentsListPane::OnNotify(FolderTable& table, const NM
       const auto& changed = reinterpret_cast<const NMLISTVIEW&>(header);
       const bool checkChanged = (changed.uChanged & LVIF_STATE) != 0 &&
                                 ((changed.uNewState ^ changed.uOldState) & LVIS_STATEIMAGEMASK) != 0;
-      if (settingChecks_ || !checkChanged || changed.iItem < 0 || static_cast<std::size_t>(changed.iItem) >= rows_.size()) {
+      const bool inRows = changed.iItem >= 0 && static_cast<std::size_t>(changed.iItem) < rows_.size();
+      if (settingChecks_ || !checkChanged || !inRows) {
         return Change::None;
       }
       CheckListItem(table, folder_, rows_[changed.iItem]);

@@ -11,7 +11,8 @@ void FolderTreePane::Create(HWND parent) {
   window_ = CreateWindowExW(WS_EX_CLIENTEDGE, WC_TREEVIEWW, L"",
                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
                                 TVS_SHOWSELALWAYS,
-                            0, 0, 0, 0, parent, reinterpret_cast<HMENU>(IDC_FRAME_TREE), GetModuleHandleW(nullptr), nullptr);
+                            0, 0, 0, 0, parent, reinterpret_cast<HMENU>(IDC_FRAME_TREE), GetModuleHandleW(nullptr),
+                            nullptr);
   TreeView_SetImageList(window_, MakeCheckImages(window_), TVSIL_STATE);
 }
 

@@ -83,7 +83,8 @@ void MainFrame::SaveFiles(bool all) {
   const std::string summary = SaveSummaryText(session.saveReport, CountOverwrittenChecked(session.itemRoot));
   if (MessageBoxW(window_, WideFromUtf8(summary).c_str(), L"Information", MB_YESNO | MB_ICONINFORMATION) == IDYES &&
       !session.saveReport.saveFolder.empty()) {
-    ShellExecuteW(window_, L"open", WideFromUtf8(session.saveReport.saveFolder).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    const std::wstring folder = WideFromUtf8(session.saveReport.saveFolder);
+    ShellExecuteW(window_, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   }
 }
 

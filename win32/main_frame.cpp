@@ -109,7 +109,8 @@ void MainFrame::Layout() {
   const int height = std::max(0, static_cast<int>(client.bottom) - top - statusHeight);
   splitX_ = std::clamp(splitX_, kLeastPaneWidth, std::max(kLeastPaneWidth, width - kLeastPaneWidth - kSplitterWidth));
   MoveWindow(tree_.Window(), 0, top, splitX_, height, TRUE);
-  MoveWindow(list_.Window(), splitX_ + kSplitterWidth, top, std::max(0, width - splitX_ - kSplitterWidth), height, TRUE);
+  const int listLeft = splitX_ + kSplitterWidth;
+  MoveWindow(list_.Window(), listLeft, top, std::max(0, width - listLeft), height, TRUE);
 }
 
 // The gap between the panes moves with the mouse.
@@ -135,7 +136,9 @@ bool MainFrame::OnSplitter(UINT message, LPARAM lParam) {
   }
 }
 
-void MainFrame::SetPrompt(const wchar_t* text) { SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text)); }
+void MainFrame::SetPrompt(const wchar_t* text) {
+  SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text));
+}
 
 void MainFrame::ShowTotals() {
   const std::wstring tree = WideFromUtf8(TreeTotalsText());

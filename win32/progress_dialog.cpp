@@ -46,7 +46,8 @@ void Refresh(HWND dialog, ProgressState& state) {
   if (state.host.phaseChanges.load() != state.phaseChanges) ShowPhase(dialog, state);
   const std::uint64_t total = state.host.total.load();
   const std::uint64_t done = std::min(state.host.done.load(), total);
-  const int steps = total == 0 ? 0 : static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * kBarSteps);
+  const double share = total == 0 ? 0 : static_cast<double>(done) / static_cast<double>(total);
+  const int steps = static_cast<int>(share * kBarSteps);
   SendDlgItemMessageW(dialog, IDC_PROGRESS_BAR, PBM_SETPOS, steps, 0);
   SetText(dialog, IDC_PROGRESS_PERCENTAGE, std::to_string(ProgressPercentage(done, total)) + "%");
   const ULONGLONG now = GetTickCount64();

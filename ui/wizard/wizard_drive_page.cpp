@@ -205,10 +205,9 @@ bool CWizardDriveSelectionPage::validatePage() {
   entry.status = LOG_STARTED;
   entry.processName = QStringLiteral("Selected %1").arg(ChosenName());
   sheet().PutEarlierSourceAside();
-  const QString logicalFailed = QString::fromUtf8(kLogicalOpenFailed);
-  const bool opened = sheet().mode == 1 ? OpenChosenSource(logicalFailed, WIZB_BACK | WIZB_DISABLEDFINISH)
-                                        : OpenChosenSource(Physical() ? QString::fromUtf8(kPhysicalOpenFailed) : logicalFailed, WIZB_BACK) &&
-                                              LoadCatalogue();
+  const QString failed = QString::fromUtf8(Physical() && sheet().mode != 1 ? kPhysicalOpenFailed : kLogicalOpenFailed);
+  const bool opened = sheet().mode == 1 ? OpenChosenSource(failed, WIZB_BACK | WIZB_DISABLEDFINISH)
+                                        : OpenChosenSource(failed, WIZB_BACK) && LoadCatalogue();
   if (!opened) {
     sheet().GiveEarlierSourceBack();
     return false;

@@ -26,7 +26,8 @@ CWizardMainPage::CWizardMainPage(CWizardSheet& sheet) : CWizardPageBase(sheet, t
   QFont bold = font();
   bold.setBold(true);
   for (int mode = 1; mode <= 4; ++mode) {
-    auto* button = new QPushButton(AppIcon(kOptionIcons[mode - 1]), QString::fromUtf8(kRecoveryTypeNames[mode - 1]), this);
+    const QString name = QString::fromUtf8(kRecoveryTypeNames[mode - 1]);
+    auto* button = new QPushButton(AppIcon(kOptionIcons[mode - 1]), name, this);
     button->setCheckable(true);
     button->setFont(bold);
     button->setIconSize(QSize(32, 32));

@@ -100,7 +100,8 @@ void Screenshot(const wchar_t* name) {
 HWND CurrentPage(HWND sheet) { return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
 
 void Click(HWND dialog, int control) {
-  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(control, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, control)));
+  const LPARAM button = reinterpret_cast<LPARAM>(GetDlgItem(dialog, control));
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(control, BN_CLICKED), button);
 }
 
 // Texts of another process's controls are read through memory in it.
