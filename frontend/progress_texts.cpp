@@ -67,6 +67,11 @@ std::string PhaseText(int phase, int phases) {
   return text;
 }
 
+ProgressUnit PhaseUnit(TaskKind kind, int phase, int phases) {
+  const bool searching = kind == TaskKind::LostFileSearch && (phase == 2 || phases == 1);
+  return kind == TaskKind::CreateImage || searching ? ProgressUnit::Sectors : ProgressUnit::Items;
+}
+
 std::string RateText(double perSecond, ProgressUnit unit, std::uint32_t bytesPerSector) {
   char text[64];
   if (unit == ProgressUnit::Sectors) {

@@ -44,10 +44,12 @@ void MainFrame::RunWizard() {
     ShowResults();
     return;
   }
+  // Format Recovery runs the signature search after the file-system scan.
+  const bool search = chosen->mode == 2;
   ProgressJob job;
-  job.message = WideFromUtf8(ProgressMessage(TaskKind::FastFileSearch));
+  job.kind = search ? TaskKind::LostFileSearch : TaskKind::FastFileSearch;
   job.bytesPerSector = SectorBytes();
-  job.work = [] { return ScanVolume(SCAN_FILE_SYSTEM); };
+  job.work = [search] { return ScanVolume(search ? SCAN_WITH_SIGNATURES : SCAN_FILE_SYSTEM); };
   const int completed = RunWithProgress(window_, *host_, job);
   ForgetDataIntactCache();
   ShowResults();
@@ -56,7 +58,8 @@ void MainFrame::RunWizard() {
   if (!completed) {
     SetPrompt(L"The scan was stopped: the list shows what it had found.");
   } else {
-    SetPrompt(treeTotals.totalFileCount == 0 ? L"No deleted files were found." : L"Ready");
+    const wchar_t* nothing = search ? L"No files of the chosen types were found." : L"No deleted files were found.";
+    SetPrompt(treeTotals.totalFileCount == 0 ? nothing : L"Tick the files and folders to save");
   }
 }
 
@@ -71,7 +74,8 @@ void MainFrame::SaveFiles(bool all) {
   session.destinationRoot = *folder;
   session.destinationDrive = 0;
   ProgressJob job;
-  job.message = WideFromUtf8(ProgressMessage(TaskKind::SaveData)) + L"\n" + WideFromUtf8("Saving data to " + *folder);
+  job.kind = TaskKind::SaveData;
+  job.subject = WideFromUtf8("Saving data to " + *folder);
   job.bytesPerSector = SectorBytes();
   job.work = [] { return SaveRecoveredItems(); };
   if (RunWithProgress(window_, *host_, job) == 0) {

@@ -58,13 +58,16 @@ void Refresh(HWND dialog, ProgressState& state) {
   if (total == 0) return;
   state.estimate.Tick(done, total);
   if (const std::optional<double> rate = state.estimate.Rate()) {
-    SetText(dialog, IDC_PROGRESS_RATE, RateText(*rate, state.job.unit, state.job.bytesPerSector));
+    const ProgressUnit unit = PhaseUnit(state.job.kind, state.host.phase.load(), state.host.phases.load());
+    SetText(dialog, IDC_PROGRESS_RATE, RateText(*rate, unit, state.job.bytesPerSector));
   }
   SetText(dialog, IDC_PROGRESS_TIME_LEFT, TimeLeftText(state.estimate.SecondsLeft()));
 }
 
 void Start(HWND dialog, ProgressState& state) {
-  SetWindowTextW(GetDlgItem(dialog, IDC_PROGRESS_MESSAGE), state.job.message.c_str());
+  std::wstring message = WideFromUtf8(ProgressMessage(state.job.kind));
+  if (!state.job.subject.empty()) message += L"\n" + state.job.subject;
+  SetDlgItemTextW(dialog, IDC_PROGRESS_MESSAGE, message.c_str());
   SendDlgItemMessageW(dialog, IDC_PROGRESS_BAR, PBM_SETRANGE32, 0, kBarSteps);
   state.host.ResetProgress();
   state.host.SetBoxOwner(dialog);

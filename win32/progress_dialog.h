@@ -13,8 +13,8 @@
 class Win32EngineHost;
 
 struct ProgressJob {
-  std::wstring message;               // what is being done, the status line
-  ProgressUnit unit = ProgressUnit::Items;
+  TaskKind kind = TaskKind::FastFileSearch;  // what is done: the status line and what each phase counts
+  std::wstring subject;                       // a second status line, such as where a save goes
   std::uint32_t bytesPerSector = 512;
   std::function<int()> work;          // runs on the worker thread; returns the run flag
 };

@@ -24,7 +24,8 @@ PROPSHEETPAGEW Page(int dialog, DLGPROC procedure, WizardState& state) {
 std::optional<WizardState> RunRecoveryWizard(HWND owner) {
   WizardState state;
   PROPSHEETPAGEW pages[] = {Page(IDD_WIZARD_TYPE, WizardTypePageProc, state),
-                            Page(IDD_WIZARD_SOURCE, WizardSourcePageProc, state)};
+                            Page(IDD_WIZARD_SOURCE, WizardSourcePageProc, state),
+                            Page(IDD_WIZARD_SIGNATURES, WizardSignaturesPageProc, state)};
   PROPSHEETHEADERW sheet{};
   sheet.dwSize = sizeof sheet;
   sheet.dwFlags = PSH_WIZARD | PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;

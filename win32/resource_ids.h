@@ -12,6 +12,7 @@
 #define IDD_SAVE 203
 #define IDD_ABOUT 204
 #define IDD_NEW_NAME 205
+#define IDD_WIZARD_SIGNATURES 206
 
 // Commands of the frame.
 #define ID_RUN_WIZARD 1001
@@ -30,6 +31,15 @@
 // The source page.
 #define IDC_SOURCE_LIST 2101
 #define IDC_SOURCE_IMAGE_BUTTON 2102
+
+// The file-type page.
+#define IDC_SIG_CATEGORY 2151
+#define IDC_SIG_LIST 2152
+#define IDC_SIG_SEARCHED 2153
+#define IDC_SIG_SELECT_ALL 2154
+#define IDC_SIG_DESELECT_ALL 2155
+#define IDC_SIG_SIZE 2156
+#define IDC_SIG_UNIT 2157
 
 // The progress dialog.
 #define IDC_PROGRESS_MESSAGE 2201

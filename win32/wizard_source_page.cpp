@@ -6,6 +6,7 @@
 #include <commdlg.h>
 #include <prsht.h>
 
+#include "engine/carving/signature_catalogue.h"
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
 #include "engine/volume/drive_discovery.h"
@@ -56,15 +57,20 @@ void LoadDrives(HWND page, WizardState& state) {
 
 int Selected(HWND page) { return ListView_GetNextItem(GetDlgItem(page, IDC_SOURCE_LIST), -1, LVNI_SELECTED); }
 
-void ShowButtons(HWND page) {
-  PropSheet_SetWizButtons(GetParent(page), PSWIZB_BACK | (Selected(page) >= 0 ? PSWIZB_FINISH : PSWIZB_DISABLEDFINISH));
+// Deleted File Recovery finishes here; Format Recovery goes on to the file types.
+void ShowButtons(HWND page, const WizardState& state) {
+  const bool chosen = Selected(page) >= 0;
+  if (state.mode == 1) {
+    PropSheet_SetWizButtons(GetParent(page), PSWIZB_BACK | (chosen ? PSWIZB_FINISH : PSWIZB_DISABLEDFINISH));
+  } else {
+    PropSheet_SetWizButtons(GetParent(page), PSWIZB_BACK | (chosen ? PSWIZB_NEXT : 0));
+  }
 }
 
 void Select(HWND page, int row) {
   HWND list = GetDlgItem(page, IDC_SOURCE_LIST);
   ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   ListView_EnsureVisible(list, row, FALSE);
-  ShowButtons(page);
 }
 
 void AddImageFile(HWND page, WizardState& state) {
@@ -102,13 +108,25 @@ bool OpenChosen(HWND page, WizardState& state) {
     const char16_t letter = volume.name.empty() ? u'?' : volume.name.front();
     opened = OpenSource(letter, SOURCE_LOGICAL_DRIVE, Utf16FromWide(WideFromUtf8(volume.devicePath)));
   }
-  if (opened == 1) return state.finished = true;
+  if (opened == 1) return true;
   if (session.device.IsOpen()) {
     MessageBoxW(GetParent(page), WideFromUtf8(image ? kImageOpenFailed : kLogicalOpenFailed).c_str(), L"Error",
                 MB_OK | MB_ICONERROR);
   }
   ResetEngine();
   return false;
+}
+
+// The catalogue of file types, read afresh for the file-type page.
+bool LoadCatalogue(HWND page) {
+  if (OpenSignatureCatalogue() != 1) {
+    MessageBoxW(GetParent(page), L"Failed to retrieve signatures information", L"Error", MB_OK | MB_ICONERROR);
+    return false;
+  }
+  FreeSignatureList();
+  LoadSignatureCatalogue();
+  session.catalogue.reset();
+  return true;
 }
 
 void Initialise(HWND page) {
@@ -137,14 +155,19 @@ INT_PTR CALLBACK WizardSourcePageProc(HWND page, UINT message, WPARAM wParam, LP
       switch (header->code) {
         case PSN_SETACTIVE:
           LoadDrives(page, *state);
-          ShowButtons(page);
+          ShowButtons(page, *state);
           SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);
           return TRUE;
         case PSN_WIZFINISH:
           // Non-zero keeps the wizard open.
-          SetWindowLongPtrW(page, DWLP_MSGRESULT, OpenChosen(page, *state) ? 0 : 1);
+          state->finished = OpenChosen(page, *state);
+          SetWindowLongPtrW(page, DWLP_MSGRESULT, state->finished ? 0 : 1);
           return TRUE;
-        case LVN_ITEMCHANGED: ShowButtons(page); return TRUE;
+        case PSN_WIZNEXT:
+          // -1 stays on this page.
+          SetWindowLongPtrW(page, DWLP_MSGRESULT, OpenChosen(page, *state) && LoadCatalogue(page) ? 0 : -1);
+          return TRUE;
+        case LVN_ITEMCHANGED: ShowButtons(page, *state); return TRUE;
         default: return FALSE;
       }
     }

@@ -1,6 +1,8 @@
 #pragma once
 // What the recovery wizard's pages collect: the recovery type, the drives
 // found, the image files added, and the source chosen and opened.
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -18,3 +20,4 @@ struct WizardState {
 // Property-sheet pages of the wizard. The page's lParam is the WizardState.
 INT_PTR CALLBACK WizardTypePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK WizardSourcePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK WizardSignaturesPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);

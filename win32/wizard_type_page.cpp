@@ -36,8 +36,8 @@ INT_PTR CALLBACK WizardTypePageProc(HWND page, UINT message, WPARAM wParam, LPAR
       for (int mode = 1; mode <= 4; ++mode) {
         SetDlgItemTextW(page, IDC_TYPE_DELETED + mode - 1, WideFromUtf8(kRecoveryTypeNames[mode - 1]).c_str());
       }
-      // The signature search and the imaging come to this program later.
-      for (int id : {IDC_TYPE_FORMAT, IDC_TYPE_ADVANCED, IDC_TYPE_IMAGE}) EnableWindow(GetDlgItem(page, id), FALSE);
+      // The search of whole disks and the imaging come to this program later.
+      for (int id : {IDC_TYPE_ADVANCED, IDC_TYPE_IMAGE}) EnableWindow(GetDlgItem(page, id), FALSE);
       return TRUE;
     case WM_COMMAND:
       if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) >= IDC_TYPE_DELETED && LOWORD(wParam) <= IDC_TYPE_IMAGE) {

@@ -41,6 +41,15 @@ TEST(ProgressTextsTest, TimeLeftAndRate) {
   EXPECT_EQ(PhaseText(2, 2), "Processing phase 2 of 2");
 }
 
+TEST(ProgressTextsTest, SearchesAndImagingCountSectors) {
+  EXPECT_EQ(PhaseUnit(TaskKind::FastFileSearch, 1, 1), ProgressUnit::Items);
+  EXPECT_EQ(PhaseUnit(TaskKind::SaveData, 1, 1), ProgressUnit::Items);
+  EXPECT_EQ(PhaseUnit(TaskKind::LostFileSearch, 1, 2), ProgressUnit::Items);  // the file-system scan first
+  EXPECT_EQ(PhaseUnit(TaskKind::LostFileSearch, 2, 2), ProgressUnit::Sectors);
+  EXPECT_EQ(PhaseUnit(TaskKind::LostFileSearch, 1, 1), ProgressUnit::Sectors);  // a disk without file system
+  EXPECT_EQ(PhaseUnit(TaskKind::CreateImage, 1, 1), ProgressUnit::Sectors);
+}
+
 TEST(NewNameRulesTest, KeepsTheWholeExtensionAndRefusesForbiddenCharacters) {
   EXPECT_EQ(NameWithOldExtension(u"short", u"a very long name.jpeg"), u"short.jpeg");
   EXPECT_EQ(NameWithOldExtension(u"short", u"archive.tar.gz"), u"short.gz");

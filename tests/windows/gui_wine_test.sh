@@ -44,20 +44,28 @@ mcopy -i "$image" "$dir/photo.jpg" ::/photo.jpg
 mcopy -i "$image" "$dir/notes.bin" ::/docs/notes.bin
 mdel -i "$image" ::/photo.jpg ::/docs/notes.bin
 
+pictures_to_png() {  # folder
+  local picture
+  for picture in "$1"/*.bmp; do
+    [ -e "$picture" ] && convert "$picture" "${picture%.bmp}.png" && rm "$picture"
+  done
+}
+
 # Recovers image with retrova-cli on Linux into $dir/NAME-linux, then walks
 # retrova.exe through the driver, saving into $dir/NAME-saved and pictures
-# into SHOTS: sets out, linux_saved and saved.
-drive() {  # image name shots
-  local image=$1 name=$2 shots=$3 status picture
+# into SHOTS: sets out, linux_saved and saved. MODE "format" runs Format
+# Recovery with every file type.
+drive() {  # image name shots [mode]
+  local image=$1 name=$2 shots=$3 mode=${4:-} status
+  local options=()
+  [ "$mode" = format ] && options=(--mode format --all-types)
   mkdir "$dir/$name-linux" "$dir/$name-saved"
-  "$cli" recover "$image" --to "$dir/$name-linux" --quiet >/dev/null 2>&1
+  "$cli" recover "$image" --to "$dir/$name-linux" --quiet "${options[@]}" >/dev/null 2>&1
   linux_saved=$(find "$dir/$name-linux" -mindepth 1 -maxdepth 1 -type d | head -n1)
   rm -rf "$shots" && mkdir -p "$shots"
   out=$("$here/wine-run.sh" "$bin/retrova_gui_driver.exe" "$(winpath "$bin/retrova.exe")" "$(winpath "$image")" \
-    "$(winpath "$dir/$name-saved")" "$(winpath "$shots")" 2>"$dir/driver.err"); status=$?
-  for picture in "$shots"/*.bmp; do
-    [ -e "$picture" ] && convert "$picture" "${picture%.bmp}.png" && rm "$picture"
-  done
+    "$(winpath "$dir/$name-saved")" "$(winpath "$shots")" $mode 2>"$dir/driver.err"); status=$?
+  pictures_to_png "$shots"
   echo "$out"
   cat "$dir/driver.err" >&2
   check "$name: the driver walked every step" test $status -eq 0
@@ -93,6 +101,34 @@ check "fat32: the deleted file in a folder is saved byte for byte" cmp -s "$dir/
 set_dpi 144
 drive "$image" fat32-144dpi "$shots-144dpi"
 set_dpi 96
+
+# A card quick-formatted after pictures were put on it: Format Recovery
+# finds them by their contents.
+card=$dir/card.img
+truncate -s 64M "$card" && mkfs.vfat -F 32 "$card" >/dev/null
+for n in 1 2 3; do
+  convert -size 320x240 "plasma:fractal" -quality 90 "$dir/picture$n.jpg"
+  mcopy -i "$card" "$dir/picture$n.jpg" "::/picture$n.jpg"
+done
+mkfs.vfat -F 32 "$card" >/dev/null
+drive "$card" card "$shots-format" format
+for n in 1 2 3; do
+  found=$(find "$saved" -type f -exec cmp -s "$dir/picture$n.jpg" {} \; -print | head -n1)
+  check "card: picture $n is found by its contents and saved byte for byte" test -n "$found"
+done
+
+# Stop in the progress dialog ends the search of a large card at once; the
+# program goes on and closes normally.
+big=$dir/big.img
+truncate -s 4G "$big" && mkfs.vfat -F 32 "$big" >/dev/null
+rm -rf "$shots-stop" && mkdir -p "$shots-stop"
+out=$("$here/wine-run.sh" "$bin/retrova_gui_driver.exe" "$(winpath "$bin/retrova.exe")" "$(winpath "$big")" \
+  "$(winpath "$dir")" "$(winpath "$shots-stop")" format-stop 2>"$dir/driver.err"); status=$?
+pictures_to_png "$shots-stop"
+echo "$out"
+cat "$dir/driver.err" >&2
+check "stop: the search was stopped and the program closed normally" test $status -eq 0
+check "stop: the frame says the scan was stopped" grep -q '^stopped: The scan was stopped' <<<"$out"
 
 # NTFS: files written through a real mount, one deleted with its folder.
 if [ "$(id -u)" = 0 ] && command -v mkntfs >/dev/null && command -v ntfs-3g >/dev/null; then

@@ -23,15 +23,16 @@ QString WithRenamed(const QString& message) {
   return renamed.empty() ? message : message + QStringLiteral("\n\n") + QString::fromStdString(renamed);
 }
 
+TaskKind TaskOf(int kind) {
+  if (kind == OP_SAVE_DATA) return TaskKind::SaveData;
+  if (kind == OP_LOST_FILE_SEARCH) return TaskKind::LostFileSearch;
+  if (kind == OP_CREATE_IMAGE) return TaskKind::CreateImage;
+  return TaskKind::FastFileSearch;
+}
+
 }  // namespace
 
-QString ProgressMessage(int kind) {
-  TaskKind task = TaskKind::FastFileSearch;
-  if (kind == OP_SAVE_DATA) task = TaskKind::SaveData;
-  if (kind == OP_LOST_FILE_SEARCH) task = TaskKind::LostFileSearch;
-  if (kind == OP_CREATE_IMAGE) task = TaskKind::CreateImage;
-  return QString::fromStdString(ProgressMessage(task));
-}
+QString ProgressMessage(int kind) { return QString::fromStdString(ProgressMessage(TaskOf(kind))); }
 
 OperationRunner::OperationRunner(RunnerFrame& frame, CThreadControllerDialog& dialog, EngineEntryPoints engineCalls)
     : frame_(frame), dialog_(dialog), engineCalls_(std::move(engineCalls)) {
@@ -179,8 +180,7 @@ void OperationRunner::HandleMessage(std::uint32_t message, std::uint64_t wParam,
 void OperationRunner::SetPhase(int phase, int phases) {
   // The signature search and the imaging count sectors; the directory scans
   // count records or files.
-  const bool sectors = kind_ == OP_CREATE_IMAGE || (kind_ == OP_LOST_FILE_SEARCH && (phase == 2 || phases == 1));
-  dialog_.SetProgressUnit(sectors ? ProgressUnit::Sectors : ProgressUnit::Items, SessionVolumeInfo().bytesPerSector);
+  dialog_.SetProgressUnit(PhaseUnit(TaskOf(kind_), phase, phases), SessionVolumeInfo().bytesPerSector);
   dialog_.SetPhase(phase, phases);
 }
 

@@ -4,8 +4,10 @@
 // folder, and a second start that must be refused. Prints the contents
 // list's rows and the save summary for the calling script to check.
 // With a fourth argument, a picture of the screen at each page and dialog is
-// saved in that folder as NN-name.bmp.
-// usage: retrova_gui_driver RETROVA.EXE IMAGE SAVE_FOLDER [SCREENSHOT_FOLDER]
+// saved in that folder as NN-name.bmp. A fifth, "format", runs Format
+// Recovery with every file type instead; "format-stop" stops that search
+// from the progress dialog and closes the program.
+// usage: retrova_gui_driver RETROVA.EXE IMAGE SAVE_FOLDER [SCREENSHOT_FOLDER [format|format-stop]]
 // Exit status 0 when every step went as expected, 1 otherwise.
 #include <windows.h>
 #include <commctrl.h>
@@ -64,10 +66,14 @@ HWND TopWindow(const std::wstring& title) {
   return search.found;
 }
 
-// The whole screen as a 24-bit bitmap file, once the window has been drawn.
+// The whole screen as a 24-bit bitmap file, once the windows have been drawn:
+// a message answered by retrova.exe's window thread means it has done the
+// work before, and its windows paint as soon as it waits again.
 void Screenshot(const wchar_t* name) {
   if (screenshotFolder.empty()) return;
-  Sleep(500);
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutW(FindWindowW(RETROVA_FRAME_CLASS, nullptr), WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer);
+  Sleep(700);
   HDC screen = GetDC(nullptr);
   const int width = GetSystemMetrics(SM_CXSCREEN);
   const int height = GetSystemMetrics(SM_CYSCREEN);
@@ -176,19 +182,24 @@ void Start(const std::wstring& program, PROCESS_INFORMATION& started) {
   }
 }
 
-void WalkWizard(const std::wstring& image) {
+HWND PageWith(HWND sheet, int control, const char* what) {
+  return WaitFor([sheet, control] {
+    HWND page = CurrentPage(sheet);
+    return page != nullptr && GetDlgItem(page, control) != nullptr ? page : nullptr;
+  }, what);
+}
+
+void WalkWizard(const std::wstring& image, bool format) {
   HWND sheet = WaitFor([] { return TopWindow(L"Quorvel Retrova Wizard"); }, "the wizard did not open");
   HWND typePage = CurrentPage(sheet);
   Screenshot(L"wizard-type-page");
-  SendMessageW(GetDlgItem(typePage, IDC_TYPE_DELETED), BM_SETCHECK, BST_CHECKED, 0);
-  Click(typePage, IDC_TYPE_DELETED);
+  const int type = format ? IDC_TYPE_FORMAT : IDC_TYPE_DELETED;
+  SendMessageW(GetDlgItem(typePage, type), BM_SETCHECK, BST_CHECKED, 0);
+  Click(typePage, type);
   Sleep(200);
-  Screenshot(L"wizard-deleted-file-recovery");
+  Screenshot(format ? L"wizard-format-recovery" : L"wizard-deleted-file-recovery");
   PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
-  HWND sourcePage = WaitFor([sheet] {
-    HWND page = CurrentPage(sheet);
-    return page != nullptr && GetDlgItem(page, IDC_SOURCE_LIST) != nullptr ? page : nullptr;
-  }, "Next did not show the source page");
+  HWND sourcePage = PageWith(sheet, IDC_SOURCE_LIST, "Next did not show the source page");
   HWND list = GetDlgItem(sourcePage, IDC_SOURCE_LIST);
   const LRESULT before = SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
   Screenshot(L"wizard-source-page");
@@ -204,6 +215,16 @@ void WalkWizard(const std::wstring& image) {
   WaitFor([list, before] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > before ? list : nullptr; },
           "the image file was not added to the source list");
   Screenshot(L"wizard-image-chosen");
+  if (format) {
+    PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
+    HWND typesPage = PageWith(sheet, IDC_SIG_LIST, "Next did not show the file-type page");
+    Click(typesPage, IDC_SIG_SELECT_ALL);
+    HWND types = GetDlgItem(typesPage, IDC_SIG_LIST);
+    WaitFor([types] { return CheckImage(types, 0) == 2 ? types : nullptr; }, "Select All ticked no type");
+    // Under Wine the new page's long list reaches the screen a while after it is filled.
+    if (!screenshotFolder.empty()) Sleep(2500);
+    Screenshot(L"wizard-file-types");
+  }
   PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_FINISH, 0);
   WaitFor([] { return TopWindow(L"Quorvel Retrova Wizard") == nullptr ? GetDesktopWindow() : nullptr; },
           "the wizard did not finish");
@@ -280,16 +301,41 @@ bool SecondStartRefused(const std::wstring& program) {
   return ended && status == 1 && WaitForSingleObject(retrova.hProcess, 0) == WAIT_TIMEOUT;
 }
 
+// Stop in the progress dialog ends the search: the dialog closes and the
+// frame shows what was found so far; the program then closes normally.
+int StopTheSearch() {
+  HWND progress = WaitFor([] { return TopWindow(L"Task Progress"); }, "the search showed no progress dialog");
+  Screenshot(L"progress");
+  Click(progress, IDC_PROGRESS_STOP);
+  WaitFor([] { return TopWindow(L"Task Progress") == nullptr ? GetDesktopWindow() : nullptr; },
+          "Stop did not end the search", 30000);
+  HWND frame = WaitFor([] { return FindWindowW(RETROVA_FRAME_CLASS, nullptr); }, "no frame window");
+  wchar_t prompt[256] = {};
+  RemoteBuffer remote(sizeof prompt);
+  SendMessageW(GetDlgItem(frame, IDC_FRAME_STATUS), SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(remote.Address()));
+  remote.Read(prompt, sizeof prompt - sizeof(wchar_t));
+  std::printf("stopped: %s\n", Utf8(prompt).c_str());
+  PostMessageW(frame, WM_CLOSE, 0, 0);
+  if (WaitForSingleObject(retrova.hProcess, 30000) != WAIT_OBJECT_0) Fail("retrova.exe did not end when closed");
+  DWORD status = 1;
+  GetExitCodeProcess(retrova.hProcess, &status);
+  std::printf("exit status: %lu\n", status);
+  return status == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: retrova_gui_driver RETROVA.EXE IMAGE SAVE_FOLDER [SCREENSHOT_FOLDER]\n");
+  if (argc < 4 || argc > 6) {
+    std::fprintf(stderr,
+                 "usage: retrova_gui_driver RETROVA.EXE IMAGE SAVE_FOLDER [SCREENSHOT_FOLDER [format|format-stop]]\n");
     return 2;
   }
-  if (argc == 5) screenshotFolder = argv[4];
+  if (argc >= 5) screenshotFolder = argv[4];
+  const std::wstring mode = argc == 6 ? argv[5] : L"";
   Start(argv[1], retrova);
-  WalkWizard(argv[2]);
+  WalkWizard(argv[2], mode == L"format" || mode == L"format-stop");
+  if (mode == L"format-stop") return StopTheSearch();
   HWND frame = WaitFor([] { return FindWindowW(RETROVA_FRAME_CLASS, nullptr); }, "no frame window");
   HWND list = WaitForResults(frame);
   PrintRows(list);
