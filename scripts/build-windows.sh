@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds retrova-cli.exe for Windows with MinGW-w64 and packs the zip
-# to hand out: the program and its signature catalogue, nothing else needed.
+# Cross-builds retrova-cli.exe and retrova.exe for Windows with MinGW-w64 and
+# packs the zip to hand out: the command line, the desktop application and
+# their signature catalogue, nothing else needed.
 #
 # usage: scripts/build-windows.sh [--arch i686|x86_64] [--tests] [--build-type TYPE] [--build-dir DIR]
 #   --arch      i686 (default) makes the 32-bit program that ships; x86_64 a
@@ -50,10 +51,10 @@ cmake -S "$root" -B "$build/target" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
 cmake --build "$build/target"
 
 bin=$build/target/bin
-"$arch-w64-mingw32-strip" "$bin/retrova-cli.exe"
+"$arch-w64-mingw32-strip" "$bin/retrova-cli.exe" "$bin/retrova.exe"
 version=$(sed -n 's/^project(QuorvelRetrova VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 bits=$([ "$arch" = i686 ] && echo win32 || echo win64)
-zip=$build/quorvel-retrova-cli-$version-$bits.zip
+zip=$build/quorvel-retrova-$version-$bits.zip
 rm -f "$zip"
-(cd "$bin" && zip -q -X "$zip" retrova-cli.exe Signature)
+(cd "$bin" && zip -q -X "$zip" retrova-cli.exe retrova.exe Signature)
 echo "$zip"

@@ -15,6 +15,8 @@ packages=(
   clang-14 libclang-rt-14-dev
   # The Windows build (scripts/build-windows.sh) and its tests under Wine.
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 unzip
+  # The desktop application's tests under Wine: a virtual screen and a window manager.
+  xvfb openbox
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Windows command line and tests it under Wine: the 32-bit
-# retrova-cli.exe and its zip as they ship, then the engine's unit tests and
-# the command-line end-to-end tests against the Linux build (build-test, made
-# by scripts/test.sh; built here when missing). Wine runs 32-bit programs only
+# Builds the Windows programs and tests them under Wine: the 32-bit
+# retrova-cli.exe and retrova.exe and their zip as they ship, then the
+# engine's unit tests, the command-line end-to-end tests against the Linux
+# build (build-test, made by scripts/test.sh; built here when missing) and
+# the desktop application driven through its windows. Wine runs 32-bit programs only
 # on a machine that runs 32-bit code; elsewhere the tests run the 64-bit
 # build of the same sources. Everything stays inside the work tree.
 set -euo pipefail
@@ -25,9 +26,11 @@ export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_erro
 zip=$(scripts/build-windows.sh --arch i686 --build-dir build-windows-i686 | tail -n1)
 exe=build-windows-i686/target/bin/retrova-cli.exe
 # The PE header's machine field: 014c is a 32-bit x86 program.
-pe=$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')
-[ "$(od -An -tx2 -j$((pe + 4)) -N2 "$exe" | tr -d ' ')" = 014c ] || { echo "retrova-cli.exe is not a 32-bit program" >&2; exit 1; }
-[ "$(unzip -Z1 "$zip" | sort | tr '\n' ' ')" = "Signature retrova-cli.exe " ] || { echo "$zip holds the wrong files" >&2; exit 1; }
+for program in "$exe" build-windows-i686/target/bin/retrova.exe; do
+  pe=$(od -An -tu4 -j60 -N4 "$program" | tr -d ' ')
+  [ "$(od -An -tx2 -j$((pe + 4)) -N2 "$program" | tr -d ' ')" = 014c ] || { echo "$program is not a 32-bit program" >&2; exit 1; }
+done
+[ "$(unzip -Z1 "$zip" | sort | tr '\n' ' ')" = "Signature retrova-cli.exe retrova.exe " ] || { echo "$zip holds the wrong files" >&2; exit 1; }
 echo "made $zip"
 stage_done "the 32-bit build and zip"
 
@@ -48,4 +51,6 @@ ctest --test-dir "build-windows-$arch-tests/target" --output-on-failure
 stage_done "the unit tests under Wine"
 tests/windows/cli_wine_test.sh "build-windows-$arch-tests/target/bin/retrova-cli.exe" build-test/bin/retrova-cli
 stage_done "the end-to-end comparison under Wine"
+tests/windows/gui_wine_test.sh "build-windows-$arch-tests/target/bin" build-test/bin/retrova-cli
+stage_done "the desktop application under Wine"
 echo "test-windows: passed, testing the $arch build"

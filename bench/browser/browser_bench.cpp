@@ -19,7 +19,7 @@
 #include "engine/session/session.h"
 #include "engine/volume/item_tree.h"
 #include "engine/volume/wide_text.h"
-#include "ui/mainframe/browser/browser_totals.h"
+#include "frontend/browser_totals.h"
 #include "ui/mainframe/browser/list_view.h"
 #include "ui/mainframe/browser/tree_view.h"
 

@@ -14,7 +14,7 @@
 #include "tests/ui/support/fake_engine.h"
 #include "tests/ui/support/scripted_boxes.h"
 #include "tests/ui/support/ui_test.h"
-#include "ui/mainframe/browser/browser_totals.h"
+#include "frontend/browser_totals.h"
 #include "ui/mainframe/browser/caption_bar.h"
 #include "ui/mainframe/commands.h"
 #include "ui/mainframe/main_frame.h"

@@ -24,7 +24,7 @@
 #include "tests/ui/support/ui_test.h"
 #include "ui/commands/command_hooks.h"
 #include "ui/commands/volume_choice_dlg.h"
-#include "ui/mainframe/browser/browser_totals.h"
+#include "frontend/browser_totals.h"
 #include "ui/mainframe/main_frame.h"
 #include "ui/mainframe/process_list.h"
 

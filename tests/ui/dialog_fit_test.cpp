@@ -17,7 +17,7 @@
 #include "ui/commands/find_dialog.h"
 #include "ui/commands/input_name.h"
 #include "ui/commands/save_dlg.h"
-#include "ui/commands/save_summary.h"
+#include "frontend/save_summary.h"
 #include "ui/commands/volume_choice_dlg.h"
 #include "ui/mainframe/about_dlg.h"
 #include "ui/mainframe/help_window.h"
@@ -135,7 +135,7 @@ class DialogFitTest : public QObject {
     report.filesWritten = 1284;
     report.gaps.resize(3);
     for (SAVEDWITHGAPS& gap : report.gaps) gap.unreadBytes = 4096;
-    QMessageBox summary(QMessageBox::Information, QStringLiteral("Information"), SaveSummaryText(report, 17),
+    QMessageBox summary(QMessageBox::Information, QStringLiteral("Information"), QString::fromStdString(SaveSummaryText(report, 17)),
                         QMessageBox::Yes | QMessageBox::No);
     WidenForTitle(summary);
     problems << Check(summary, QStringLiteral("fit-save-summary.png"));

@@ -23,8 +23,8 @@
 #include "ui/commands/command_hooks.h"
 #include "ui/commands/input_name.h"
 #include "ui/commands/save_dlg.h"
-#include "ui/commands/save_summary.h"
-#include "ui/mainframe/browser/check_logic.h"
+#include "frontend/save_summary.h"
+#include "frontend/check_logic.h"
 #include "ui/mainframe/commands.h"
 #include "ui/mainframe/main_frame.h"
 #include "ui/mainframe/preview/preview_pane.h"
@@ -240,7 +240,7 @@ class SaveTest : public QObject {
     report.filesWritten = static_cast<std::uint64_t>(written);
     report.gaps.resize(static_cast<std::size_t>(unread) + 1);  // and one cut to its volume, with nothing unread
     for (int i = 0; i < unread; ++i) report.gaps[static_cast<std::size_t>(i)].unreadBytes = 512;
-    QCOMPARE(SaveSummaryText(report, static_cast<std::uint64_t>(overwritten)), text);
+    QCOMPARE(QString::fromStdString(SaveSummaryText(report, static_cast<std::uint64_t>(overwritten))), text);
   }
 
   void renameDialogRefusesAndKeepsTheWholeExtension() {

@@ -11,18 +11,8 @@
 namespace {
 
 constexpr int kNameLineWidth = 420;
-const QString kForbiddenCharacters = QStringLiteral("\"*/:<>?\\|");
-const QString kForbiddenText = QStringLiteral(
-    "A file extension cannot contain following special characters:\n\\/ : * ? \" < > |");
 
 }  // namespace
-
-std::u16string NameWithOldExtension(const std::u16string& typed, const std::u16string& oldName) {
-  const std::size_t dot = oldName.rfind(u'.');
-  if (dot == std::u16string::npos || dot + 1 == oldName.size()) return typed;
-  // The whole extension: cutting "jpeg" to "jpe" would change the file's type.
-  return typed + oldName.substr(dot);
-}
 
 CInputName::CInputName(QWidget* parent, const std::u16string& oldName) : QDialog(parent), oldName_(oldName) {
   setWindowTitle(QStringLiteral("Rename"));
@@ -35,7 +25,7 @@ CInputName::CInputName(QWidget* parent, const std::u16string& oldName) : QDialog
   shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
   shown->setText(BreakToWidth(QString::fromStdU16String(oldName), shown->fontMetrics(), kNameLineWidth));
   layout->addWidget(shown);
-  layout->addWidget(new QLabel(QStringLiteral("filename too long. Please provide new filename."), this));
+  layout->addWidget(new QLabel(QString::fromLatin1(kNewNamePrompt), this));
   edit_ = new QLineEdit(this);
   auto* label = new QLabel(QStringLiteral("&New name"), this);
   label->setBuddy(edit_);
@@ -58,10 +48,9 @@ void CInputName::TextChanged(const QString& text) {
   }
   // Any forbidden character refuses the name, not only a typed last one: a
   // pasted name can hold them anywhere.
-  bool forbidden = false;
-  for (QChar character : text) forbidden = forbidden || kForbiddenCharacters.contains(character);
+  const bool forbidden = HasForbiddenNameCharacter(text.toStdU16String());
   if (forbidden) {
-    ShowBox(this, kForbiddenText, QStringLiteral("Error"), platform::MessageIcon::Error);
+    ShowBox(this, QString::fromLatin1(kNewNameForbiddenText), QStringLiteral("Error"), platform::MessageIcon::Error);
   }
   const bool refused = forbidden || text.contains(QLatin1Char(' '));
   if (refused) {

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "frontend/new_name_rules.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
-
-inline constexpr int kNewNameMaxLength = 40;
 
 class CInputName : public QDialog {
   Q_OBJECT
@@ -30,9 +30,6 @@ class CInputName : public QDialog {
   QLineEdit* edit_;
   QPushButton* ok_;
 };
-
-// typed with the extension of oldName (everything after its last "."), if any.
-std::u16string NameWithOldExtension(const std::u16string& typed, const std::u16string& oldName);
 
 // The rename question of the extraction: runs CInputName; nothing when it was closed.
 std::optional<std::u16string> AskNewNameWithDialog(QWidget* owner, const std::u16string& oldName);

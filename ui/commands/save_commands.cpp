@@ -1,7 +1,7 @@
 #include "engine/session/session.h"
 #include "ui/commands/command_hooks.h"
 #include "ui/commands/save_dlg.h"
-#include "ui/mainframe/browser/browser_totals.h"
+#include "frontend/browser_totals.h"
 #include "ui/mainframe/main_frame.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <QToolBar>
 
 #include "engine/session/session.h"
-#include "ui/mainframe/browser/browser_totals.h"
-#include "ui/mainframe/browser/status_text.h"
+#include "frontend/browser_totals.h"
+#include "frontend/status_text.h"
 #include "ui/mainframe/main_frame.h"
 #include "ui/mainframe/preview/preview_pane.h"
 #include "ui/mainframe/process_list.h"

@@ -11,7 +11,7 @@
 
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
-#include "ui/commands/save_summary.h"
+#include "frontend/save_summary.h"
 #include "ui/mainframe/commands.h"
 #include "ui/mainframe/icons.h"
 #include "ui/mainframe/message_box_service.h"
@@ -155,7 +155,7 @@ bool CMainFrame::AskToSaveScanInfo() {
 // The summary offers to open the folder the files went into.
 void CMainFrame::ShowSaveSummary() {
   const SAVEREPORT& report = session.saveReport;
-  const QString text = SaveSummaryText(report, CountOverwrittenChecked(session.itemRoot));
+  const QString text = QString::fromStdString(SaveSummaryText(report, CountOverwrittenChecked(session.itemRoot)));
   const QString information = QStringLiteral("Information");
   if (report.saveFolder.empty()) {
     ShowBox(this, text, information, platform::MessageIcon::Information);

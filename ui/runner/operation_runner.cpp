@@ -23,16 +23,16 @@ QString WithRenamed(const QString& message) {
   return renamed.empty() ? message : message + QStringLiteral("\n\n") + QString::fromStdString(renamed);
 }
 
+TaskKind TaskOf(int kind) {
+  if (kind == OP_SAVE_DATA) return TaskKind::SaveData;
+  if (kind == OP_LOST_FILE_SEARCH) return TaskKind::LostFileSearch;
+  if (kind == OP_CREATE_IMAGE) return TaskKind::CreateImage;
+  return TaskKind::FastFileSearch;
+}
+
 }  // namespace
 
-QString ProgressMessage(int kind) {
-  const char* doing = "doing fast file search";
-  if (kind == OP_SAVE_DATA) doing = "saving data";
-  if (kind == OP_LOST_FILE_SEARCH) doing = "doing lost file search";
-  if (kind == OP_CREATE_IMAGE) doing = "creating drive image";
-  return QStringLiteral("Please wait while Retrova is %1.\nThis process may take several minutes.")
-      .arg(QString::fromLatin1(doing));
-}
+QString ProgressMessage(int kind) { return QString::fromStdString(ProgressMessage(TaskOf(kind))); }
 
 OperationRunner::OperationRunner(RunnerFrame& frame, CThreadControllerDialog& dialog, EngineEntryPoints engineCalls)
     : frame_(frame), dialog_(dialog), engineCalls_(std::move(engineCalls)) {
@@ -180,8 +180,7 @@ void OperationRunner::HandleMessage(std::uint32_t message, std::uint64_t wParam,
 void OperationRunner::SetPhase(int phase, int phases) {
   // The signature search and the imaging count sectors; the directory scans
   // count records or files.
-  const bool sectors = kind_ == OP_CREATE_IMAGE || (kind_ == OP_LOST_FILE_SEARCH && (phase == 2 || phases == 1));
-  dialog_.SetProgressUnit(sectors ? ProgressUnit::Sectors : ProgressUnit::Items, SessionVolumeInfo().bytesPerSector);
+  dialog_.SetProgressUnit(PhaseUnit(TaskOf(kind_), phase, phases), SessionVolumeInfo().bytesPerSector);
   dialog_.SetPhase(phase, phases);
 }
 

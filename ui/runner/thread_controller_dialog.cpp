@@ -8,7 +8,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <limits>
 
 #include "engine/imaging/image_space.h"
 #include "engine/imaging/map_format.h"
@@ -23,7 +22,6 @@
 namespace {
 
 const QColor kLabelColour(9, 11, 105);
-const QString kEstimating = QStringLiteral("estimating...");
 
 CTXtndStatic* BoldLabel(const QString& text, QWidget* parent) {
   auto* label = new CTXtndStatic(parent);
@@ -33,18 +31,7 @@ CTXtndStatic* BoldLabel(const QString& text, QWidget* parent) {
   return label;
 }
 
-QString Clock(std::uint32_t seconds) {
-  return QString::asprintf("%02u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
-}
-
 }  // namespace
-
-std::uint32_t ProgressPercentage(std::uint64_t done, std::uint64_t total) {
-  if (total == 0) return 0;
-  const unsigned __int128 percent = static_cast<unsigned __int128>(done) * 100 / total;
-  return percent > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
-                                                              : static_cast<std::uint32_t>(percent);
-}
 
 CThreadControllerDialog::CThreadControllerDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("CThreadControllerDialog"));
@@ -153,7 +140,7 @@ int CThreadControllerDialog::exec() {
   subject_->setText(subjectText_);
   phase_->clear();
   rate_->setText(QStringLiteral(" "));
-  timeLeft_->SetLabelText(kEstimating);
+  timeLeft_->SetLabelText(QString::fromStdString(TimeLeftText(std::nullopt)));
   imaging_->clear();
   imaging_->hide();
   imagingReports_ = false;
@@ -208,11 +195,11 @@ void CThreadControllerDialog::ShowBar(std::uint64_t done, std::uint64_t total) {
 }
 
 void CThreadControllerDialog::SetPhase(int phase, int phases) {
-  phase_->setText(QString::asprintf("Processing phase %d of %d", phase, phases));
+  phase_->setText(QString::fromStdString(PhaseText(phase, phases)));
   estimate_.Restart();
   done_ = total_ = 0;
   rate_->setText(QStringLiteral(" "));
-  timeLeft_->SetLabelText(kEstimating);
+  timeLeft_->SetLabelText(QString::fromStdString(TimeLeftText(std::nullopt)));
 }
 
 void CThreadControllerDialog::SetImagingStatus(const RESCUEPROGRESS& progress) {
@@ -227,13 +214,7 @@ void CThreadControllerDialog::SetImagingStatus(const RESCUEPROGRESS& progress) {
                         .arg(progress.failedAreas)
                         .arg(QString::fromStdString(DescribePhase(progress.phase, progress.pass))));
   rate_->setText(QStringLiteral("Rate: %1/s").arg(QString::fromStdString(DescribeBytes(static_cast<std::uint64_t>(progress.readRate)))));
-  if (!progress.secondsLeft) {
-    timeLeft_->SetLabelText(kEstimating);
-  } else {
-    timeLeft_->SetLabelText(*progress.secondsLeft < 360000
-                                ? QStringLiteral("about ") + Clock(static_cast<std::uint32_t>(*progress.secondsLeft + 0.5))
-                                : QStringLiteral("more than 100 hours"));
-  }
+  timeLeft_->SetLabelText(QString::fromStdString(TimeLeftText(progress.secondsLeft)));
 }
 
 void CThreadControllerDialog::CloseProgress() {
@@ -260,14 +241,11 @@ void CThreadControllerDialog::UpdateRateLine() {
   if (total_ == 0) return;
   estimate_.Tick(done_, total_);
   if (const std::optional<double> perSecond = estimate_.Rate()) {
-    rate_->setText(QStringLiteral("Rate: %1").arg(unit_ == ProgressUnit::Sectors
-                                                      ? QString::asprintf("%.1f MB/s", *perSecond * bytesPerSector_ / 1e6)
-                                                      : QString::asprintf("%.0f items/s", *perSecond)));
+    rate_->setText(QString::fromStdString(RateText(*perSecond, unit_, bytesPerSector_)));
   }
   const std::optional<double> left = estimate_.SecondsLeft();
   if (!left) return;
-  timeLeft_->SetLabelText(*left < 360000 ? QStringLiteral("about ") + Clock(static_cast<std::uint32_t>(*left + 0.5))
-                                         : QStringLiteral("more than 100 hours"));
+  timeLeft_->SetLabelText(QString::fromStdString(TimeLeftText(left)));
 }
 
 void CThreadControllerDialog::OnStop() {

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "ui/runner/time_left_estimate.h"
+#include "frontend/progress_texts.h"
+#include "frontend/time_left_estimate.h"
 
 struct RESCUEPROGRESS;
 class CBusyAnimation;
@@ -16,9 +17,6 @@ class CTXtndStatic;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-
-// What the engine counts in its progress reports, for the rate line.
-enum class ProgressUnit { Items, Sectors };
 
 class CThreadControllerDialog : public QDialog {
   Q_OBJECT
@@ -95,8 +93,6 @@ class CThreadControllerDialog : public QDialog {
   std::uint32_t bytesPerSector_ = 512;
 };
 
-// The whole percentage of done in total (0 when total is 0); may exceed 100.
-std::uint32_t ProgressPercentage(std::uint64_t done, std::uint64_t total);
 // Steps of the progress bar: tenths of a percent, so it moves between whole percentages.
 inline constexpr int kBarSteps = 1000;
 // The least the bar shows once anything is done, so the first percent is seen.

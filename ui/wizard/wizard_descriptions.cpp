@@ -1,178 +1,21 @@
 #include "ui/wizard/wizard_descriptions.h"
 
-#include <iterator>
-
+#include "frontend/wizard_texts.h"
 #include "ui/mainframe/controls.h"
 
 namespace {
 
-constexpr DescriptionLine kGeneral[] = {
-    {false, ""},
-    {true, "\"Deleted File Recovery\" – Select this "},
-    {false, "option to recover only deleted files "},
-    {false, "instantly from a FAT, exFAT or NTFS drive."},
-    {false, ""},
-    {true, "\"Format Recovery\" – Select this"},
-    {false, "option to recover deleted, lost files "},
-    {false, "from a FAT, exFAT or NTFS drive using a "},
-    {false, "unique combination of scanning."},
-    {false, ""},
-    {true, "\"Advanced File Recovery\" – Select"},
-    {false, "this option when there is severe "},
-    {false, "damage to file system and logical "},
-    {false, "drive is either formatted or has "},
-    {false, "been re-partitioned. This option"},
-    {false, " recovers files on the file type basis."},
-    {false, ""},
-    {true, "\"Create Image\" – Select this option"},
-    {false, "to create an image of a logical drive "},
-    {false, "as a file."},
-};
-
-constexpr DescriptionLine kDeleted[] = {
-    {false, ""},
-    {true, "It is a quick scanning process which "},
-    {false, "uses directory entries to locate deleted"},
-    {false, "files in the selected drives."},
-    {false, ""},
-    {true, "If your files are deleted recently, then "},
-    {false, "this is a quick method to recover them."},
-    {false, ""},
-    {true, "This method is applicable to logical "},
-    {false, "drives only."},
-};
-
-constexpr DescriptionLine kFormat[] = {
-    {false, ""},
-    {true, "It is a thorough scanning process"},
-    {false, "which performs rigorous scan for "},
-    {false, "lost/deleted files."},
-    {false, ""},
-    {true, "This method uses quick scanning "},
-    {false, "and also effective technique known "},
-    {false, "as signature search to locate "},
-    {false, "lost/deleted files. "},
-    {false, ""},
-    {true, "This method is applicable to logical "},
-    {false, "drives only."},
-    {false, ""},
-    {true, "If you have formatted/reformatted logical"},
-    {false, "drives then this is best method to"},
-    {false, "locate your files."},
-};
-
-constexpr DescriptionLine kAdvanced[] = {
-    {false, ""},
-    {true, "Advanced file recovery is a thorough"},
-    {false, "scanning process applied on physical "},
-    {false, "drives to locate lost/deleted files."},
-    {false, ""},
-    {true, "This method uses signature search "},
-    {false, "method to locate lost/deleted files "},
-    {false, "in the selected physical disk."},
-    {false, ""},
-    {true, "This method is applicable to physical"},
-    {false, "drives only."},
-    {false, ""},
-    {true, "If you have no information about "},
-    {false, "the logical drives or repartitioned "},
-    {false, "the drive, then this method could "},
-    {false, "be used to locate your lost/deleted"},
-    {false, "drives."},
-};
-
-constexpr DescriptionLine kImage[] = {
-    {false, ""},
-    {true, "Use this option to create image of "},
-    {false, "your logical drives. This option "},
-    {false, "creates mirror of your logical drive "},
-    {false, "into a file."},
-    {false, ""},
-    {true, "It is always recommended to"},
-    {false, "create image of your drive before "},
-    {false, "starting recovery process for "},
-    {false, "backup purpose."},
-    {false, ""},
-    {true, "If you have no spare drive but have"},
-    {false, "enough free space then to create a"},
-    {false, "image file is a better option."},
-    {false, ""},
-    {true, "Before creating disk image make "},
-    {false, "sure you have enough free space"},
-    {false, "to store image file."},
-};
-
-constexpr DescriptionLine kDeletedSteps[] = {
-    {false, ""},
-    {true, "Select the logical drive from where "},
-    {false, "you need to recover files and then "},
-    {false, "select the \u201CFinish\u201D button to start "},
-    {false, "the scanning of the drive."},
-};
-
-constexpr DescriptionLine kFormatStepsFirst[] = {
-    {false, ""},
-    {true, "Select the logical drive from where"},
-};
-constexpr DescriptionLine kAdvancedStepsFirst[] = {
-    {false, ""},
-    {true, "Select the physical drive from where"},
-};
-constexpr DescriptionLine kSearchStepsRest[] = {
-    {false, "you need to recover files and then"},
-    {false, "select the \u201CNext\u201D button to proceed."},
-    {false, ""},
-    {true, "Select the file type extensions "},
-    {false, "you are looking to recover, this option "},
-    {false, "would try and locate lost files on "},
-    {false, "file type basis."},
-};
-
-constexpr DescriptionLine kImageSteps[] = {
-    {false, " "},
-    {true, "Select source drive, the drive whose"},
-    {false, " image file has to be created."},
-    {false, ""},
-    {true, "Before creating disk image make "},
-    {false, "sure you have enough free space to  "},
-    {false, "store image file."},
-};
-
-void AppendLines(CXtndListBox& list, const DescriptionLine* lines, int count) {
-  for (int i = 0; i < count; ++i) {
-    list.AddLine(lines[i].bullet ? QStringLiteral("status-info") : QString(), QString::fromUtf8(lines[i].text));
-  }
+void Show(CXtndListBox& list, const Description& description) {
+  ShowDescription(list, QString::fromUtf8(description.header), description.lines.data(),
+                  static_cast<int>(description.lines.size()));
 }
 
 }  // namespace
 
-void ShowGeneralDescription(CXtndListBox& list) {
-  ShowDescription(list, QStringLiteral("Please select appropriate option "), kGeneral);
-}
+void ShowGeneralDescription(CXtndListBox& list) { Show(list, GeneralDescription()); }
 
-void ShowModeDescription(CXtndListBox& list, int mode) {
-  switch (mode) {
-    case 1: ShowDescription(list, QStringLiteral("Deleted File Recovery"), kDeleted); break;
-    case 2: ShowDescription(list, QStringLiteral("Format Recovery"), kFormat); break;
-    case 3: ShowDescription(list, QStringLiteral("Advanced File Recovery"), kAdvanced); break;
-    case 4: ShowDescription(list, QStringLiteral("Create disk Image"), kImage); break;
-    default: ShowGeneralDescription(list); break;
-  }
-}
+void ShowModeDescription(CXtndListBox& list, int mode) { Show(list, ModeDescription(mode)); }
 
-void ShowDriveInstructions(CXtndListBox& list, int mode) {
-  if (mode == 1) {
-    ShowDescription(list, QStringLiteral("Deleted File Recovery"), kDeletedSteps);
-    return;
-  }
-  if (mode == 3) {
-    ShowDescription(list, QStringLiteral("Advanced File Recovery"), kAdvancedStepsFirst);
-  } else {
-    ShowDescription(list, QStringLiteral("Format Recovery"), kFormatStepsFirst);
-  }
-  AppendLines(list, kSearchStepsRest, static_cast<int>(std::size(kSearchStepsRest)));
-}
+void ShowDriveInstructions(CXtndListBox& list, int mode) { Show(list, DriveInstructions(mode)); }
 
-void ShowImageInstructions(CXtndListBox& list) {
-  ShowDescription(list, QStringLiteral("Steps to proceed. "), kImageSteps);
-}
+void ShowImageInstructions(CXtndListBox& list) { Show(list, ImageInstructions()); }

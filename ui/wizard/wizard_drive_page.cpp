@@ -16,13 +16,6 @@
 
 namespace {
 
-const QString kLogicalOpenFailed =
-    QStringLiteral("Failed to open drive.\nCritical disk structures corrupted\nPlease use Advanced File Recovery.");
-const QString kPhysicalOpenFailed =
-    QStringLiteral("Drive is severely corrupted, unable\nto process drive. Please contact support.");
-// An image is a file: the advice to try the physical drive does not apply.
-const QString kImageOpenFailed = QStringLiteral("Failed to open image file or image file is not valid");
-
 QString Text(const std::u16string& text) { return QString::fromStdU16String(text); }
 
 }  // namespace
@@ -177,7 +170,7 @@ bool CWizardDriveSelectionPage::OpenChosenSource(const QString& failureText, int
   if (opened == 1) return true;
   const DISKVOLUMESOURCE* volume = ChosenDiskVolume();
   const bool imageFile = ChosenImage() != nullptr || (volume != nullptr && volume->imageFile);
-  QString text = imageFile ? kImageOpenFailed : failureText;
+  QString text = imageFile ? QString::fromUtf8(kImageOpenFailed) : failureText;
   // A volume of a disk says which one failed, and why.
   if (volume != nullptr) {
     text = QStringLiteral("The volume at sector %1 could not be opened: what its boot sector describes is not a "
@@ -212,9 +205,9 @@ bool CWizardDriveSelectionPage::validatePage() {
   entry.status = LOG_STARTED;
   entry.processName = QStringLiteral("Selected %1").arg(ChosenName());
   sheet().PutEarlierSourceAside();
-  const bool opened = sheet().mode == 1 ? OpenChosenSource(kLogicalOpenFailed, WIZB_BACK | WIZB_DISABLEDFINISH)
-                                        : OpenChosenSource(Physical() ? kPhysicalOpenFailed : kLogicalOpenFailed, WIZB_BACK) &&
-                                              LoadCatalogue();
+  const QString failed = QString::fromUtf8(Physical() && sheet().mode != 1 ? kPhysicalOpenFailed : kLogicalOpenFailed);
+  const bool opened = sheet().mode == 1 ? OpenChosenSource(failed, WIZB_BACK | WIZB_DISABLEDFINISH)
+                                        : OpenChosenSource(failed, WIZB_BACK) && LoadCatalogue();
   if (!opened) {
     sheet().GiveEarlierSourceBack();
     return false;

@@ -13,17 +13,8 @@
 
 namespace {
 
-struct OptionButton {
-  const char* text;
-  const char* icon;
-};
-
-constexpr OptionButton kOptions[4] = {
-    {"Deleted File Recovery", "find"},
-    {"Format Recovery", "open-scan"},
-    {"Advanced File Recovery", "features"},
-    {"Create Image", "image-file"},
-};
+// The icon of each recovery type, in kRecoveryTypeNames order.
+constexpr const char* kOptionIcons[4] = {"find", "open-scan", "features", "image-file"};
 
 constexpr DescriptionLine kLoading[] = {{false, ""}, {true, "Loading Drives..."}};
 
@@ -35,7 +26,8 @@ CWizardMainPage::CWizardMainPage(CWizardSheet& sheet) : CWizardPageBase(sheet, t
   QFont bold = font();
   bold.setBold(true);
   for (int mode = 1; mode <= 4; ++mode) {
-    auto* button = new QPushButton(AppIcon(kOptions[mode - 1].icon), QString::fromUtf8(kOptions[mode - 1].text), this);
+    const QString name = QString::fromUtf8(kRecoveryTypeNames[mode - 1]);
+    auto* button = new QPushButton(AppIcon(kOptionIcons[mode - 1]), name, this);
     button->setCheckable(true);
     button->setFont(bold);
     button->setIconSize(QSize(32, 32));

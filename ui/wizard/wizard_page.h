@@ -4,17 +4,13 @@
 // buttons it posts, and the explanatory line lists.
 #include <QWizardPage>
 
+#include "frontend/wizard_texts.h"
+
 class CWizardSheet;
 class CXtndListBox;
 class QCheckBox;
 class QLabel;
 class QVBoxLayout;
-
-// A line of an explanatory list: bulleted or plain.
-struct DescriptionLine {
-  bool bullet;
-  const char* text;
-};
 
 class CWizardPageBase : public QWizardPage {
   Q_OBJECT

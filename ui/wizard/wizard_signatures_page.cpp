@@ -11,27 +11,22 @@
 
 #include "engine/carving/signature_catalogue.h"
 #include "engine/session/session.h"
+#include "frontend/file_type_texts.h"
 #include "ui/mainframe/message_box_service.h"
 #include "ui/wizard/wizard_sheet.h"
 
 namespace {
 
-constexpr std::uint64_t kLargestFileSize = 4294967296ULL;  // 4 GB
 constexpr std::uint64_t kLargestKilobytes = 4194304ULL;    // 4 GB in KB
 
-QString FieldText(const char* field, std::size_t size) {
-  std::size_t length = 0;
-  while (length < size && field[length] != '\0') ++length;
-  return QString::fromLatin1(field, static_cast<qsizetype>(length));
-}
-
 template <std::size_t N>
-QString FieldText(const char (&field)[N]) {
-  return FieldText(field, N);
+QString FieldQText(const char (&field)[N]) {
+  const std::string text = FieldText(field);
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QStringList ColumnsOf(const FILESIGNATURE& record) {
-  return {FieldText(record.typeName), FieldText(record.extension), FieldText(record.category)};
+  return {FieldQText(record.typeName), FieldQText(record.extension), FieldQText(record.category)};
 }
 
 QString TicksKey(const FILESIGNATURE& record) { return ColumnsOf(record).join(QChar(0x1F)); }
@@ -109,12 +104,9 @@ void CWizardSignaturesPage::UpdateFinish() {
   const std::uint64_t bytes = SizeInBytes();
   const bool sizeFits = bytes >= 1 && bytes <= kLargestFileSize;
   SetButtons(sizeFits && AnySelected() ? WIZB_BACK | WIZB_FINISH : WIZB_BACK | WIZB_DISABLEDFINISH);
-  const qsizetype total = static_cast<qsizetype>(session.signatureList.size());
-  const QString filter = category_->currentText();
-  QString text = QStringLiteral("%1 of %2 file types will be searched").arg(SelectedCount()).arg(total);
-  text += filter == QStringLiteral("All") ? QStringLiteral(".")
-                                          : QStringLiteral(", not only the %1 types shown.").arg(filter);
-  searched_->setText(text);
+  searched_->setText(QString::fromStdString(SearchedTypesText(static_cast<std::size_t>(SelectedCount()),
+                                                               session.signatureList.size(),
+                                                               category_->currentText().toStdString())));
 }
 
 int CWizardSignaturesPage::SelectedCount() const {
@@ -149,7 +141,7 @@ void CWizardSignaturesPage::FillCategories() {
   const QString chosen = category_->currentText();
   QStringList categories;
   for (const FILESIGNATURE& record : session.signatureList) {
-    const QString category = FieldText(record.category);
+    const QString category = FieldQText(record.category);
     if (!categories.contains(category)) categories.append(category);
   }
   categories.sort();
@@ -161,7 +153,7 @@ void CWizardSignaturesPage::FillCategories() {
 
 bool CWizardSignaturesPage::Shown(const FILESIGNATURE& record) const {
   const QString filter = category_->currentText();
-  return filter == QStringLiteral("All") || FieldText(record.category) == filter;
+  return filter == QStringLiteral("All") || FieldQText(record.category) == filter;
 }
 
 void CWizardSignaturesPage::FillList() {
@@ -223,7 +215,7 @@ void CWizardSignaturesPage::OnSizeChanged() {
     UpdateFinish();
     return;
   }
-  ShowBox(this, QStringLiteral("Please provide value in range of 1KB to 4GB"), QStringLiteral("Error"),
+  ShowBox(this, QString::fromLatin1(kFileSizeRangeText), QStringLiteral("Error"),
           platform::MessageIcon::Error);
   SetButtons(WIZB_BACK | WIZB_DISABLEDFINISH);
 }

@@ -8,7 +8,7 @@
 #include "engine/scan/file_time.h"
 #include "tests/ui/browser/browser_tree_builder.h"
 #include "ui/mainframe/browser/browser_icons.h"
-#include "ui/mainframe/browser/check_logic.h"
+#include "frontend/check_logic.h"
 #include "ui/mainframe/browser/contents_list_model.h"
 #include "ui/mainframe/browser/folder_tree_model.h"
 

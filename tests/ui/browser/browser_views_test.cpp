@@ -9,7 +9,7 @@
 #include "engine/session/session.h"
 #include "tests/ui/browser/browser_tree_builder.h"
 #include "ui/mainframe/browser/browser_delegate.h"
-#include "ui/mainframe/browser/browser_totals.h"
+#include "frontend/browser_totals.h"
 #include "ui/mainframe/browser/caption_bar.h"
 #include "ui/mainframe/browser/list_view.h"
 #include "ui/mainframe/browser/tree_view.h"

@@ -1,9 +1,9 @@
-#include "ui/mainframe/browser/check_logic.h"
+#include "frontend/check_logic.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/ui/browser/browser_tree_builder.h"
-#include "ui/mainframe/browser/browser_totals.h"
+#include "frontend/browser_totals.h"
 
 namespace {
 

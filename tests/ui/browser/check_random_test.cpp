@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tests/ui/browser/browser_tree_builder.h"
-#include "ui/mainframe/browser/browser_totals.h"
-#include "ui/mainframe/browser/check_logic.h"
+#include "frontend/browser_totals.h"
+#include "frontend/check_logic.h"
 
 namespace {
 

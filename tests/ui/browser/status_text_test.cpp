@@ -1,8 +1,8 @@
-#include "ui/mainframe/browser/status_text.h"
+#include "frontend/status_text.h"
 
 #include <gtest/gtest.h>
 
-#include "ui/mainframe/browser/browser_totals.h"
+#include "frontend/browser_totals.h"
 
 namespace {
 

@@ -2,13 +2,11 @@
 
 #include <QBrush>
 #include <QColor>
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QPalette>
 #include <algorithm>
 #include <unordered_map>
 
-#include "engine/scan/file_time.h"
 #include "engine/scan/item_copy.h"
 #include "engine/scan/item_stream.h"
 #include "engine/session/session.h"
@@ -43,32 +41,11 @@ bool NameLess(const std::u16string& a, const std::u16string& b) {
   return a < b;
 }
 
-// Texts to the left, numbers and dates to the right.
 QVariant ColumnAlignment(int column) {
-  const bool text = column == COLUMN_NAME || column == COLUMN_RECOVERABILITY;
-  return QVariant(text ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
-}
-
-template <class Key>
-auto ByKey(Key key, bool ascending) {
-  return [key, ascending](const NODE* a, const NODE* b) { return ascending ? key(*a) < key(*b) : key(*b) < key(*a); };
+  return QVariant(ContentsColumnIsText(column) ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
 }
 
 }  // namespace
-
-QString DosDateText(std::uint16_t date) {
-  const int day = date & 0x1F;
-  const int month = (date >> 5) & 0x0F;
-  const int year = 1980 + (date >> 9);
-  if (date == 0 || day == 0 || month == 0 || month > 12) return {};
-  return QString::asprintf("%02d-%02d-%d", month, day, year);
-}
-
-QString ModifiedTimeText(std::int64_t modified) {
-  const std::optional<UNIXTIME> time = UnixTimeOf(modified);
-  if (!time) return {};
-  return QDateTime::fromSecsSinceEpoch(time->seconds).toLocalTime().toString(QStringLiteral("MM-dd-yyyy HH:mm:ss"));
-}
 
 ContentsListModel::ContentsListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -101,14 +78,6 @@ void ContentsListModel::SetNameFilter(const QString& text) {
   if (sortedColumn_ >= 0) sort(sortedColumn_, sortedOrder_);
 }
 
-QString RecoverabilityText(DataIntactness intactness) {
-  switch (intactness) {
-    case DATA_INTACT: return QStringLiteral("Intact");
-    case DATA_OVERWRITTEN: return QStringLiteral("Overwritten");
-    default: return QStringLiteral("Not judged");
-  }
-}
-
 QString ItemOriginText(const NODE& node, DataIntactness intactness, const QString& readText) {
   if (node.carvedOrigin != ORIGIN_FILE_SYSTEM) {
     return QStringLiteral("Found by the signature search: its name and folder were not recorded");
@@ -139,14 +108,6 @@ DataIntactness ContentsListModel::Intactness(const NODE& node) const {
   return judged;
 }
 
-int ContentsListModel::RecoverabilityRank(const NODE& node) const {
-  if (node.IsFolder()) return 3;
-  switch (Intactness(node)) {
-    case DATA_INTACT: return 0;
-    case DATA_OVERWRITTEN: return 1;
-    default: return 2;
-  }
-}
 
 QString ContentsListModel::ReadText(const NODE& node) const {
   if (node.IsLive() || node.IsFolder() || node.carvedOrigin != ORIGIN_FILE_SYSTEM) return {};
@@ -207,11 +168,8 @@ int ContentsListModel::columnCount(const QModelIndex& parent) const {
 QVariant ContentsListModel::CellText(const NODE& node, int column) const {
   switch (column) {
     case COLUMN_NAME: return QString::fromUtf16(node.name.data(), static_cast<qsizetype>(node.name.size()));
-    case COLUMN_SIZE: return QString::number(static_cast<qulonglong>(node.size));
-    case COLUMN_MODIFIED: return ModifiedTimeText(node.modified);
-    case COLUMN_CREATED: return DosDateText(node.creationDate);
-    case COLUMN_RECOVERABILITY: return node.IsFolder() ? QString() : RecoverabilityText(Intactness(node));
-    default: return {};
+    case COLUMN_RECOVERABILITY: return QString::fromStdString(ContentsCellText(node, column, Intactness(node)));
+    default: return QString::fromStdString(ContentsCellText(node, column, DATA_NOT_JUDGED));
   }
 }
 
@@ -236,9 +194,7 @@ QVariant ContentsListModel::headerData(int section, Qt::Orientation orientation,
   if (orientation != Qt::Horizontal) return {};
   if (role == Qt::TextAlignmentRole) return ColumnAlignment(section);
   if (role != Qt::DisplayRole) return {};
-  static const char* const headers[] = {"File Name", "Size In Bytes", "Modification Date", "Creation Date",
-                                        "Recoverability"};
-  return section >= 0 && section < CONTENTS_COLUMN_COUNT ? QString::fromLatin1(headers[section]) : QVariant();
+  return section >= 0 && section < CONTENTS_COLUMN_COUNT ? QString::fromLatin1(kContentsColumnTitles[section]) : QVariant();
 }
 
 Qt::ItemFlags ContentsListModel::flags(const QModelIndex& index) const {
@@ -255,28 +211,8 @@ void ContentsListModel::sort(int column, Qt::SortOrder order) {
   persistentNodes.reserve(static_cast<std::size_t>(persistent.size()));
   for (const QModelIndex& index : persistent) persistentNodes.push_back(NodeAt(index.row()));
 
-  const bool ascending = order == Qt::AscendingOrder;
-  switch (column) {
-    case COLUMN_NAME:
-      std::stable_sort(rows_.begin(), rows_.end(), [ascending](const NODE* a, const NODE* b) {
-        return ascending ? NameLess(a->name, b->name) : NameLess(b->name, a->name);
-      });
-      break;
-    case COLUMN_SIZE:
-      std::stable_sort(rows_.begin(), rows_.end(), ByKey([](const NODE& n) { return n.size; }, ascending));
-      break;
-    case COLUMN_MODIFIED:
-      std::stable_sort(rows_.begin(), rows_.end(), ByKey([](const NODE& n) { return n.modified; }, ascending));
-      break;
-    // An MS-DOS date holds year, month and day from the high bits down, so the
-    // plain number orders by date.
-    case COLUMN_CREATED:
-      std::stable_sort(rows_.begin(), rows_.end(), ByKey([](const NODE& n) { return n.creationDate; }, ascending));
-      break;
-    default:
-      std::stable_sort(rows_.begin(), rows_.end(), ByKey([this](const NODE& n) { return RecoverabilityRank(n); }, ascending));
-      break;
-  }
+  SortContentsRows(rows_, column, order == Qt::AscendingOrder, NameLess,
+                   [this](const NODE& node) { return Intactness(node); });
 
   if (!persistent.isEmpty()) {
     std::unordered_map<const NODE*, int> newRows;

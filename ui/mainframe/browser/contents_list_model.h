@@ -9,25 +9,9 @@
 #include <vector>
 
 #include "engine/session/session.h"
+#include "frontend/contents_columns.h"
 #include "engine/volume/node.h"
 
-enum ContentsColumn : int {
-  COLUMN_NAME = 0,
-  COLUMN_SIZE = 1,
-  COLUMN_MODIFIED = 2,  // the NODE's modification time
-  COLUMN_CREATED = 3,
-  COLUMN_RECOVERABILITY = 4,
-  CONTENTS_COLUMN_COUNT = 5,
-};
-
-// "%02d-%02d-%d" month-day-year of an MS-DOS date; empty for 0 or a date
-// without a valid month and day.
-QString DosDateText(std::uint16_t date);
-// A modification time (NODE::modified) in this machine's time zone,
-// "MM-DD-YYYY hh:mm:ss"; empty when unknown.
-QString ModifiedTimeText(std::int64_t modified);
-// "Intact", "Overwritten" or "Not judged".
-QString RecoverabilityText(DataIntactness intactness);
 // Where an item was found, whether it is deleted and, for a deleted file
 // whose clusters were judged, whether its data is still intact, and how its
 // data is read where its file system has more than one way: its tooltip.
@@ -72,8 +56,6 @@ class ContentsListModel : public QAbstractTableModel {
  private:
   QVariant CellText(const NODE& node, int column) const;
   void FillRows();
-  // Rank of a row in the recoverability order.
-  int RecoverabilityRank(const NODE& node) const;
   // Bytes of the row's file its source is known to lack (an image's holes, pieces no record holds any more).
   std::uint64_t UnreadBytes(const NODE& node) const;
   QString ToolTip(const NODE& node) const;

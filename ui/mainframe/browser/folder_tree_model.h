@@ -4,7 +4,7 @@
 // have no items here.
 #include <QAbstractItemModel>
 
-#include "ui/mainframe/browser/folder_table.h"
+#include "frontend/folder_table.h"
 
 class FolderTreeModel : public QAbstractItemModel {
   Q_OBJECT

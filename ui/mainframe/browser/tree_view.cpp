@@ -7,9 +7,9 @@
 
 #include "engine/session/session.h"
 #include "ui/mainframe/browser/browser_delegate.h"
-#include "ui/mainframe/browser/browser_totals.h"
+#include "frontend/browser_totals.h"
 #include "ui/mainframe/browser/caption_bar.h"
-#include "ui/mainframe/browser/check_logic.h"
+#include "frontend/check_logic.h"
 #include "ui/mainframe/browser/list_view.h"
 
 CTXtndTreeCtrl::CTXtndTreeCtrl(QWidget* parent)

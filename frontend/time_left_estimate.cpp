@@ -1,4 +1,4 @@
-#include "ui/runner/time_left_estimate.h"
+#include "frontend/time_left_estimate.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ui/mainframe/browser/browser_totals.h"
+#include "frontend/browser_totals.h"
 
 TREETOTALS treeTotals;
 SELECTIONTOTALS selectionTotals;

@@ -2,8 +2,8 @@
 // What a finished save tells the person: where the files went, how many were
 // written, how many of them were judged overwritten or had bytes that could
 // not be read, with the offer to open the folder.
-#include <QString>
 #include <cstdint>
+#include <string>
 
 struct NODE;
 struct SAVEREPORT;
@@ -11,4 +11,4 @@ struct SAVEREPORT;
 // The checked files below root whose data was judged overwritten.
 std::uint64_t CountOverwrittenChecked(const NODE* root);
 // "Saving of data completed." and the figures of report.
-QString SaveSummaryText(const SAVEREPORT& report, std::uint64_t overwritten);
+std::string SaveSummaryText(const SAVEREPORT& report, std::uint64_t overwritten);

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "engine/volume/node.h"
-#include "ui/mainframe/browser/folder_table.h"
+#include "frontend/folder_table.h"
 
 // Checks or unchecks the folder of a tree item (a click on its check image or
 // Space), its whole subtree and its ancestors, and recomputes the selection

@@ -1,8 +1,8 @@
-#include "ui/mainframe/browser/check_logic.h"
+#include "frontend/check_logic.h"
 
 #include <vector>
 
-#include "ui/mainframe/browser/browser_totals.h"
+#include "frontend/browser_totals.h"
 
 namespace {
 

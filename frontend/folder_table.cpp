@@ -1,6 +1,6 @@
-#include "ui/mainframe/browser/folder_table.h"
+#include "frontend/folder_table.h"
 
-#include "ui/mainframe/browser/browser_totals.h"
+#include "frontend/browser_totals.h"
 
 void FolderTable::Clear() {
   entries_.clear();

@@ -1,8 +1,8 @@
-#include "ui/mainframe/browser/status_text.h"
+#include "frontend/status_text.h"
 
 #include <cstdio>
 
-#include "ui/mainframe/browser/browser_totals.h"
+#include "frontend/browser_totals.h"
 
 
 std::string TotalsText(const char* lead, std::uint64_t bytes, std::uint32_t files, std::uint32_t folders) {
