@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "cli/options.h"
+#include "frontend/problem_text.h"
 #include "cli/terminal_text.h"
 #include "cli/tree_output.h"
 #include "cli/volume_output.h"
@@ -20,7 +21,7 @@ int RunList(const Arguments& args) {
   ResetEngine();
   std::string failure;
   if (!LoadScanInfo(line.words[0], &failure)) {
-    std::fprintf(stderr, "Error: %s\n%s\n", SCANINFO_INVALID_TEXT, failure.c_str());
+    std::fprintf(stderr, "Error: %s\n%s\n", frontend::kScanInfoInvalidText, failure.c_str());
     return EXIT_FAILED;
   }
   std::string source = NameToPath(session.sourceName);

@@ -9,6 +9,8 @@
 #include "cli/cli_host.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"
+#include "frontend/problem_text.h"
+#include "frontend/save_text.h"
 #include "cli/output_checks.h"
 #include "cli/scan_setup.h"
 #include "cli/selection.h"
@@ -39,7 +41,7 @@ int LoadAndReopen(const std::string& file) {
   ResetEngine();
   std::string failure;
   if (!LoadScanInfo(file, &failure)) {
-    std::fprintf(stderr, "Error: %s\n%s\n", SCANINFO_INVALID_TEXT, failure.c_str());
+    std::fprintf(stderr, "Error: %s\n%s\n", frontend::kScanInfoInvalidText, failure.c_str());
     return EXIT_FAILED;
   }
   // Why the source cannot be used (missing, unreadable, replaced) was told
@@ -59,7 +61,7 @@ void WarnAboutSpace(const std::string& folder) {
 
 void PrintResult(const CommandLine& line, const std::string& source) {
   const SAVEREPORT& report = session.saveReport;
-  if (const std::string renamed = DescribeRenamed(report); !renamed.empty()) {
+  if (const std::string renamed = frontend::DescribeRenamed(report); !renamed.empty()) {
     std::fprintf(stderr, "Warning: %s\n", TerminalSafe(renamed, true).c_str());
   }
   if (!line.Has("json")) {

@@ -4,9 +4,6 @@
 #include <functional>
 #include <string>
 
-// The text shown when a file cannot be loaded.
-inline constexpr const char* SCANINFO_INVALID_TEXT = "Scan Information file is not valid or corrupted.";
-
 // Writes the session's source name, volume record and tree to path. The file
 // is written beside path first and put in its place only once all of it has
 // reached the disk, so a failed save leaves an earlier file of that name

@@ -61,7 +61,7 @@ void CInputName::TextChanged(const QString& text) {
   bool forbidden = false;
   for (QChar character : text) forbidden = forbidden || kForbiddenCharacters.contains(character);
   if (forbidden) {
-    ShowBox(this, kForbiddenText, QStringLiteral("Error"), platform::MessageIcon::Error);
+    ShowBox(this, kForbiddenText, QStringLiteral("Error"), frontend::MessageIcon::Error);
   }
   const bool refused = forbidden || text.contains(QLatin1Char(' '));
   if (refused) {

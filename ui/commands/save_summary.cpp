@@ -4,6 +4,7 @@
 
 #include "engine/scan/extraction.h"
 #include "engine/session/session.h"
+#include "frontend/save_text.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ std::uint64_t CountOverwrittenChecked(const NODE* root) {
 
 QString SaveSummaryText(const SAVEREPORT& report, std::uint64_t overwritten) {
   // Items saved under names the destination accepts are listed after the figures.
-  const std::string renamed = DescribeRenamed(report);
+  const std::string renamed = frontend::DescribeRenamed(report);
   const QString renamedText = renamed.empty() ? QString() : QStringLiteral("\n\n") + QString::fromStdString(renamed);
   if (report.saveFolder.empty()) return QStringLiteral("Saving of data completed.") + renamedText;
   QString text = QStringLiteral("Saving of data completed.\n\n%1 saved in %2")

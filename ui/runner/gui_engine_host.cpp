@@ -1,11 +1,15 @@
 #include "ui/runner/gui_engine_host.h"
 
+#include "frontend/problem_text.h"
 #include "ui/mainframe/message_box_service.h"
 #include "ui/runner/operation_runner.h"
+#include "ui/runner/window_messages.h"
 
-void GuiEngineHost::Notify(std::uint32_t message, std::uint64_t wParam, std::uint64_t lParam) {
-  runner_.Send(message, wParam, lParam);
-}
+void GuiEngineHost::Progress(std::uint64_t done, std::uint64_t total) { runner_.Send(WM_PROGRESS, done, total); }
+
+void GuiEngineHost::Phase(std::uint32_t phase, std::uint32_t phases) { runner_.Send(WM_PHASE, phase, phases); }
+
+void GuiEngineHost::ImagingStatus(const RESCUEPROGRESS& status) { runner_.ShowImagingStatus(status); }
 
 namespace {
 
@@ -24,9 +28,10 @@ QString FittingBoxText(const std::string& text) {
 
 }  // namespace
 
-void GuiEngineHost::ShowMessage(const std::string& text, const std::string& caption, platform::MessageIcon icon) {
+void GuiEngineHost::Report(const Problem& problem) {
+  const frontend::MessageText message = frontend::ProblemText(problem);
   runner_.OnUiThread([&] {
-    ShowBox(runner_.BoxOwner(), FittingBoxText(text), QString::fromStdString(caption), icon);
+    ShowBox(runner_.BoxOwner(), FittingBoxText(message.text), QString::fromStdString(message.caption), message.icon);
   });
 }
 

@@ -224,7 +224,7 @@ void CWizardSignaturesPage::OnSizeChanged() {
     return;
   }
   ShowBox(this, QStringLiteral("Please provide value in range of 1KB to 4GB"), QStringLiteral("Error"),
-          platform::MessageIcon::Error);
+          frontend::MessageIcon::Error);
   SetButtons(WIZB_BACK | WIZB_DISABLEDFINISH);
 }
 
@@ -235,7 +235,7 @@ void CWizardSignaturesPage::OnSizeKillFocus() {
     return;
   }
   ShowBox(this, QStringLiteral("Please provide value in range of 1KB to 4GB."), QStringLiteral("Error"),
-          platform::MessageIcon::Error);
+          frontend::MessageIcon::Error);
   SetButtons(WIZB_BACK | WIZB_DISABLEDFINISH);
   size_->setFocus();
 }
