@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "cli/options.h"
+#include "cli/problem_json.h"
 #include "frontend/problem_text.h"
 #include "cli/terminal_text.h"
 #include "cli/tree_output.h"
@@ -34,6 +35,7 @@ int RunList(const Arguments& args) {
     json.String(source);
     WriteVolumeJson(json, SessionVolumeInfo());
     WriteTreeJson(json, session.itemRoot);
+    WriteProblemsJson(json, host.Problems());
     json.EndObject();
     std::printf("%s\n", json.Text().c_str());
   } else {

@@ -9,6 +9,7 @@
 #include "cli/cli_host.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"
+#include "cli/problem_json.h"
 #include "frontend/problem_text.h"
 #include "frontend/save_text.h"
 #include "cli/output_checks.h"
@@ -59,7 +60,7 @@ void WarnAboutSpace(const std::string& folder) {
   }
 }
 
-void PrintResult(const CommandLine& line, const std::string& source) {
+void PrintResult(const CommandLine& line, const std::string& source, const CliHost& host) {
   const SAVEREPORT& report = session.saveReport;
   if (const std::string renamed = frontend::DescribeRenamed(report); !renamed.empty()) {
     std::fprintf(stderr, "Warning: %s\n", TerminalSafe(renamed, true).c_str());
@@ -107,6 +108,7 @@ void PrintResult(const CommandLine& line, const std::string& source) {
     json.EndObject();
   }
   json.EndArray();
+  WriteProblemsJson(json, host.Problems());
   json.EndObject();
   std::printf("%s\n", json.Text().c_str());
 }
@@ -159,7 +161,7 @@ int RunRecover(const Arguments& args) {
   int completed = SaveRecoveredItems();
   session.runFlag.store(0);
   host.FinishProgress();
-  PrintResult(line, source);
+  PrintResult(line, source, host);
   ResetEngine();
   if (session.saveReport.failed) return EXIT_FAILED;
   if (!completed || status == EXIT_STOPPED) return EXIT_STOPPED;
