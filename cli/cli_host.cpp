@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "cli/terminal_text.h"
+#include "frontend/problem_text.h"
 #include "engine/imaging/image_space.h"
 #include "engine/imaging/map_format.h"
 #include "engine/imaging/rescue_progress.h"
 #include "engine/session/session.h"
-#include "engine/volume/window_messages.h"
 #include "platform/console.h"
 #include "platform/stop_signals.h"
 
@@ -33,21 +33,19 @@ CliHost::CliHost(bool quiet)
 
 CliHost::~CliHost() { FinishProgress(); }
 
-void CliHost::Notify(std::uint32_t message, std::uint64_t wParam, std::uint64_t lParam) {
-  if (message == WM_PHASE) {
-    FinishProgress();
-    phase_ = static_cast<std::uint32_t>(wParam);
-    phases_ = static_cast<std::uint32_t>(lParam);
-    phaseStart_ = std::chrono::steady_clock::now();
-    if (!quiet_) std::fprintf(stderr, "Processing phase %u of %u\n", phase_, phases_);
-  } else if (message == WM_PROGRESS) {
-    if (!imaging_) DrawProgress(wParam, lParam);
-  } else if (message == WM_IMAGING_STATUS) {
-    DrawImaging(*reinterpret_cast<const RESCUEPROGRESS*>(static_cast<std::uintptr_t>(wParam)));
-  }
+void CliHost::Phase(std::uint32_t phase, std::uint32_t phases) {
+  FinishProgress();
+  phase_ = phase;
+  phases_ = phases;
+  phaseStart_ = std::chrono::steady_clock::now();
+  if (!quiet_) std::fprintf(stderr, "Processing phase %u of %u\n", phase_, phases_);
 }
 
-void CliHost::DrawImaging(const RESCUEPROGRESS& progress) {
+void CliHost::Progress(std::uint64_t done, std::uint64_t total) {
+  if (!imaging_) DrawProgress(done, total);
+}
+
+void CliHost::ImagingStatus(const RESCUEPROGRESS& progress) {
   imaging_ = true;
   if (quiet_) return;
   auto phase = static_cast<char>(progress.phase);
@@ -100,11 +98,10 @@ void CliHost::FinishProgress() {
   lineOpen_ = false;
 }
 
-void CliHost::ShowMessage(const std::string& text, const std::string& caption, platform::MessageIcon) {
+void CliHost::Report(const Problem& problem) {
+  problems_.push_back(problem);
   FinishProgress();
+  const frontend::MessageText message = frontend::ProblemText(problem);
   // Messages name items read off the disk.
-  std::fprintf(stderr, "%s: %s\n", caption.empty() ? "Quorvel Retrova" : caption.c_str(),
-               TerminalSafe(text, true).c_str());
+  std::fprintf(stderr, "%s: %s\n", message.caption.c_str(), TerminalSafe(message.text, true).c_str());
 }
-
-std::optional<std::u16string> CliHost::AskNewName(const std::u16string&) { return std::nullopt; }

@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/disk_output.h"
 #include "cli/json_writer.h"
+#include "cli/problem_json.h"
 #include "cli/options.h"
 #include "cli/terminal_text.h"
 #include "cli/volume_choice.h"
@@ -21,7 +22,7 @@
 namespace {
 
 void Print(const std::string& source, const VOLUMEINFO& info, const std::optional<PARTITIONTABLE>& table,
-           bool asJson) {
+           const CliHost& host, bool asJson) {
   if (asJson) {
     JsonWriter json;
     json.BeginObject();
@@ -29,6 +30,7 @@ void Print(const std::string& source, const VOLUMEINFO& info, const std::optiona
     json.String(source);
     WriteVolumeJson(json, info);
     if (table) WritePartitionsJson(json, session.device, *table);
+    WriteProblemsJson(json, host.Problems());
     json.EndObject();
     std::printf("%s\n", json.Text().c_str());
     return;
@@ -67,7 +69,7 @@ int RunInfo(const Arguments& args) {
   ResetEngine();
   std::optional<PARTITIONTABLE> table;
   const int status = OpenVolumeOrDisk(line, source, table);
-  if (status == EXIT_DONE) Print(source, SessionVolumeInfo(), table, line.Has("json"));
+  if (status == EXIT_DONE) Print(source, SessionVolumeInfo(), table, host, line.Has("json"));
   ResetEngine();
   return status;
 }

@@ -4,6 +4,8 @@
 #include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "cli/options.h"
+#include "cli/problem_json.h"
+#include "frontend/problem_text.h"
 #include "cli/terminal_text.h"
 #include "cli/tree_output.h"
 #include "cli/volume_output.h"
@@ -21,7 +23,7 @@ int RunList(const Arguments& args) {
   ResetEngine();
   std::string failure;
   if (!LoadScanInfo(line.words[0], &failure)) {
-    std::fprintf(stderr, "Error: %s\n%s\n", SCANINFO_INVALID_TEXT, failure.c_str());
+    std::fprintf(stderr, "Error: %s\n%s\n", frontend::kScanInfoInvalidText, failure.c_str());
     return EXIT_FAILED;
   }
   std::string source = NameToPath(session.sourceName);
@@ -34,6 +36,7 @@ int RunList(const Arguments& args) {
     json.String(source);
     WriteVolumeJson(json, SessionVolumeInfo());
     WriteTreeJson(json, session.itemRoot);
+    WriteProblemsJson(json, host.Problems());
     json.EndObject();
     std::printf("%s\n", json.Text().c_str());
   } else {

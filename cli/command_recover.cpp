@@ -9,6 +9,9 @@
 #include "cli/cli_host.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"
+#include "cli/problem_json.h"
+#include "frontend/problem_text.h"
+#include "frontend/save_text.h"
 #include "cli/output_checks.h"
 #include "cli/scan_setup.h"
 #include "cli/selection.h"
@@ -40,7 +43,7 @@ int LoadAndReopen(const std::string& file) {
   ResetEngine();
   std::string failure;
   if (!LoadScanInfo(file, &failure)) {
-    std::fprintf(stderr, "Error: %s\n%s\n", SCANINFO_INVALID_TEXT, failure.c_str());
+    std::fprintf(stderr, "Error: %s\n%s\n", frontend::kScanInfoInvalidText, failure.c_str());
     return EXIT_FAILED;
   }
   // Why the source cannot be used (missing, unreadable, replaced) was told
@@ -58,9 +61,9 @@ void WarnAboutSpace(const std::string& folder) {
   }
 }
 
-void PrintResult(const CommandLine& line, const std::string& source) {
+void PrintResult(const CommandLine& line, const std::string& source, const CliHost& host) {
   const SAVEREPORT& report = session.saveReport;
-  if (const std::string renamed = DescribeRenamed(report); !renamed.empty()) {
+  if (const std::string renamed = frontend::DescribeRenamed(report); !renamed.empty()) {
     std::fprintf(stderr, "Warning: %s\n", TerminalSafe(renamed, true).c_str());
   }
   if (!line.Has("json")) {
@@ -106,6 +109,7 @@ void PrintResult(const CommandLine& line, const std::string& source) {
     json.EndObject();
   }
   json.EndArray();
+  WriteProblemsJson(json, host.Problems());
   json.EndObject();
   std::printf("%s\n", json.Text().c_str());
 }
@@ -158,7 +162,7 @@ int RunRecover(const Arguments& args) {
   int completed = SaveRecoveredItems();
   session.runFlag.store(0);
   host.FinishProgress();
-  PrintResult(line, source);
+  PrintResult(line, source, host);
   ResetEngine();
   if (session.saveReport.failed) return EXIT_FAILED;
   if (!completed || status == EXIT_STOPPED) return EXIT_STOPPED;

@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "cli/output_checks.h"
+#include "cli/problem_json.h"
 #include "cli/scan_setup.h"
 #include "cli/tree_output.h"
 #include "cli/volume_output.h"
@@ -50,6 +51,7 @@ int RunScan(const Arguments& args) {
     json.String(line.words[0]);
     WriteVolumeJson(json, SessionVolumeInfo());
     WriteTreeJson(json, session.itemRoot);
+    WriteProblemsJson(json, host.Problems());
     json.EndObject();
     std::printf("%s\n", json.Text().c_str());
   } else {

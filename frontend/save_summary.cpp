@@ -5,6 +5,7 @@
 
 #include "engine/scan/extraction.h"
 #include "engine/session/session.h"
+#include "frontend/save_text.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ std::uint64_t CountOverwrittenChecked(const NODE* root) {
 
 std::string SaveSummaryText(const SAVEREPORT& report, std::uint64_t overwritten) {
   // Items saved under names the destination accepts are listed after the figures.
-  const std::string renamed = DescribeRenamed(report);
+  const std::string renamed = frontend::DescribeRenamed(report);
   const std::string renamedText = renamed.empty() ? std::string() : "\n\n" + renamed;
   if (report.saveFolder.empty()) return "Saving of data completed." + renamedText;
   std::string text = "Saving of data completed.\n\n" + Files(report.filesWritten) +

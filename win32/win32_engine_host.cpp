@@ -1,46 +1,43 @@
 #include "win32/win32_engine_host.h"
 
-#include "win32/engine_messages.h"
 #include "frontend/box_text.h"
+#include "frontend/problem_text.h"
 #include "win32/new_name_dialog.h"
 #include "win32/ui_thread.h"
 #include "win32/wide_text.h"
 
 namespace {
 
-UINT BoxIcon(platform::MessageIcon icon) {
+UINT BoxIcon(frontend::MessageIcon icon) {
   switch (icon) {
-    case platform::MessageIcon::Error: return MB_ICONERROR;
-    case platform::MessageIcon::Question: return MB_ICONQUESTION;
-    case platform::MessageIcon::Warning: return MB_ICONWARNING;
+    case frontend::MessageIcon::Error: return MB_ICONERROR;
+    case frontend::MessageIcon::Question: return MB_ICONQUESTION;
+    case frontend::MessageIcon::Warning: return MB_ICONWARNING;
     default: return MB_ICONINFORMATION;
   }
 }
 
 }  // namespace
 
-void Win32EngineHost::Notify(std::uint32_t message, std::uint64_t wParam, std::uint64_t lParam) {
-  switch (message) {
-    case WM_PROGRESS:
-      total.store(lParam);
-      done.store(wParam);
-      break;
-    case WM_PHASE:
-      phase.store(static_cast<int>(wParam));
-      phases.store(static_cast<int>(lParam));
-      done.store(0);
-      total.store(0);
-      phaseChanges.fetch_add(1);
-      break;
-    default: break;
-  }
+void Win32EngineHost::Progress(std::uint64_t doneNow, std::uint64_t totalNow) {
+  total.store(totalNow);
+  done.store(doneNow);
 }
 
-void Win32EngineHost::ShowMessage(const std::string& text, const std::string& caption, platform::MessageIcon icon) {
-  const std::wstring wideText = WideFromUtf8(FittingBoxText(text));
-  const std::wstring wideCaption = WideFromUtf8(caption);
+void Win32EngineHost::Phase(std::uint32_t phaseNow, std::uint32_t phasesNow) {
+  phase.store(static_cast<int>(phaseNow));
+  phases.store(static_cast<int>(phasesNow));
+  done.store(0);
+  total.store(0);
+  phaseChanges.fetch_add(1);
+}
+
+void Win32EngineHost::Report(const Problem& problem) {
+  const frontend::MessageText message = frontend::ProblemText(problem);
+  const std::wstring wideText = WideFromUtf8(FittingBoxText(message.text));
+  const std::wstring wideCaption = WideFromUtf8(message.caption);
   RunOnUiThread(uiWindow_, [&] {
-    MessageBoxW(boxOwner_.load(), wideText.c_str(), wideCaption.c_str(), MB_OK | BoxIcon(icon));
+    MessageBoxW(boxOwner_.load(), wideText.c_str(), wideCaption.c_str(), MB_OK | BoxIcon(message.icon));
   });
 }
 

@@ -8,15 +8,16 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/engine_host.h"
+#include "engine/report/engine_host.h"
 
-class Win32EngineHost final : public platform::EngineHost {
+class Win32EngineHost final : public EngineHost {
  public:
   // uiWindow: a window of the user-interface thread that answers WM_RUN_ON_UI_THREAD.
   explicit Win32EngineHost(HWND uiWindow) : uiWindow_(uiWindow) {}
 
-  void Notify(std::uint32_t message, std::uint64_t wParam, std::uint64_t lParam) override;
-  void ShowMessage(const std::string& text, const std::string& caption, platform::MessageIcon icon) override;
+  void Progress(std::uint64_t done, std::uint64_t total) override;
+  void Phase(std::uint32_t phase, std::uint32_t phases) override;
+  void Report(const Problem& problem) override;
   std::optional<std::u16string> AskNewName(const std::u16string& oldName) override;
 
   // Boxes are owned by this window (the progress dialog while one shows).

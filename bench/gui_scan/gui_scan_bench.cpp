@@ -24,7 +24,7 @@ namespace {
 // Answers every box at once, so a warning of the engine cannot stop a run.
 class QuietBoxes final : public MessageBoxService {
  public:
-  BoxAnswer Show(QWidget*, const QString& text, const QString&, platform::MessageIcon, BoxButtons) override {
+  BoxAnswer Show(QWidget*, const QString& text, const QString&, frontend::MessageIcon, BoxButtons) override {
     std::fprintf(stderr, "box: %s\n", qPrintable(text));
     return BoxAnswer::Ok;
   }

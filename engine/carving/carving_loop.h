@@ -11,8 +11,8 @@
 
 // Searches the job's volume (a whole disk, or a volume from its first sector
 // to its last) for the given types, adding "Raw Data" below the job's root.
-// Progress goes to the host as WM_PROGRESS with the sectors searched so far
-// and the sectors to search (both 64-bit). Unreadable sectors are passed over
+// Progress goes to the host as the sectors searched so far and the sectors
+// to search (both 64-bit). Unreadable sectors are passed over
 // and recorded in the job's operation. Returns 1 when the whole volume was
 // searched, 0 when the user stopped it.
 int CarveSignatures(SCANJOB& job, const std::vector<FILESIGNATURE>& signatures);

@@ -6,7 +6,6 @@
 #include "engine/scan/scan_job.h"
 #include "engine/volume/file_system.h"
 #include "engine/volume/item_tree.h"
-#include "engine/volume/window_messages.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ void RunScanners(SCANJOB& job, int scanFlag, const std::vector<FILESIGNATURE>& s
   job.operation.totalCount = 0;
   fileSystem->Scan(job);
   if (scanFlag != SCAN_WITH_SIGNATURES) return;
-  job.operation.Host().Notify(WM_PHASE, 2, 2);
+  job.operation.Host().Phase(2, 2);
   CarveSignatures(job, signatures);
 }
 
@@ -35,8 +34,7 @@ NODE* ScanVolumeTree(const Volume& volume, OPERATION& operation, int scanFlag,
   try {
     RunScanners(job, scanFlag, signatures);
   } catch (const std::bad_alloc&) {
-    operation.Host().ShowMessage("Not enough memory to go on with the scan; the items found so far are kept.",
-                                 "Error", platform::MessageIcon::Error);
+    operation.Host().Report(problem::ScanOutOfMemory{});
   }
   AttachOrphans(job.index);
   PruneTree(root);

@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "engine/imaging/map_file.h"
-#include "platform/system_error.h"
 
 UNREADBYTES LoadUnreadBytes(const std::string& imagePath) {
   UNREADBYTES result;
@@ -11,11 +10,11 @@ UNREADBYTES LoadUnreadBytes(const std::string& imagePath) {
   MAPLOAD loaded = LoadRescueMap(mapPath);
   if (loaded.error == ENOENT) return result;
   if (loaded.error != 0) {
-    result.problem = "Cannot read " + mapPath + ": " + platform::SystemErrorText(loaded.error);
+    result.problem = problem::ImageMapUnreadable{mapPath, loaded.error};
     return result;
   }
   if (!loaded.map) {
-    result.problem = mapPath + " is not a valid map: " + loaded.problem;
+    result.problem = problem::ImageMapInvalid{mapPath, loaded.problem};
     return result;
   }
   result.hasMap = true;

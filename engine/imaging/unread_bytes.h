@@ -4,16 +4,18 @@
 // not tried yet), as a map of unreadable regions for the image's source view.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/imaging/byte_extent.h"
+#include "engine/report/problem.h"
 #include "engine/volume/source_view.h"
 
 struct UNREADBYTES {
   bool hasMap = false;              // a map lies beside the image and could be read
   std::vector<BYTEEXTENT> extents;  // sorted, non-empty, apart from each other (joined where they touch)
-  std::string problem;              // why a map that is there could not be used; empty otherwise
+  std::optional<Problem> problem;   // why a map that is there could not be used
 };
 
 // The unread stretches of the image at imagePath, from MapPathFor(imagePath).

@@ -16,7 +16,6 @@
 #include "engine/volume/item_tree.h"
 #include "platform/destination.h"
 #include "platform/destination_check.h"
-#include "platform/system_error.h"
 
 std::uint64_t SAVEREPORT::UnreadBytesOf(const NODE* item) const {
   const auto found = unreadByItem.find(item);
@@ -61,20 +60,20 @@ struct SaveContext {
   bool orphanFolderChecked = false;  // "Orphan Files" passed the destination check
 
   std::string OrphanFolder() const { return JoinPath(job.destinationRoot, kOrphanFolderName); }
-  void NoteFailure(const std::string& text) {
-    if (!report.failed) report.errorText = text;
+  void NoteFailure(const Problem& problem) {
+    if (!report.failed) report.failure = problem;
     report.failed = true;
   }
-  void Fail(const std::string& text) {
-    operation.Host().ShowMessage(text, "Error", platform::MessageIcon::Error);
-    NoteFailure(text);
+  void Fail(const Problem& problem) {
+    operation.Host().Report(problem);
+    NoteFailure(problem);
   }
 };
 
 // An error the extraction has no rule for: shown with its number and text,
 // and the path it came from.
 void ReportCreationError(SaveContext& context, int error, const std::string& path) {
-  context.Fail("Error Num :" + std::to_string(error) + " (" + platform::SystemErrorText(error) + ") creating " + path);
+  context.Fail(problem::SaveCreateFailed{path, error});
 }
 
 bool SavesAsFolder(const NODE& item) { return item.IsFolder() || item.child != nullptr; }
@@ -90,13 +89,13 @@ bool OrphanFolderReady(SaveContext& context) {
       ReportCreationError(context, error, folder);
     } else {
       // Taken by a file or a link: said in words, not as a number.
-      context.Fail("Cannot make the folder " + folder + ": a file or link of that name is in the way.");
+      context.Fail(problem::SaveFolderInTheWay{folder});
     }
     return false;
   }
   if (context.orphanFolderChecked) return true;
   if (std::optional<std::string> hazard = platform::DestinationHazard(folder, context.job.source)) {
-    context.Fail(*hazard);
+    context.Fail(problem::DestinationRefused{*hazard});
     throw DestinationRefused(*hazard);
   }
   context.orphanFolderChecked = true;
@@ -125,7 +124,7 @@ bool MayBeRefusedName(int error, const std::string& name) {
 // Gives item its entry in folder by makeAt(full path) (a new folder, or a
 // whole file given its name): numbered on clashes, in the orphan folder when
 // its place cannot be made, with the characters the destination refuses
-// replaced. The full path, or nothing after an error the host has been shown.
+// replaced. The full path, or nothing after an error the host has been told of.
 template <typename MakeAt>
 std::optional<std::string> PlaceItem(SaveContext& context, const NODE& item, const std::string& folder, MakeAt makeAt) {
   std::string place = folder;
@@ -174,7 +173,7 @@ std::optional<std::string> PlaceItem(SaveContext& context, const NODE& item, con
 
 // Creates the temporary file an item is written into: in folder, or in the
 // orphan folder when no file can be made in folder (its path is too long).
-// Its full path, or nothing after an error the host has been shown.
+// Its full path, or nothing after an error the host has been told of.
 std::optional<std::string> CreateUnfinished(SaveContext& context, const std::string& folder,
                                             platform::OutputFile& file) {
   std::string place = folder;
@@ -214,23 +213,23 @@ class UnfinishedFile {
 };
 
 // Writes an item's bytes into its file; a failed write raises WriteFailure
-// after the host has been shown which file could not be saved and why.
+// after the host has been told which file could not be saved and why.
 class FileSink final : public ItemSink {
  public:
-  FileSink(platform::OutputFile& file, platform::EngineHost& host, std::string path)
+  FileSink(platform::OutputFile& file, EngineHost& host, std::string path)
       : file_(file), host_(host), path_(std::move(path)) {}
   void Put(ByteSpan bytes) override { Check(file_.Write(bytes.data(), bytes.size())); }
   void PutZeros(std::uint64_t count) override { Check(file_.Skip(count)); }
   void Check(int error) const {
     if (error == 0) return;
-    const std::string text = "Cannot save " + path_ + ": " + platform::SystemErrorText(error);
-    host_.ShowMessage(text, "Error", platform::MessageIcon::Error);
-    throw WriteFailure(error, text);
+    problem::SaveWriteFailed failure{path_, error};
+    host_.Report(failure);
+    throw WriteFailure(std::move(failure));
   }
 
  private:
   platform::OutputFile& file_;
-  platform::EngineHost& host_;
+  EngineHost& host_;
   std::string path_;  // where the file is to be saved, for the message
 };
 
@@ -364,10 +363,10 @@ std::optional<std::string> MakeSaveFolder(SaveContext& context) {
       continue;
     }
     if (kind == platform::CreationError::Other && ++retries < kSaveFolderRetries) continue;
-    context.Fail("Cannot create " + path + ": " + platform::SystemErrorText(error));
+    context.Fail(problem::SaveFolderFailed{path, error});
     return std::nullopt;
   }
-  context.Fail("Every save folder name is taken in " + context.job.destinationRoot);
+  context.Fail(problem::SaveFolderNamesTaken{context.job.destinationRoot});
   return std::nullopt;
 }
 
@@ -387,21 +386,11 @@ std::uint64_t SavableSize(const Volume& volume, const NODE& item) {
   return std::min(item.size, room);
 }
 
-std::string DescribeRenamed(const SAVEREPORT& report) {
-  if (report.renamed.empty()) return {};
-  const std::size_t count = report.renamed.size();
-  std::string text = std::to_string(count) + (count == 1 ? " item was" : " items were") +
-                     " saved under another name: the destination refuses some characters of the name on the disk "
-                     "(replaced by \"_\").";
-  for (const SAVEDRENAMED& renamed : report.renamed) text += "\n" + renamed.path + " (named " + renamed.name + " on the disk)";
-  return text;
-}
-
 int SaveItems(const SAVEJOB& job, OPERATION& operation, SAVEREPORT& report) {
   report = SAVEREPORT{};
   SaveContext context{job, operation, report};
   if (std::optional<std::string> hazard = platform::DestinationHazard(job.destinationRoot, job.source)) {
-    context.Fail(*hazard);
+    context.Fail(problem::DestinationRefused{*hazard});
     return 0;
   }
   context.selectedTotal = CountChecked(job.root).items;
@@ -413,12 +402,11 @@ int SaveItems(const SAVEJOB& job, OPERATION& operation, SAVEREPORT& report) {
   try {
     if (job.root != nullptr) SaveChildren(context, job.root, *folder);
   } catch (const WriteFailure& failure) {
-    context.NoteFailure(failure.what());
+    context.NoteFailure(failure.Failure());
   } catch (const DestinationRefused&) {
     // Told and noted where it was found.
   } catch (const std::bad_alloc&) {
-    context.NoteFailure("Out of memory");
-    operation.Host().ShowMessage(report.errorText, "Error", platform::MessageIcon::Error);
+    context.Fail(problem::SaveOutOfMemory{});
   }
   return operation.Running() && !report.failed ? 1 : 0;
 }

@@ -2,25 +2,28 @@
 // Saving the checked items of a recovered-item tree into a new save folder,
 // rebuilding their folders, names and dates.
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/report/problem.h"
 #include "engine/volume/node.h"
 #include "engine/volume/operation.h"
 #include "engine/volume/volume.h"
 #include "platform/source_identity.h"
 
 // Raised by the writers when the destination refuses data (a full disk, an
-// I/O error), after the host has been shown the system's text.
+// I/O error), after the host has been told.
 class WriteFailure : public std::runtime_error {
  public:
-  WriteFailure(int error, const std::string& text) : std::runtime_error(text), error_(error) {}
-  int Error() const { return error_; }
+  explicit WriteFailure(problem::SaveWriteFailed failure)
+      : std::runtime_error("Cannot save " + failure.path), failure_(std::move(failure)) {}
+  const problem::SaveWriteFailed& Failure() const { return failure_; }
 
  private:
-  int error_;
+  problem::SaveWriteFailed failure_;
 };
 
 // A saved file whose data was not all there to read.
@@ -46,7 +49,7 @@ struct SAVEREPORT {
   std::uint64_t filesWritten = 0;  // files created and written to their end
   std::uint64_t bytesWritten = 0;  // their bytes, holes included
   bool failed = false;             // something was not saved: a write or creation error
-  std::string errorText;           // the first failure, as the user was told it
+  std::optional<Problem> failure;  // the first failure, as the user was told it
   std::vector<SAVEDWITHGAPS> gaps; // files saved with unread bytes or cut to their volume, in save order
   std::uint64_t unreadBytes = 0;   // the unread bytes of all of them
   std::unordered_map<const NODE*, std::uint64_t> unreadByItem;  // the items of gaps with unread bytes
@@ -63,10 +66,6 @@ struct SAVEJOB {
   std::string destinationRoot;     // the folder the save folder is made in
   platform::SourceIdentity source;  // what no file of the save may reach
 };
-
-// The renamed items, for the person: a line saying why, then one line each
-// ("PATH (named NAME on the disk)"); empty when none was renamed.
-std::string DescribeRenamed(const SAVEREPORT& report);
 
 // The names of the save folder: "#" first, then "#0", "#1", ...
 std::string SaveFolderName(std::uint32_t attempt);

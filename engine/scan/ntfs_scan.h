@@ -11,8 +11,8 @@
 
 // Reads the whole master file table along the volume's table runs, 128
 // records per read, and adds a node for every valid base record from record
-// 11 on. Sends WM_PROGRESS (first record of the batch, the table's record
-// count) after each read. Records that cannot be read are passed over and
+// 11 on. Tells the host its progress (first record of the batch, the table's
+// record count) after each read. Records that cannot be read are passed over and
 // recorded in the job's operation; lack of memory ends the scan and keeps what
 // it found. Once the table is read, streams of deleted files whose attribute
 // lists lost pieces kept in freed extension records get them back (see

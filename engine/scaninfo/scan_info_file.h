@@ -7,9 +7,6 @@
 #include "engine/volume/volume_info.h"
 #include "platform/source_identity.h"
 
-// The text shown when a file cannot be loaded.
-inline constexpr const char* SCANINFO_INVALID_TEXT = "Scan Information file is not valid or corrupted.";
-
 // What a scan-information file holds: the source's name, its volume's
 // record and the tree of items found on it.
 struct SCANINFOCONTENT {

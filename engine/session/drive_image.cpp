@@ -8,9 +8,7 @@
 #include "engine/imaging/rescue_image.h"
 #include "engine/session/session.h"
 #include "engine/volume/wide_text.h"
-#include "engine/volume/window_messages.h"
 #include "platform/destination_check.h"
-#include "platform/system_error.h"
 
 namespace {
 
@@ -39,18 +37,15 @@ class VolumeWindow final : public platform::SourceDevice {
   std::uint64_t start_;  // <= view_.Size()
 };
 
-void ReportFailure(IMAGERESULT& result, int error, const std::string& text) {
+void ReportFailure(IMAGERESULT& result, int error, const Problem& problem) {
   result.error = error;
-  result.errorText = text;
-  Host().ShowMessage(text, "Error", platform::MessageIcon::Error);
+  result.failure = problem;
+  Host().Report(problem);
 }
 
 void ReportUnreadable(const IMAGERESULT& result, int firstError) {
   if (result.unreadableSectors == 0) return;
-  std::string text = std::to_string(result.unreadableSectors) + " sectors could not be read (" +
-                     platform::SystemErrorText(firstError != 0 ? firstError : EIO) +
-                     ") and were written as zeros in the image.";
-  Host().ShowMessage(text, "Information", platform::MessageIcon::Warning);
+  Host().Report(problem::ImagingLeftUnread{result.unreadableSectors, firstError != 0 ? firstError : EIO});
 }
 
 void Summarise(const RESCUEOUTCOME& outcome, std::uint32_t readSize, std::uint64_t imageSectors,
@@ -77,8 +72,8 @@ RESCUEHOOKS ProgressHooks(std::uint32_t sectorSize) {
   RESCUEHOOKS hooks;
   hooks.goOn = [] { return Running(); };
   hooks.report = [sectorSize](const RESCUEPROGRESS& progress) {
-    Host().Notify(WM_PROGRESS, progress.SettledBytes() / sectorSize, progress.size / sectorSize);
-    Host().Notify(WM_IMAGING_STATUS, reinterpret_cast<std::uintptr_t>(&progress), 0);
+    Host().Progress(progress.SettledBytes() / sectorSize, progress.size / sectorSize);
+    Host().ImagingStatus(progress);
   };
   return hooks;
 }
@@ -98,12 +93,11 @@ int CreateDriveImage(const std::string& destinationPath, IMAGERESULT* resultOut,
   const bool open = volume != nullptr && session.device.IsOpen();
   const std::uint32_t sectorSize = open ? volume->Geometry().bytesPerSector : 0;
   if (sectorSize == 0) {
-    const char* what = open ? "a source without sectors" : "the source";
-    ReportFailure(result, EBADF, std::string("Cannot read ") + what + ": " + platform::SystemErrorText(EBADF));
+    ReportFailure(result, EBADF, problem::ImagingSourceUnreadable{open, EBADF});
     return 0;
   }
   if (std::optional<std::string> hazard = DestinationHazardOf(destinationPath)) {
-    ReportFailure(result, EINVAL, *hazard);
+    ReportFailure(result, EINVAL, problem::DestinationRefused{*hazard});
     return 0;
   }
   // A disk is read past its cache, so a failing read-ahead does not take the
@@ -122,7 +116,9 @@ int CreateDriveImage(const std::string& destinationPath, IMAGERESULT* resultOut,
   RESCUEOUTCOME outcome = RescueImage(source, request, ProgressHooks(sectorSize));
   Summarise(outcome, source.SectorSize() != 0 ? source.SectorSize() : 512, imageSectors, result);
   if (outcome.ran) result.mapPath = MapPathFor(destinationPath);
-  if (outcome.end == RESCUEOUTCOME::End::Failed) ReportFailure(result, outcome.error, outcome.errorText);
+  if (outcome.end == RESCUEOUTCOME::End::Failed) {
+    ReportFailure(result, outcome.error, problem::ImagingFailed{outcome.error, outcome.errorText});
+  }
   if (outcome.end == RESCUEOUTCOME::End::Finished) ReportUnreadable(result, outcome.firstReadError);
   return outcome.end == RESCUEOUTCOME::End::Finished ? 1 : 0;
 }

@@ -5,7 +5,10 @@
 // by sector, and a map beside the image (OUT.qvi.map) saying which bytes were
 // read, so a stopped copy can go on and later scans know what is missing.
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "engine/report/problem.h"
 
 // The image's length is a whole number of chunks of this many sectors, so an
 // image of T sectors holds ceil(T / 63) x 63 sectors; the sectors past the
@@ -21,7 +24,7 @@ struct IMAGERESULT {
   std::uint64_t unreadableAreas = 0;    // runs of unreadable bytes
   std::string mapPath;                  // the map beside the image, once there is one
   int error = 0;                        // errno of a failed create, write or flush; EINVAL for a map that does not fit
-  std::string errorText;                // the path and the system's text for error
+  std::optional<Problem> failure;       // what failed, as the host was told
 };
 
 // How to copy.
@@ -34,9 +37,9 @@ struct IMAGINGCHOICE {
 // new file at destinationPath, which must not exist yet, and writes its map;
 // or, with resume, goes on with the earlier copy there, which must have its
 // map and be of a source of the same size. Unreadable sectors stay zeros; one
-// message at the end tells their count. Sends WM_PROGRESS (settled and total
-// sectors) and WM_IMAGING_STATUS (a RESCUEPROGRESS) a few times a second and
-// polls the run flag before every read.
+// problem at the end tells their count. Tells the host its progress (settled
+// and total sectors) and its imaging status a few times a second and polls
+// the run flag before every read.
 // Returns 1 when the copy reached its end; 0 when it was stopped (the image
 // and its map stay, to go on later) or failed (the reason was shown; a new
 // image that could not be started is removed). result may be null.

@@ -23,15 +23,8 @@
 namespace {
 
 void ReportUnopenable(const ReopenTarget& target) {
-  std::string text;
-  if (target.kind == SOURCE_LOGICAL_DRIVE) {
-    text = "The scan was made of drive " + Utf16ToUtf8(std::u16string{target.driveChar, u':'}) +
-           ", which has no device on this system.";
-  } else {
-    text = "The scan was made of physical disk " + Utf16ToUtf8(std::u16string{target.driveChar}) +
-           ", which is not attached.";
-  }
-  Host().ShowMessage(text, "Error", platform::MessageIcon::Error);
+  Host().Report(problem::ScanSourceNotAttached{Utf16ToUtf8(std::u16string{target.driveChar}),
+                                               target.kind == SOURCE_LOGICAL_DRIVE});
 }
 
 // Whether the volume found now is the one the scan was made of: the same file
@@ -48,16 +41,11 @@ bool SameVolume(const VOLUMEGEOMETRY& recorded, const VOLUMEGEOMETRY& found) {
 }
 
 void ReportReplaced(const std::u16string& sourceName) {
-  Host().ShowMessage("The source " + Utf16ToUtf8(sourceName) +
-                         " no longer holds the volume the scan was made of (it was replaced, changed or "
-                         "reformatted); nothing will be read from it.",
-                     "Error", platform::MessageIcon::Error);
+  Host().Report(problem::ScanSourceReplaced{Utf16ToUtf8(sourceName)});
 }
 
 void ReportUnreadable(const std::u16string& sourceName, int error) {
-  Host().ShowMessage("The source " + Utf16ToUtf8(sourceName) + " could not be read (" +
-                         platform::SystemErrorText(error) + "); nothing will be read from it.",
-                     "Error", platform::MessageIcon::Error);
+  Host().Report(problem::ScanSourceUnreadable{Utf16ToUtf8(sourceName), error});
 }
 
 // Why the volume's boot sector cannot be read where the scan found it (nor

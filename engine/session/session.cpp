@@ -4,8 +4,8 @@
 
 SESSION session;
 
-platform::EngineHost& Host() {
-  static platform::SilentHost silent;
+EngineHost& Host() {
+  static SilentHost silent;
   return session.host != nullptr ? *session.host : silent;
 }
 

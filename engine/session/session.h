@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/report/engine_host.h"
 #include "engine/scan/data_intact.h"
 #include "engine/scan/extraction.h"
 #include "engine/volume/file_signature.h"
 #include "engine/volume/node.h"
 #include "engine/volume/volume.h"
-#include "platform/engine_host.h"
 #include "platform/source_identity.h"
 
 struct SESSION {
@@ -34,13 +34,13 @@ struct SESSION {
   std::string destinationRoot;               // folder the save folder is made in
   SAVEREPORT saveReport;                     // what the last save did
   std::unique_ptr<IntactJudge> intactJudge;  // judges the shown items of volume
-  platform::EngineHost* host = nullptr;      // never null while an operation runs
+  EngineHost* host = nullptr;                // never null while an operation runs
 };
 
 extern SESSION session;
 
 // The host to tell things to: the installed one, or a silent one.
-platform::EngineHost& Host();
+EngineHost& Host();
 // Whether the run flag still says "go on".
 inline bool Running() { return session.runFlag.load(std::memory_order_relaxed) != 0; }
 // A new operation of the session, reporting to its host.

@@ -10,25 +10,21 @@
 
 namespace {
 
-// Names every file a save could not write whole, one a line (the desktop
-// application's box shows the first lines and how many more there are).
+// Names every file a save could not write whole.
 void TellGaps(const SAVEREPORT& report) {
   if (report.gaps.empty()) return;
-  std::string text = std::to_string(report.gaps.size()) +
-                     (report.gaps.size() == 1 ? " saved file is" : " saved files are") +
-                     " not whole: their unreadable bytes were written as zeros.\n";
+  problem::SavedWithGaps told;
   for (const SAVEDWITHGAPS& gap : report.gaps) {
-    text += gap.path + ": ";
-    if (gap.unreadBytes != 0) text += std::to_string(gap.unreadBytes) + " bytes unread";
-    if (gap.savedSize != gap.recordedSize) {
-      if (gap.unreadBytes != 0) text += "; ";
-      text += "recorded as " + std::to_string(gap.recordedSize) + " bytes, more than its volume holds; saved " +
-              std::to_string(gap.savedSize);
-    }
-    text += "\n";
+    told.files.push_back({gap.path, gap.unreadBytes, gap.recordedSize, gap.savedSize});
   }
-  text.pop_back();
-  Host().ShowMessage(text, "Warning", platform::MessageIcon::Warning);
+  Host().Report(told);
+}
+
+// What the scan could not read, once at its end: what those sectors held is
+// missing from the results.
+void TellUnread(const READREPORT& unread, std::uint32_t sectorBytes) {
+  if (unread.Clean()) return;
+  Host().Report(problem::ScanLeftUnread{UnreadSectors(unread, sectorBytes), unread.FirstError()});
 }
 
 }  // namespace
@@ -42,7 +38,7 @@ int ScanVolume(int scanFlag) {
   if (session.volume == nullptr) return 0;
   OPERATION operation = SessionOperation();
   session.itemRoot = ScanVolumeTree(*session.volume, operation, scanFlag, signatures);
-  operation.TellUnread(session.volume->SectorBytes(), "what they held is missing from the results.");
+  TellUnread(operation.Unread(), session.volume->SectorBytes());
   return session.runFlag.load();
 }
 
@@ -51,8 +47,8 @@ int SaveRecoveredItems() {
     // Results loaded from a file whose source is gone: every byte would be a gap.
     session.saveReport = SAVEREPORT{};
     session.saveReport.failed = true;
-    session.saveReport.errorText = "The source of these results is not open; nothing can be read from it.";
-    Host().ShowMessage(session.saveReport.errorText, "Error", platform::MessageIcon::Error);
+    session.saveReport.failure = problem::SaveSourceClosed{};
+    Host().Report(*session.saveReport.failure);
     return 0;
   }
   OPERATION operation = SessionOperation();

@@ -8,20 +8,12 @@
 #include "engine/volume/item_tree.h"
 #include "engine/volume/volume_info.h"
 #include "engine/volume/wide_text.h"
-#include "platform/system_error.h"
-
-std::string OpenFailureText(const std::string& path, int error, bool blockDevice) {
-  std::string text = "Cannot open " + path + ": " + platform::SystemErrorText(error);
-  // The advice is about disks; an unreadable image file is the file's own matter.
-  if (!blockDevice || !platform::IsPermissionError(error)) return text;
-  return text + "\n" + platform::DiskAccessAdvice(error);
-}
+#include "platform/source_device.h"
 
 namespace {
 
 void ReportOpenFailure(const std::string& path, int error) {
-  Host().ShowMessage(OpenFailureText(path, error, platform::IsBlockDevicePath(path)), "Error",
-                     platform::MessageIcon::Error);
+  Host().Report(problem::SourceOpenFailed{path, error, platform::IsBlockDevicePath(path)});
 }
 
 // An image made by Create Image has a map beside it saying which of its
@@ -30,10 +22,7 @@ void ReportOpenFailure(const std::string& path, int error) {
 // for data.
 void AttachImageMap(const std::string& path) {
   UNREADBYTES unread = LoadUnreadBytes(path);
-  if (!unread.problem.empty()) {
-    Host().ShowMessage(unread.problem + "\nWhich of the image's bytes could not be read is not known.", "Warning",
-                       platform::MessageIcon::Warning);
-  }
+  if (unread.problem) Host().Report(*unread.problem);
   if (unread.hasMap && !unread.extents.empty()) session.device = session.device.WithUnreadMap(UnreadMapOf(unread));
 }
 
@@ -76,10 +65,7 @@ void ForgetSource() {
 void WarnIfTruncated(const Volume& volume) {
   const std::uint64_t missing = volume.MissingSectors();
   if (missing == 0) return;
-  Host().ShowMessage("The source ends " + std::to_string(missing) +
-                         " sectors before the end of its volume; those sectors read as zeros and are "
-                         "counted as unreadable.",
-                     "Warning", platform::MessageIcon::Warning);
+  Host().Report(problem::SourceShorter{missing});
 }
 
 // Where a volume lies on its device.

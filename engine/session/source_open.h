@@ -29,7 +29,3 @@ int UseWholeSessionDevice();
 // Closes the source and catalogue, frees the tree and the signature list and
 // forgets the volume. Returns 1.
 int ResetEngine();
-
-// What a failed open of a source says: the system's refusal, and for a disk
-// the advice that fits it (more rights for EACCES, what refused for EPERM).
-std::string OpenFailureText(const std::string& path, int error, bool blockDevice);

@@ -52,6 +52,22 @@ check "list prints the tree the scan printed" test "$(tail -n +2 <<<"$out")" = "
 out=$("$cli" list "$dir/scan.qvs" --json)
 check "list --json names FAT16" grep -q '"fileSystem":"FAT16"' <<<"$out"
 check "list --json holds items and totals" grep -q '"items":\[.*"totals":{' <<<"$out"
+check "list --json of a source that opens lists no problems" grep -q '"problems":\[\]}$' <<<"$out"
+# Gone source: the JSON still lists the tree, and says what went wrong as a
+# structured problem whose message is the line on stderr.
+mv "$dir/fat16.img" "$dir/moved.img"
+out=$("$cli" list "$dir/scan.qvs" --json 2>"$dir/err"); status=$?
+mv "$dir/moved.img" "$dir/fat16.img"
+check "list --json of a gone source exits 1" test $status -eq 1
+check "list --json of a gone source lists the open failure" python3 -c '
+import json, sys
+problems = json.loads(sys.argv[1])["problems"]
+assert len(problems) == 1, problems
+p = problems[0]
+assert p["kind"] == "sourceOpenFailed" and p["path"] == sys.argv[2], p
+assert p["error"] == 2 and p["blockDevice"] is False, p
+assert "Error: " + p["message"] == open(sys.argv[3]).read().rstrip("\n"), p
+' "$out" "$dir/fat16.img" "$dir/err"
 
 # A carved tree from a whole-disk image: locations are kept, and the disk reopens as physical.
 if command -v convert >/dev/null; then

@@ -747,6 +747,11 @@ TEST_F(NtfsRecoverTest, FilesWhoseRunsLieInFreedExtensionRecordsComeBack) {
   EXPECT_EQ(total[1].str(), std::to_string(gapEnd - gapStart));
   EXPECT_NE(result.output.find("_" + ids["wiped.bin"] + ": " + std::to_string(gapEnd - gapStart) + " bytes unread"),
             std::string::npos);
+  // The JSON lists the same as a structured problem.
+  EXPECT_TRUE(std::regex_search(result.output, std::regex(R"("kind":"savedWithGaps","files":\[\{"path":"[^"]*/Lost/_)" +
+                                                          ids["wiped.bin"] + R"(","unreadBytes":)" +
+                                                          std::to_string(gapEnd - gapStart))))
+      << result.output;
   EXPECT_TRUE(Take(image) == before) << "the source changed";
 }
 

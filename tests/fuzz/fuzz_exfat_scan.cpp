@@ -20,13 +20,6 @@
 
 namespace {
 
-class SilentHost final : public platform::EngineHost {
- public:
-  void Notify(std::uint32_t, std::uint64_t, std::uint64_t) override {}
-  void ShowMessage(const std::string&, const std::string&, platform::MessageIcon) override {}
-  std::optional<std::u16string> AskNewName(const std::u16string&) override { return std::nullopt; }
-};
-
 void SealBootRegion(std::vector<std::uint8_t>& image) {
   const std::optional<EXFATGEOMETRY> g = ExfatGeometryFromBootSector(image);
   if (!g) return;

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<PARTITIONTABLE> table = ReadPartitionTable(source);
   if (table) TableVolumes(source, *table);
   const std::atomic<int> running{1};
-  platform::SilentHost host;
+  SilentHost host;
   OPERATION operation(running, host);
   SearchVolumes(source, table, operation);
   return 0;

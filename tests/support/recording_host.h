@@ -1,6 +1,6 @@
 #pragma once
 // An engine host that keeps what the engine told it, and can press Stop when a
-// chosen progress message arrives; and a test's session with the engine.
+// chosen progress report arrives; and a test's session with the engine.
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -19,28 +19,36 @@
 #include "engine/volume/volume.h"
 #include "platform/faulty_source.h"
 #include "engine/volume/wide_text.h"
-#include "platform/engine_host.h"
+#include "engine/report/engine_host.h"
+#include "frontend/problem_text.h"
 
-struct Notification {
-  std::uint32_t message;
-  std::uint64_t wParam;
-  std::uint64_t lParam;
+struct ProgressReport {
+  std::uint64_t done;
+  std::uint64_t total;
 };
 
-class RecordingHost final : public platform::EngineHost {
+class RecordingHost final : public EngineHost {
  public:
-  void Notify(std::uint32_t message, std::uint64_t wParam, std::uint64_t lParam) override {
-    notifications.push_back({message, wParam, lParam});
-    if (onNotify) onNotify(notifications.back());
+  void Progress(std::uint64_t done, std::uint64_t total) override {
+    progress.push_back({done, total});
+    if (onProgress) onProgress(progress.back());
   }
-  void ShowMessage(const std::string& text, const std::string& caption, platform::MessageIcon) override {
-    messages.push_back(caption + ": " + text);
+  void Phase(std::uint32_t phase, std::uint32_t phases) override { this->phases.emplace_back(phase, phases); }
+  void ImagingStatus(const RESCUEPROGRESS& status) override {
+    if (onImagingStatus) onImagingStatus(status);
   }
-  std::optional<std::u16string> AskNewName(const std::u16string&) override { return std::nullopt; }
+  void Report(const Problem& problem) override {
+    problems.push_back(problem);
+    const frontend::MessageText message = frontend::ProblemText(problem);
+    messages.push_back(message.caption + ": " + message.text);
+  }
 
-  std::vector<Notification> notifications;
-  std::vector<std::string> messages;  // "Caption: text"
-  std::function<void(const Notification&)> onNotify;
+  std::vector<ProgressReport> progress;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> phases;  // (phase, phases)
+  std::vector<Problem> problems;
+  std::vector<std::string> messages;  // each problem's "Caption: text"
+  std::function<void(const ProgressReport&)> onProgress;
+  std::function<void(const RESCUEPROGRESS&)> onImagingStatus;
 };
 
 // The engine for the length of one test: reset and reporting to host from the
@@ -69,7 +77,7 @@ inline int CompareWithSessionVolumeInfo(const VOLUMEINFO& other) {
 class EngineSession {
  public:
   enum class RunFlag { Clear, Set };
-  explicit EngineSession(platform::EngineHost& host, RunFlag runFlag = RunFlag::Clear) {
+  explicit EngineSession(EngineHost& host, RunFlag runFlag = RunFlag::Clear) {
     ResetEngine();
     session.host = &host;
     session.runFlag.store(runFlag == RunFlag::Set ? 1 : 0);

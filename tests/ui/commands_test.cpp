@@ -18,6 +18,7 @@
 #include "engine/volume/item_tree.h"
 #include "engine/session/source_open.h"
 #include "engine/volume/wide_text.h"
+#include "frontend/problem_text.h"
 #include "platform/system_error.h"
 #include "tests/ui/support/fat_fixture.h"
 #include "tests/ui/support/scripted_boxes.h"
@@ -256,7 +257,7 @@ class CommandsTest : public QObject {
     QFETCH(int, error);
     QFETCH(bool, disk);
     QFETCH(QString, advice);
-    const QString text = QString::fromStdString(OpenFailureText("/dev/sdz", error, disk));
+    const QString text = QString::fromStdString(frontend::OpenFailureText("/dev/sdz", error, disk));
     QVERIFY(text.startsWith(QStringLiteral("Cannot open /dev/sdz: ")));
     QCOMPARE(text.contains(QLatin1Char('\n')), !advice.isEmpty());
     if (!advice.isEmpty()) QVERIFY2(text.section(QLatin1Char('\n'), 1).startsWith(advice), qPrintable(text));

@@ -110,7 +110,7 @@ class ProcessLogTest : public QObject {
     QCOMPARE(boxes.shown.size(), std::size_t{1});
     QCOMPARE(boxes.shown[0].text, QStringLiteral("Error creating log file"));
     QCOMPARE(boxes.shown[0].caption, QStringLiteral("Error"));
-    QCOMPARE(boxes.shown[0].icon, platform::MessageIcon::Information);
+    QCOMPARE(boxes.shown[0].icon, frontend::MessageIcon::Information);
     boxes.saveFileNames.clear();  // cancelled: nothing happens
     frame.Action(ID_SAVE_LOG)->trigger();
     QCOMPARE(boxes.shown.size(), std::size_t{1});

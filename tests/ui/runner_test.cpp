@@ -11,10 +11,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <csignal>
 
 #include "engine/session/session.h"
-#include "engine/volume/window_messages.h"
+#include "platform/system_error.h"
 #include "platform/thread_priority.h"
 #include "tests/ui/support/fake_engine.h"
 #include "tests/ui/support/scripted_boxes.h"
@@ -145,7 +146,7 @@ class RunnerTest : public QObject {
     QCOMPARE(boxes->shown.size(), std::size_t{1});
     QCOMPARE(boxes->shown[0].text, QStringLiteral("Do you want to stop the process?"));
     QCOMPARE(boxes->shown[0].caption, QStringLiteral("Confirm"));
-    QCOMPARE(boxes->shown[0].icon, platform::MessageIcon::Question);
+    QCOMPARE(boxes->shown[0].icon, frontend::MessageIcon::Question);
     QCOMPARE(boxes->shown[0].buttons, BoxButtons::YesNo);
     QCOMPARE(RowText(1), QStringLiteral("Aborted Processing directory structure for sdc1"));
     QCOMPARE(frame->runner().currentLogEntry->status, std::uint8_t{LOG_ABORTED});
@@ -289,15 +290,15 @@ class RunnerTest : public QObject {
     QTest::addColumn<int>("icon");
     QTest::addColumn<bool>("renamed");
     QTest::newRow("completed") << false << "Processing Completed" << int{LOG_STARTED} << "Saving of data completed."
-                               << int(platform::MessageIcon::Information) << false;
+                               << int(frontend::MessageIcon::Information) << false;
     QTest::newRow("aborted") << true << "Processing Aborted" << int{LOG_ABORTED} << "Saving of data aborted."
-                             << int(platform::MessageIcon::Error) << false;
+                             << int(frontend::MessageIcon::Error) << false;
     // Items saved under names the destination accepts are listed after it.
     QTest::newRow("renamed") << false << "Processing Completed" << int{LOG_STARTED}
                              << "Saving of data completed.\n\n1 item was saved under another name: the destination "
                                 "refuses some characters of the name on the disk (replaced by \"_\").\n"
                                 "/media/backup/#/why_.txt (named why?.txt on the disk)"
-                             << int(platform::MessageIcon::Information) << true;
+                             << int(frontend::MessageIcon::Information) << true;
   }
 
   void saveEndsWithItsRowAndBox() {
@@ -464,7 +465,7 @@ class RunnerTest : public QObject {
     calls.scanVolume = [&](int) {
       QSemaphore sent;
       QMetaObject::invokeMethod(frame.get(), [&] { sentWhileBusy = sent.tryAcquire(1, 10000); }, Qt::QueuedConnection);
-      for (std::uint64_t done = 1; done <= 1000; ++done) Host().Notify(WM_PROGRESS, done, 1000);
+      for (std::uint64_t done = 1; done <= 1000; ++done) Host().Progress(done, 1000);
       sent.release();
       OnUi([&] { shown = frame->progressDialog().percentageText(); });
       return 1;
@@ -505,20 +506,24 @@ class RunnerTest : public QObject {
     std::optional<std::u16string> answer;
     op->reports = {{1, 2}};
     op->onWorker = [&] {
-      Host().ShowMessage("Error Num :5", "Error", platform::MessageIcon::Error);
+      Host().Report(problem::SaveCreateFailed{"/media/out/#/a.jpg", EIO});
       answer = Host().AskNewName(u"a very long name.jpg");
     };
     boxes->newNames = {std::u16string(u"short.jpg")};
     frame->runner().currentLogEntry = Entry(QStringLiteral("Selected a"), QString());
     frame->RunOperation(OP_FAST_FILE_SEARCH);
     QCOMPARE(boxes->shown.size(), std::size_t{1});
-    QCOMPARE(boxes->shown[0].text, QStringLiteral("Error Num :5"));
+    QCOMPARE(boxes->shown[0].text, QStringLiteral("Error Num :5 (%1) creating /media/out/#/a.jpg")
+                                       .arg(QString::fromStdString(platform::SystemErrorText(EIO))));
+    QCOMPARE(boxes->shown[0].caption, QStringLiteral("Error"));
+    QVERIFY(boxes->shown[0].icon == frontend::MessageIcon::Error);
     QCOMPARE(boxes->renameQuestions.size(), std::size_t{1});
     QVERIFY(answer == std::u16string(u"short.jpg"));
     // The engine also runs on the user-interface thread (opening a source);
     // its boxes then appear at once instead of waiting on that same thread.
-    Host().ShowMessage("Cannot read /dev/sdz", "Error", platform::MessageIcon::Error);
-    QCOMPARE(boxes->shown.back().text, QStringLiteral("Cannot read /dev/sdz"));
+    Host().Report(problem::SourceShorter{7});
+    QVERIFY(boxes->shown.back().text.startsWith(QStringLiteral("The source ends 7 sectors before")));
+    QVERIFY(boxes->shown.back().icon == frontend::MessageIcon::Warning);
   }
 
   void imageFileFlagKeepsTheNameOnceOnly() {

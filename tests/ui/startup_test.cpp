@@ -91,7 +91,7 @@ class StartupTest : public QObject {
     QCOMPARE(boxes.shown.size(), std::size_t{1});
     QCOMPARE(boxes.shown[0].text, QStringLiteral("Quorvel Retrova is already running.\nPlease close the running instance first."));
     QCOMPARE(boxes.shown[0].caption, QStringLiteral("Error"));
-    QCOMPARE(boxes.shown[0].icon, platform::MessageIcon::Error);
+    QCOMPARE(boxes.shown[0].icon, frontend::MessageIcon::Error);
   }
 
   void aLockLeftByAFinishedProcessIsTakenOver() {

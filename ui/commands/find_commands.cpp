@@ -34,7 +34,7 @@ bool SearchAgain(CMainFrame& frame, FINDSTATE& state) {
   if (FindInTree(state, first, [&frame](const NODE& hit) { ShowHit(frame, hit); }) == 1) return true;
   state.cursorValid = false;
   frame.contentsList().listModel().SetHighlightedNode(nullptr);
-  ShowBox(&frame, QStringLiteral("Entry not found"), QString(), platform::MessageIcon::Information);
+  ShowBox(&frame, QStringLiteral("Entry not found"), QString(), frontend::MessageIcon::Information);
   return false;
 }
 

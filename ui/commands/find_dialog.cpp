@@ -118,7 +118,7 @@ void CFindDialog::SizeTextChanged() {
   if (!sizeBox_->isChecked()) return;
   if (!sizeEdit_->text().isEmpty() && !SizeInRange()) {
     ShowBox(this, QStringLiteral("Please provide value in range of 1KB to 4GB"), QStringLiteral("Error"),
-            platform::MessageIcon::Error);
+            frontend::MessageIcon::Error);
     sizeEdit_->setFocus();
   }
   UpdateSearchNow();

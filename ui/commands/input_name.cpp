@@ -50,7 +50,7 @@ void CInputName::TextChanged(const QString& text) {
   // pasted name can hold them anywhere.
   const bool forbidden = HasForbiddenNameCharacter(text.toStdU16String());
   if (forbidden) {
-    ShowBox(this, QString::fromLatin1(kNewNameForbiddenText), QStringLiteral("Error"), platform::MessageIcon::Error);
+    ShowBox(this, QString::fromLatin1(kNewNameForbiddenText), QStringLiteral("Error"), frontend::MessageIcon::Error);
   }
   const bool refused = forbidden || text.contains(QLatin1Char(' '));
   if (refused) {

@@ -141,13 +141,13 @@ void CSaveDlg::ChooseEntry(int index) {
     // overwrite the very data that is still to be saved.
     if (std::optional<QString> hazard = SaveHazard(folder, source_)) {
       ShowBox(this, QStringLiteral("Data cannot be saved on the drive it is recovered from.\n") + *hazard,
-              QStringLiteral("Error"), platform::MessageIcon::Error);
+              QStringLiteral("Error"), frontend::MessageIcon::Error);
       return;
     }
     AddFolderEntry(folder);
   }
   if (!HasRoomFor(freeSpace(folder), needed_)) {
-    ShowBox(this, QStringLiteral("Insufficient space to save data."), QStringLiteral("Error"), platform::MessageIcon::Error);
+    ShowBox(this, QStringLiteral("Insufficient space to save data."), QStringLiteral("Error"), frontend::MessageIcon::Error);
     return;
   }
   destination_ = folder;

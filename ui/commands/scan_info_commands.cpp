@@ -8,6 +8,7 @@
 #include "engine/session/session_scan_info.h"
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
+#include "frontend/problem_text.h"
 #include "ui/commands/command_hooks.h"
 #include "ui/mainframe/main_frame.h"
 #include "ui/mainframe/message_box_service.h"
@@ -63,7 +64,7 @@ bool SelectPreselectedTypes() {
 void SearchWholeImage(CMainFrame& frame, const QString& path) {
   if (!SelectPreselectedTypes()) {
     ShowBox(&frame, QStringLiteral("Failed to retrieve signatures information"), QStringLiteral("Error"),
-            platform::MessageIcon::Error);
+            frontend::MessageIcon::Error);
     ResetEngine();
     frame.RefreshCommandStates();
     return;
@@ -109,7 +110,7 @@ void OpenScanInfoCommand(CMainFrame& frame) {
     frame.SetScanInfoDirty(false);  // what is shown is in the file
     frame.RebuildFolderTree();
   } else {
-    ShowBox(&frame, QString::fromUtf8(SCANINFO_INVALID_TEXT), QStringLiteral("Error"), platform::MessageIcon::Error);
+    ShowBox(&frame, QString::fromUtf8(frontend::kScanInfoInvalidText), QStringLiteral("Error"), frontend::MessageIcon::Error);
   }
 }
 
@@ -127,11 +128,11 @@ bool SaveScanInfoCommand(CMainFrame& frame) {
   if (saved != 1) {
     // A file that did not reach the disk must not be reported as saved.
     ShowBox(&frame, QStringLiteral("Scan Information saving failed.\n") + QString::fromStdString(failure),
-            QStringLiteral("Error"), platform::MessageIcon::Error);
+            QStringLiteral("Error"), frontend::MessageIcon::Error);
     return false;
   }
   ShowBox(&frame, QStringLiteral("Scan Information saving completed."), QStringLiteral("Information"),
-          platform::MessageIcon::Information);
+          frontend::MessageIcon::Information);
   return true;
 }
 
@@ -157,7 +158,7 @@ void ImageFileProcessingCommand(CMainFrame& frame) {
               QStringLiteral("Failed to open image file or image file is not valid.\nThe volume chosen in %1 could "
                              "not be opened as a FAT, exFAT or NTFS volume.")
                   .arg(path),
-              QStringLiteral("Error"), platform::MessageIcon::Error);
+              QStringLiteral("Error"), frontend::MessageIcon::Error);
     }
     frame.RefreshCommandStates();
     return;

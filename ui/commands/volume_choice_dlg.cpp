@@ -97,7 +97,7 @@ void CVolumeChoiceDlg::SearchForLostVolumes() {
   }
   if (added == 0) {
     ShowBox(this, QStringLiteral("No lost volumes were found on %1.").arg(path_), QStringLiteral("Information"),
-            platform::MessageIcon::Information);
+            frontend::MessageIcon::Information);
   }
 }
 

@@ -114,7 +114,7 @@ void CMainFrame::SaveProcessLog() {
                                                       QStringLiteral("txt"));
   if (path.isEmpty()) return;
   if (!processList_->SaveText(path)) {
-    ShowBox(this, QStringLiteral("Error creating log file"), QStringLiteral("Error"), platform::MessageIcon::Information);
+    ShowBox(this, QStringLiteral("Error creating log file"), QStringLiteral("Error"), frontend::MessageIcon::Information);
   }
 }
 

@@ -140,7 +140,7 @@ bool CMainFrame::AskToSaveScanInfo() {
   // Without a tree there is nothing to save, whatever the flag says.
   if (!scanInfoDirty_ || session.itemRoot == nullptr) return true;
   const BoxAnswer answer = MessageBoxes().Show(this, QStringLiteral("Do you want to save scan information?"),
-                                               QStringLiteral("Confirm"), platform::MessageIcon::Question,
+                                               QStringLiteral("Confirm"), frontend::MessageIcon::Question,
                                                BoxButtons::YesNoCancel);
   if (answer == BoxAnswer::Cancel) return false;
   if (answer == BoxAnswer::Yes) {
@@ -158,11 +158,11 @@ void CMainFrame::ShowSaveSummary() {
   const QString text = QString::fromStdString(SaveSummaryText(report, CountOverwrittenChecked(session.itemRoot)));
   const QString information = QStringLiteral("Information");
   if (report.saveFolder.empty()) {
-    ShowBox(this, text, information, platform::MessageIcon::Information);
+    ShowBox(this, text, information, frontend::MessageIcon::Information);
     return;
   }
   const BoxAnswer answer =
-      MessageBoxes().Show(this, text, information, platform::MessageIcon::Information, BoxButtons::YesNo);
+      MessageBoxes().Show(this, text, information, frontend::MessageIcon::Information, BoxButtons::YesNo);
   if (answer == BoxAnswer::Yes && openUrl) openUrl(QUrl::fromLocalFile(QString::fromStdString(report.saveFolder)));
 }
 

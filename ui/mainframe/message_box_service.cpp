@@ -11,12 +11,12 @@ MessageBoxService* installed = nullptr;
 constexpr int kTitleBarExtras = 160;
 QtMessageBoxService::NameAsker nameAsker;
 
-QMessageBox::Icon ToQtIcon(platform::MessageIcon icon) {
+QMessageBox::Icon ToQtIcon(frontend::MessageIcon icon) {
   switch (icon) {
-    case platform::MessageIcon::Error: return QMessageBox::Critical;
-    case platform::MessageIcon::Question: return QMessageBox::Question;
-    case platform::MessageIcon::Warning: return QMessageBox::Warning;
-    case platform::MessageIcon::Information: break;
+    case frontend::MessageIcon::Error: return QMessageBox::Critical;
+    case frontend::MessageIcon::Question: return QMessageBox::Question;
+    case frontend::MessageIcon::Warning: return QMessageBox::Warning;
+    case frontend::MessageIcon::Information: break;
   }
   return QMessageBox::Information;
 }
@@ -43,7 +43,7 @@ void WidenForTitle(QMessageBox& box) {
 }
 
 BoxAnswer QtMessageBoxService::Show(QWidget* owner, const QString& text, const QString& caption,
-                                    platform::MessageIcon icon, BoxButtons buttons) {
+                                    frontend::MessageIcon icon, BoxButtons buttons) {
   QMessageBox box(ToQtIcon(icon), caption.isEmpty() ? kAppTitle : caption, text, ToQtButtons(buttons), owner);
   box.setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
   WidenForTitle(box);
@@ -93,6 +93,6 @@ MessageBoxService& MessageBoxes() {
 
 void SetMessageBoxService(MessageBoxService* service) { installed = service; }
 
-void ShowBox(QWidget* owner, const QString& text, const QString& caption, platform::MessageIcon icon) {
+void ShowBox(QWidget* owner, const QString& text, const QString& caption, frontend::MessageIcon icon) {
   MessageBoxes().Show(owner, text, caption, icon, BoxButtons::Ok);
 }

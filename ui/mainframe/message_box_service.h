@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/engine_host.h"
+#include "frontend/message_icon.h"
 
 class QMessageBox;
 class QWidget;
@@ -21,7 +21,7 @@ class MessageBoxService {
   // A modal box on owner (none: application modal). An empty caption shows
   // the application title.
   virtual BoxAnswer Show(QWidget* owner, const QString& text, const QString& caption,
-                         platform::MessageIcon icon, BoxButtons buttons) = 0;
+                         frontend::MessageIcon icon, BoxButtons buttons) = 0;
   // Asks for a name to use in place of oldName; nothing means declined.
   virtual std::optional<std::u16string> AskNewName(QWidget* owner, const std::u16string& oldName) = 0;
   // The save-file question; an empty result means cancelled.
@@ -38,7 +38,7 @@ class MessageBoxService {
 class QtMessageBoxService final : public MessageBoxService {
  public:
   using NameAsker = std::function<std::optional<std::u16string>(QWidget*, const std::u16string&)>;
-  BoxAnswer Show(QWidget* owner, const QString& text, const QString& caption, platform::MessageIcon icon,
+  BoxAnswer Show(QWidget* owner, const QString& text, const QString& caption, frontend::MessageIcon icon,
                  BoxButtons buttons) override;
   std::optional<std::u16string> AskNewName(QWidget* owner, const std::u16string& oldName) override;
   QString AskSaveFileName(QWidget* owner, const QString& filter, const QString& proposedName,
@@ -57,6 +57,6 @@ void SetMessageBoxService(MessageBoxService* service);
 void WidenForTitle(QMessageBox& box);
 
 // Shorthand for a box with an OK button.
-void ShowBox(QWidget* owner, const QString& text, const QString& caption, platform::MessageIcon icon);
+void ShowBox(QWidget* owner, const QString& text, const QString& caption, frontend::MessageIcon icon);
 
 inline const QString kAppTitle = QStringLiteral("Quorvel Retrova");

@@ -50,7 +50,7 @@ bool CQuorvelUndeleteApp::LockInstance() {
   if (running && AskRunningInstanceToComeForward()) return false;
   const QString text = running ? QStringLiteral("Quorvel Retrova is already running.\nPlease close the running instance first.")
                                : QStringLiteral("Failed to load Quorvel NTFS");
-  ShowBox(nullptr, text, QStringLiteral("Error"), platform::MessageIcon::Error);
+  ShowBox(nullptr, text, QStringLiteral("Error"), frontend::MessageIcon::Error);
   return false;
 }
 

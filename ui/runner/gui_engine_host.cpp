@@ -1,32 +1,22 @@
 #include "ui/runner/gui_engine_host.h"
 
+#include "frontend/box_text.h"
+#include "frontend/problem_text.h"
 #include "ui/mainframe/message_box_service.h"
 #include "ui/runner/operation_runner.h"
+#include "ui/runner/window_messages.h"
 
-void GuiEngineHost::Notify(std::uint32_t message, std::uint64_t wParam, std::uint64_t lParam) {
-  runner_.Send(message, wParam, lParam);
-}
+void GuiEngineHost::Progress(std::uint64_t done, std::uint64_t total) { runner_.Send(WM_PROGRESS, done, total); }
 
-namespace {
+void GuiEngineHost::Phase(std::uint32_t phase, std::uint32_t phases) { runner_.Send(WM_PHASE, phase, phases); }
 
-// A message box shows this many lines at most; a long list (the files a save
-// could not read whole) ends with how many more there are.
-constexpr int kMostBoxLines = 25;
+void GuiEngineHost::ImagingStatus(const RESCUEPROGRESS& status) { runner_.ShowImagingStatus(status); }
 
-QString FittingBoxText(const std::string& text) {
-  QStringList lines = QString::fromStdString(text).split(QLatin1Char('\n'));
-  if (lines.size() <= kMostBoxLines) return lines.join(QLatin1Char('\n'));
-  const qsizetype more = lines.size() - (kMostBoxLines - 1);
-  lines = lines.mid(0, kMostBoxLines - 1);
-  lines.append(QStringLiteral("... and %1 more").arg(more));
-  return lines.join(QLatin1Char('\n'));
-}
-
-}  // namespace
-
-void GuiEngineHost::ShowMessage(const std::string& text, const std::string& caption, platform::MessageIcon icon) {
+void GuiEngineHost::Report(const Problem& problem) {
+  const frontend::MessageText message = frontend::ProblemText(problem);
   runner_.OnUiThread([&] {
-    ShowBox(runner_.BoxOwner(), FittingBoxText(text), QString::fromStdString(caption), icon);
+    ShowBox(runner_.BoxOwner(), QString::fromStdString(FittingBoxText(message.text)), QString::fromStdString(message.caption),
+            message.icon);
   });
 }
 

@@ -6,7 +6,8 @@
 
 #include "engine/imaging/rescue_progress.h"
 #include "engine/session/session.h"
-#include "engine/volume/window_messages.h"
+#include "frontend/save_text.h"
+#include "ui/runner/window_messages.h"
 #include "platform/thread_priority.h"
 #include "ui/mainframe/message_box_service.h"
 #include "ui/runner/thread_controller_dialog.h"
@@ -19,7 +20,7 @@ constexpr int kProgressShownEveryMs = 100;
 
 // The after-save message, followed by the items saved under other names.
 QString WithRenamed(const QString& message) {
-  const std::string renamed = DescribeRenamed(session.saveReport);
+  const std::string renamed = frontend::DescribeRenamed(session.saveReport);
   return renamed.empty() ? message : message + QStringLiteral("\n\n") + QString::fromStdString(renamed);
 }
 
@@ -95,7 +96,7 @@ int OperationRunner::RunOperation(int kind) {
       // The engine catches its own failures; this is the last resort so the
       // dialog never waits for a worker that is gone.
       const QString text = QStringLiteral("The operation ended unexpectedly: %1").arg(QString::fromUtf8(failure.what()));
-      OnUiThread([this, text] { ShowBox(BoxOwner(), text, QStringLiteral("Error"), platform::MessageIcon::Error); });
+      OnUiThread([this, text] { ShowBox(BoxOwner(), text, QStringLiteral("Error"), frontend::MessageIcon::Error); });
       Send(WM_OPERATION_DONE, 0, FINISH_NONE);
     }
   });
@@ -152,6 +153,12 @@ void OperationRunner::OnUiThread(const std::function<void()>& work) {
   }, Qt::BlockingQueuedConnection);
 }
 
+void OperationRunner::ShowImagingStatus(const RESCUEPROGRESS& status) {
+  OnUiThread([this, &status] {
+    if (dialog_.isVisible()) dialog_.SetImagingStatus(status);
+  });
+}
+
 QWidget* OperationRunner::BoxOwner() const {
   return dialog_.isVisible() ? static_cast<QWidget*>(&dialog_) : frame_.FrameWindow();
 }
@@ -162,11 +169,6 @@ void OperationRunner::HandleMessage(std::uint32_t message, std::uint64_t wParam,
     case WM_LOG_APPEND: frame_.AppendLogRow(*reinterpret_cast<LOGENTRY*>(static_cast<std::uintptr_t>(wParam))); break;
     case WM_PROGRESS:
       if (dialog_.isVisible()) dialog_.SetProgress(wParam, lParam);
-      break;
-    case WM_IMAGING_STATUS:
-      if (dialog_.isVisible()) {
-        dialog_.SetImagingStatus(*reinterpret_cast<const RESCUEPROGRESS*>(static_cast<std::uintptr_t>(wParam)));
-      }
       break;
     case WM_PHASE:
       if (dialog_.isVisible()) SetPhase(static_cast<int>(wParam), static_cast<int>(lParam));
@@ -200,16 +202,16 @@ void OperationRunner::Finish(int finishCode) {
       frame_.ShowSaveSummary();
       break;
     case FINISH_IMAGE_COMPLETED:
-      ShowBox(owner, QStringLiteral("Imaging of logical drive completed."), information, platform::MessageIcon::Information);
+      ShowBox(owner, QStringLiteral("Imaging of logical drive completed."), information, frontend::MessageIcon::Information);
       break;
     case FINISH_IMAGE_ABORTED:
-      ShowBox(owner, QStringLiteral("Imaging of logical drive aborted."), QStringLiteral("Error"), platform::MessageIcon::Error);
+      ShowBox(owner, QStringLiteral("Imaging of logical drive aborted."), QStringLiteral("Error"), frontend::MessageIcon::Error);
       break;
     case FINISH_SAVE_ABORTED:
       entry.status = LOG_ABORTED;
       entry.description = QStringLiteral("Processing Aborted");
       frame_.AppendLogRow(entry);
-      ShowBox(owner, WithRenamed(QStringLiteral("Saving of data aborted.")), information, platform::MessageIcon::Error);
+      ShowBox(owner, WithRenamed(QStringLiteral("Saving of data aborted.")), information, frontend::MessageIcon::Error);
       break;
     default: break;
   }

@@ -29,6 +29,7 @@ class CThreadControllerDialog;
 class QThread;
 class QTimer;
 class QWidget;
+struct RESCUEPROGRESS;
 
 // What the runner needs of the main window.
 class RunnerFrame {
@@ -67,6 +68,8 @@ class OperationRunner : public QObject {
   void Send(std::uint32_t message, std::uint64_t wParam, std::uint64_t lParam);
   // Runs work on the user-interface thread and waits for it, like Send.
   void OnUiThread(const std::function<void()>& work);
+  // Shows an imaging's status in the progress dialog, waiting like Send.
+  void ShowImagingStatus(const RESCUEPROGRESS& status);
   // The window that owns boxes shown for the engine: the progress dialog
   // while it is open, the frame otherwise.
   QWidget* BoxOwner() const;

@@ -255,7 +255,7 @@ void CThreadControllerDialog::OnStop() {
   bool resume = true;
   if (session.runFlag.load() == 1) {
     const BoxAnswer answer = MessageBoxes().Show(this, QStringLiteral("Do you want to stop the process?"),
-                                                 QStringLiteral("Confirm"), platform::MessageIcon::Question,
+                                                 QStringLiteral("Confirm"), frontend::MessageIcon::Question,
                                                  BoxButtons::YesNo);
     if (answer == BoxAnswer::Yes) {
       session.runFlag.store(0);

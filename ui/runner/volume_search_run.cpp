@@ -7,9 +7,8 @@
 #include "engine/disk/partition_table.h"
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
-#include "engine/volume/window_messages.h"
+#include "frontend/problem_text.h"
 #include "platform/source_device.h"
-#include "platform/system_error.h"
 #include "platform/thread_priority.h"
 #include "ui/mainframe/message_box_service.h"
 #include "ui/runner/thread_controller_dialog.h"
@@ -22,18 +21,15 @@ const QString kSearchMessage =
 
 // Carries the search's progress to the dialog. The worker waits at the gate
 // while the Stop question is open, and for each message to be shown.
-class SearchHost final : public platform::EngineHost {
+class SearchHost final : public EngineHost {
  public:
   SearchHost(CThreadControllerDialog& dialog, WorkerGate& gate) : dialog_(dialog), gate_(gate) {}
-  void Notify(std::uint32_t message, std::uint64_t done, std::uint64_t total) override {
-    if (message != WM_PROGRESS) return;
+  // The search reports no problem on its way; what it could not read is told once it ends.
+  void Progress(std::uint64_t done, std::uint64_t total) override {
     OnUiThread([this, done, total] {
       if (dialog_.isVisible()) dialog_.SetProgress(done, total);
     });
   }
-  // The search says nothing on its way; what it could not read is told once it ends.
-  void ShowMessage(const std::string&, const std::string&, platform::MessageIcon) override {}
-  std::optional<std::u16string> AskNewName(const std::u16string&) override { return std::nullopt; }
 
   void OnUiThread(const std::function<void()>& work) {
     gate_.Pass();
@@ -49,11 +45,8 @@ std::optional<SourceView> OpenForSearch(QWidget* parent, const QString& path) {
   const std::string utf8 = path.toStdString();
   platform::OpenResult opened = platform::OpenSourceDevice(utf8);
   if (opened.device != nullptr) return SourceView(std::shared_ptr<platform::SourceDevice>(std::move(opened.device)));
-  QString text = QStringLiteral("Cannot open %1: %2").arg(path, QString::fromStdString(platform::SystemErrorText(opened.error)));
-  if (platform::IsPermissionError(opened.error) && platform::IsBlockDevicePath(utf8)) {
-    text += QLatin1Char('\n') + QString::fromStdString(platform::DiskAccessAdvice(opened.error));
-  }
-  ShowBox(parent, text, QStringLiteral("Error"), platform::MessageIcon::Error);
+  const std::string text = frontend::OpenFailureText(utf8, opened.error, platform::IsBlockDevicePath(utf8));
+  ShowBox(parent, QString::fromStdString(text), QStringLiteral("Error"), frontend::MessageIcon::Error);
   return std::nullopt;
 }
 
@@ -63,7 +56,7 @@ void TellUnread(QWidget* parent, const VOLUMESEARCH& search) {
   ShowBox(parent,
           QStringLiteral("%1 sectors could not be read; a volume whose boot sectors lay there cannot be found.")
               .arg(sectors),
-          QStringLiteral("Warning"), platform::MessageIcon::Warning);
+          QStringLiteral("Warning"), frontend::MessageIcon::Warning);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "ui/runner/workers.h"
 
-#include "engine/volume/window_messages.h"
+#include "ui/runner/window_messages.h"
 
 namespace {
 

@@ -149,7 +149,7 @@ QString CWizardDriveSelectionPage::ChosenName() const {
 void CWizardDriveSelectionPage::ReportOpenFailure(const QString& failureText, int buttonsOnFailure) {
   const bool opened = session.device.IsOpen();
   SetButtons(buttonsOnFailure);
-  if (opened) ShowBox(this, failureText, QStringLiteral("Error"), platform::MessageIcon::Error);
+  if (opened) ShowBox(this, failureText, QStringLiteral("Error"), frontend::MessageIcon::Error);
 }
 
 bool CWizardDriveSelectionPage::OpenChosenSource(const QString& failureText, int buttonsOnFailure) {
@@ -184,7 +184,7 @@ bool CWizardDriveSelectionPage::OpenChosenSource(const QString& failureText, int
 bool CWizardDriveSelectionPage::LoadCatalogue() {
   if (OpenSignatureCatalogue() != 1) {
     ShowBox(this, QStringLiteral("Failed to retrieve signatures information"), QStringLiteral("Error"),
-            platform::MessageIcon::Error);
+            frontend::MessageIcon::Error);
     return false;
   }
   FreeSignatureList();

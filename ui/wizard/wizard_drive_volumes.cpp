@@ -124,6 +124,6 @@ void CWizardDriveSelectionPage::SearchForLostVolumes(QTreeWidgetItem* searchItem
   parent->setExpanded(true);
   if (added == 0) {
     ShowBox(this, QStringLiteral("No lost volumes were found on %1.").arg(parent->text(0)), QStringLiteral("Information"),
-            platform::MessageIcon::Information);
+            frontend::MessageIcon::Information);
   }
 }

@@ -121,7 +121,7 @@ void CWizardImagePage::OnDestination() {
   const std::string devicePath = sheet().drives.volumes[selectedIndex_].devicePath;
   if (std::optional<std::string> hazard = platform::DestinationHazard(path.toStdString(), platform::IdentifySource(devicePath))) {
     ShowBox(this, QStringLiteral("The image file cannot be made on the drive it copies.\n") + QString::fromStdString(*hazard),
-            QStringLiteral("Error"), platform::MessageIcon::Error);
+            QStringLiteral("Error"), frontend::MessageIcon::Error);
     return;
   }
   pathLabel_->setText(QStringLiteral("File Path :") + path);
@@ -152,7 +152,7 @@ void CWizardImagePage::OnDestination() {
 bool CWizardImagePage::AskToResume(const QString& imagePath) {
   if (!QFileInfo::exists(imagePath) || !QFileInfo::exists(MapOf(imagePath))) return false;
   return MessageBoxes().Show(this, QStringLiteral("Resume the earlier imaging?"), QStringLiteral("Confirm"),
-                             platform::MessageIcon::Question, BoxButtons::YesNo) == BoxAnswer::Yes;
+                             frontend::MessageIcon::Question, BoxButtons::YesNo) == BoxAnswer::Yes;
 }
 
 // Room for needed bytes, or the person's word that a sparse image will do
@@ -165,11 +165,11 @@ bool CWizardImagePage::RoomAccepted(const QString& folder, std::uint64_t needed,
     const QString question = QStringLiteral(
         "Insufficient disk space to create disk image.\nThe destination keeps sparse files, so the image of a drive "
         "with empty or unreadable areas may still fit.\nCreate the image here anyway?");
-    return MessageBoxes().Show(this, question, QStringLiteral("Confirm"), platform::MessageIcon::Question,
+    return MessageBoxes().Show(this, question, QStringLiteral("Confirm"), frontend::MessageIcon::Question,
                                BoxButtons::YesNo) == BoxAnswer::Yes;
   }
   ShowBox(this, QStringLiteral("Insufficient disk space to create disk image.\nPlease choose different location."),
-          QStringLiteral("Error"), platform::MessageIcon::Error);
+          QStringLiteral("Error"), frontend::MessageIcon::Error);
   return false;
 }
 
@@ -185,7 +185,7 @@ bool CWizardImagePage::MakeRoomForImage(const QString& imagePath, const std::str
     if (std::optional<std::string> hazard = platform::DestinationHazard(file, source)) {
       ShowBox(this, QStringLiteral("The image file cannot be made on the drive it copies.\n") +
                         QString::fromStdString(*hazard) + QStringLiteral("\nPlease choose different location."),
-              QStringLiteral("Error"), platform::MessageIcon::Error);
+              QStringLiteral("Error"), frontend::MessageIcon::Error);
       return false;
     }
   }
@@ -194,7 +194,7 @@ bool CWizardImagePage::MakeRoomForImage(const QString& imagePath, const std::str
     const int error = platform::RemoveFile(file);
     if (error != 0 && error != ENOENT) {
       ShowBox(this, QString::fromStdString(platform::SystemErrorText(error)), QStringLiteral("Error"),
-              platform::MessageIcon::Error);
+              frontend::MessageIcon::Error);
       return false;
     }
   }
@@ -216,7 +216,7 @@ bool CWizardImagePage::validatePage() {
     SetButtons(WIZB_BACK | WIZB_DISABLEDFINISH);
     if (deviceOpened) {
       ShowBox(this, QStringLiteral("Failed to open drive %1").arg(QChar(letter)), QStringLiteral("Error"),
-              platform::MessageIcon::Error);
+              frontend::MessageIcon::Error);
     }
     return false;
   }

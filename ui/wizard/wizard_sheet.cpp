@@ -74,7 +74,7 @@ void CWizardSheet::OnHelp() {
 
 bool CWizardSheet::ConfirmClose() {
   return MessageBoxes().Show(this, QStringLiteral("Do you want to close the wizard?"), QStringLiteral("Confirm"),
-                             platform::MessageIcon::Question, BoxButtons::YesNo) == BoxAnswer::Yes;
+                             frontend::MessageIcon::Question, BoxButtons::YesNo) == BoxAnswer::Yes;
 }
 
 void CWizardSheet::reject() {

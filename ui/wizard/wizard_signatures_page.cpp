@@ -215,8 +215,7 @@ void CWizardSignaturesPage::OnSizeChanged() {
     UpdateFinish();
     return;
   }
-  ShowBox(this, QString::fromLatin1(kFileSizeRangeText), QStringLiteral("Error"),
-          platform::MessageIcon::Error);
+  ShowBox(this, QString::fromLatin1(kFileSizeRangeText), QStringLiteral("Error"), frontend::MessageIcon::Error);
   SetButtons(WIZB_BACK | WIZB_DISABLEDFINISH);
 }
 
@@ -227,7 +226,7 @@ void CWizardSignaturesPage::OnSizeKillFocus() {
     return;
   }
   ShowBox(this, QStringLiteral("Please provide value in range of 1KB to 4GB."), QStringLiteral("Error"),
-          platform::MessageIcon::Error);
+          frontend::MessageIcon::Error);
   SetButtons(WIZB_BACK | WIZB_DISABLEDFINISH);
   size_->setFocus();
 }

@@ -15,7 +15,6 @@
 #include "engine/volume/item_tree.h"
 #include "engine/session/source_open.h"
 #include "engine/volume/wide_text.h"
-#include "engine/volume/window_messages.h"
 #include "platform/faulty_source.h"
 #include "platform/memory_source.h"
 #include "tests/support/recording_host.h"
@@ -172,17 +171,14 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-// A host that clears the run flag at the n-th progress message and keeps what it was sent.
-class StoppingHost final : public platform::EngineHost {
+// A host that clears the run flag at the n-th progress report and keeps what it was sent.
+class StoppingHost final : public EngineHost {
  public:
   explicit StoppingHost(int stopAt) : stopAt_(stopAt) {}
-  void Notify(std::uint32_t message, std::uint64_t done, std::uint64_t total) override {
-    if (message != WM_PROGRESS) return;
+  void Progress(std::uint64_t done, std::uint64_t total) override {
     progress.emplace_back(done, total);
     if (static_cast<int>(progress.size()) == stopAt_) session.runFlag = 0;
   }
-  void ShowMessage(const std::string&, const std::string&, platform::MessageIcon) override {}
-  std::optional<std::u16string> AskNewName(const std::u16string&) override { return std::nullopt; }
   std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
 
  private:

@@ -10,7 +10,6 @@
 #include "engine/volume/file_system.h"
 #include "engine/volume/volume.h"
 #include "engine/volume/volume_info.h"
-#include "engine/volume/window_messages.h"
 #include "platform/faulty_source.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/partitioned_disk.h"
@@ -133,10 +132,9 @@ TEST_F(VolumeSearchTest, ReportsProgressToTheEndAndStopsWhenAsked) {
   SourceView device = Open();
   EXPECT_TRUE(Search(device).completed);
   std::vector<std::uint64_t> done;
-  for (const Notification& n : host_.notifications) {
-    if (n.message != WM_PROGRESS) continue;
-    EXPECT_EQ(n.lParam, device.Size() / 512);
-    done.push_back(n.wParam);
+  for (const ProgressReport& report : host_.progress) {
+    EXPECT_EQ(report.total, device.Size() / 512);
+    done.push_back(report.done);
   }
   ASSERT_FALSE(done.empty());
   EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
@@ -144,7 +142,7 @@ TEST_F(VolumeSearchTest, ReportsProgressToTheEndAndStopsWhenAsked) {
 
   // Stopped after the first MiB, before any volume: the table's volumes are
   // still listed, since they were looked up directly; a wiped table leaves none.
-  host_.onNotify = [this](const Notification&) { running_.store(0); };
+  host_.onProgress = [this](const ProgressReport&) { running_.store(0); };
   VOLUMESEARCH stopped = Search(device);
   EXPECT_FALSE(stopped.completed);
   EXPECT_EQ(stopped.volumes.size(), volumes_.size());

@@ -18,7 +18,6 @@
 #include "engine/session/session_operations.h"
 #include "engine/volume/item_tree.h"
 #include "engine/session/source_open.h"
-#include "engine/volume/window_messages.h"
 #include "platform/faulty_source.h"
 #include "platform/memory_source.h"
 #include "tests/support/mounts.h"
@@ -30,13 +29,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class RecordingHost final : public platform::EngineHost {
+// What the save's first failure said; empty when none.
+std::string FailureText() {
+  const SAVEREPORT& report = session.saveReport;
+  return report.failure ? frontend::ProblemText(*report.failure).text : std::string();
+}
+
+class RecordingHost final : public EngineHost {
  public:
-  void Notify(std::uint32_t message, std::uint64_t wParam, std::uint64_t lParam) override {
-    if (message == WM_PROGRESS) progress.push_back({wParam, lParam});
-  }
-  void ShowMessage(const std::string& text, const std::string& caption, platform::MessageIcon) override {
-    messages.push_back(caption + ": " + text);
+  void Progress(std::uint64_t done, std::uint64_t total) override { progress.push_back({done, total}); }
+  void Report(const Problem& problem) override {
+    const frontend::MessageText message = frontend::ProblemText(problem);
+    messages.push_back(message.caption + ": " + message.text);
   }
   std::optional<std::u16string> AskNewName(const std::u16string& oldName) override {
     asked.push_back(oldName);
@@ -108,7 +112,7 @@ class ExtractionTest : public ::testing::Test {
 TEST_F(ExtractionTest, EachSaveMakesTheNextSaveFolder) {
   AddFile(session.itemRoot, u"a.bin", 1, 700);
   for (const char* expected : {"#", "#0", "#1"}) {
-    ASSERT_EQ(SaveRecoveredItems(), 1) << session.saveReport.errorText;
+    ASSERT_EQ(SaveRecoveredItems(), 1) << FailureText();
     EXPECT_EQ(session.saveReport.saveFolder, (dir.path() / expected).string());
     EXPECT_EQ(ReadWholeFile(dir.path() / expected / "a.bin"), DiskBytes(512, 700));
   }
@@ -126,7 +130,7 @@ TEST_F(ExtractionTest, CarvedFilesAreReadInTheSourcesSectorSize) {
     UseSource(c.sectorSize);
     FreeSubtree(session.itemRoot);
     AddFile(session.itemRoot, u"carved.jpg", c.firstSector, c.size);
-    ASSERT_EQ(SaveRecoveredItems(), 1) << session.saveReport.errorText;
+    ASSERT_EQ(SaveRecoveredItems(), 1) << FailureText();
     EXPECT_EQ(ReadWholeFile(fs::path(session.saveReport.saveFolder) / "carved.jpg"), DiskBytes(c.firstSector * c.sectorSize, c.size));
     EXPECT_EQ(session.saveReport.bytesWritten, c.size);
   }
@@ -155,7 +159,7 @@ TEST_F(ExtractionTest, HostileNamesStayInsideTheSaveFolder) {
   NODE* folder = AddFolder(session.itemRoot, u"..");
   for (const Case& c : cases) AddFile(session.itemRoot, c.name, 1, 10);
   AddFile(folder, u"inside", 2, 10);
-  ASSERT_EQ(SaveRecoveredItems(), 1) << session.saveReport.errorText;
+  ASSERT_EQ(SaveRecoveredItems(), 1) << FailureText();
   std::vector<std::string> all = Everything();
   for (const Case& c : cases) {
     EXPECT_NE(std::find(all.begin(), all.end(), c.saved), all.end()) << c.saved;
@@ -185,7 +189,7 @@ TEST_F(ExtractionTest, NamesTooLongForTheDestinationGoToOrphanFiles) {
     host.asked.clear();
     host.answer = c.answer;
     AddFile(session.itemRoot, c.name, 4, 50);
-    ASSERT_EQ(SaveRecoveredItems(), 1) << session.saveReport.errorText;
+    ASSERT_EQ(SaveRecoveredItems(), 1) << FailureText();
     ASSERT_EQ(host.asked.size(), 1u);
     EXPECT_EQ(host.asked[0], c.name.substr(0, MAX_NAME_LENGTH));
     std::vector<fs::path> orphans;
@@ -228,7 +232,7 @@ TEST_F(ExtractionTest, PathsTooLongToMakeEndInOrphanFilesWithTheirContents) {
   NODE* folder = session.itemRoot;
   for (int depth = 0; depth < 40; ++depth) folder = AddFolder(folder, std::u16string(200, u'd'));
   AddFile(folder, u"deep.txt", 9, 1234);
-  ASSERT_EQ(SaveRecoveredItems(), 1) << session.saveReport.errorText;
+  ASSERT_EQ(SaveRecoveredItems(), 1) << FailureText();
   std::vector<fs::path> found;
   for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
     if (entry.path().filename() == "deep.txt") found.push_back(entry.path());
@@ -314,7 +318,7 @@ TEST_F(ExtractionTest, ADestinationThatCannotHoldASaveFolderFailsWithTheSystemsT
   AddFile(session.itemRoot, u"a", 1, 10);
   EXPECT_EQ(SaveRecoveredItems(), 0);
   EXPECT_TRUE(session.saveReport.failed);
-  EXPECT_NE(session.saveReport.errorText.find("Not a directory"), std::string::npos) << session.saveReport.errorText;
+  EXPECT_NE(FailureText().find("Not a directory"), std::string::npos) << FailureText();
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].rfind("Error: ", 0), 0u);
 }
@@ -339,7 +343,7 @@ TEST_F(ExtractionTest, AFullDestinationStopsTheSaveKeepsWhatWasWrittenAndNamesTh
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(session.saveReport.failed);
   const std::string expected = "Cannot save " + (small / "#/too-big").string() + ": No space left on device";
-  EXPECT_EQ(session.saveReport.errorText, expected);
+  EXPECT_EQ(FailureText(), expected);
   EXPECT_NE(std::find(host.messages.begin(), host.messages.end(), "Error: " + expected), host.messages.end());
   EXPECT_EQ(kept, DiskBytes(512, 5000));
   EXPECT_EQ(saved, std::vector<std::string>{"fits"}) << "a cut-off or unfinished file was left";
@@ -398,10 +402,10 @@ TEST_F(ExtractionTest, NothingIsWrittenIntoAMountOfTheSourceAtTheDestinationOrAt
     session.destinationRoot = destination.string();
     EXPECT_EQ(SaveRecoveredItems(), 0);
     EXPECT_TRUE(session.saveReport.failed);
-    EXPECT_NE(session.saveReport.errorText.find("inside a file system mounted from the image being recovered from"),
+    EXPECT_NE(FailureText().find("inside a file system mounted from the image being recovered from"),
               std::string::npos)
-        << session.saveReport.errorText;
-    EXPECT_EQ(host.messages.back(), "Error: " + session.saveReport.errorText);
+        << FailureText();
+    EXPECT_EQ(host.messages.back(), "Error: " + FailureText());
   }
   EXPECT_TRUE(ReadWholeFile(image) == before) << "the source changed";
   std::vector<std::string> inMount;

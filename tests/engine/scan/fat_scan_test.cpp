@@ -9,7 +9,6 @@
 #include "engine/session/session.h"
 #include "engine/session/source_open.h"
 #include "engine/volume/item_tree.h"
-#include "engine/volume/window_messages.h"
 #include "platform/faulty_source.h"
 #include "tests/engine/scan/fat_test_volume.h"
 #include "tests/support/recording_host.h"
@@ -19,17 +18,14 @@ namespace {
 constexpr std::uint8_t kFile = 0x20;
 constexpr std::uint8_t kDir = 0x10;
 
-// Records progress; can clear the run flag after a number of messages.
-class ProgressHost final : public platform::EngineHost {
+// Records progress; can clear the run flag after a number of progress reports.
+class ProgressHost final : public EngineHost {
  public:
-  void Notify(std::uint32_t message, std::uint64_t wParam, std::uint64_t lParam) override {
-    if (message == WM_PROGRESS) progress.emplace_back(wParam, lParam);
+  void Progress(std::uint64_t done, std::uint64_t total) override {
+    progress.emplace_back(done, total);
     if (stopAfter != 0 && progress.size() >= stopAfter) session.runFlag = 0;
   }
-  void ShowMessage(const std::string& text, const std::string&, platform::MessageIcon) override {
-    messages.push_back(text);
-  }
-  std::optional<std::u16string> AskNewName(const std::u16string&) override { return std::nullopt; }
+  void Report(const Problem& problem) override { messages.push_back(frontend::ProblemText(problem).text); }
   std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
   std::vector<std::string> messages;
   std::size_t stopAfter = 0;
@@ -505,7 +501,7 @@ TEST(FatScanLargeSectors, ClustersBeyondFatEntryCountAreListed) {
   ASSERT_EQ(session.volume->Geometry().fatEntryCount, 2048u);
   session.itemRoot = CreateRootAndLost(session.volume->Geometry().fatKind);
   session.runFlag = 1;
-  platform::SilentHost host;
+  SilentHost host;
   OPERATION operation(session.runFlag, host);
   SCANJOB job(*session.volume, operation, session.itemRoot);
   ASSERT_EQ(ScanFatFolder(job, session.itemRoot), 1);

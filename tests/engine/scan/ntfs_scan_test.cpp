@@ -16,7 +16,6 @@
 #include "engine/volume/item_tree.h"
 #include "engine/session/source_open.h"
 #include "engine/volume/wide_text.h"
-#include "engine/volume/window_messages.h"
 #include "platform/faulty_source.h"
 #include "platform/memory_source.h"
 #include "tests/engine/scan/record_builder.h"
@@ -24,15 +23,13 @@
 
 namespace {
 
-class RecordingHost final : public platform::EngineHost {
+class RecordingHost final : public EngineHost {
  public:
-  void Notify(std::uint32_t message, std::uint64_t wParam, std::uint64_t lParam) override {
-    if (message == WM_PROGRESS) progress.emplace_back(wParam, lParam);
+  void Progress(std::uint64_t done, std::uint64_t total) override { progress.emplace_back(done, total); }
+  void Report(const Problem& problem) override {
+    const frontend::MessageText message = frontend::ProblemText(problem);
+    messages.push_back(message.caption + ": " + message.text);
   }
-  void ShowMessage(const std::string& text, const std::string& caption, platform::MessageIcon) override {
-    messages.push_back(caption + ": " + text);
-  }
-  std::optional<std::u16string> AskNewName(const std::u16string&) override { return std::nullopt; }
   std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
   std::vector<std::string> messages;
 };

@@ -78,7 +78,7 @@ TEST_F(ScanInfoReopenTest, DigitNamesTheDiskDriveDiscoveryListsAtThatPlace) {
   if (!session.device.IsOpen()) {  // refused by the system: told so, with the advice for that refusal
     ASSERT_EQ(host.messages.size(), 1u);
     const std::string& told = host.messages[0];
-    const bool advised = told.ends_with(OpenFailureText(*disk, EACCES, true)) || told.ends_with(OpenFailureText(*disk, EPERM, true));
+    const bool advised = told.ends_with(frontend::OpenFailureText(*disk, EACCES, true)) || told.ends_with(frontend::OpenFailureText(*disk, EPERM, true));
     EXPECT_TRUE(advised) << told;
   } else {
     EXPECT_EQ(SessionVolumeInfo().totalSectors * SessionVolumeInfo().bytesPerSector, session.device.Size());

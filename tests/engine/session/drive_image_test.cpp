@@ -15,7 +15,6 @@
 #include "engine/session/session.h"
 #include "engine/session/session_operations.h"
 #include "engine/session/source_open.h"
-#include "engine/volume/window_messages.h"
 #include "platform/faulty_source.h"
 #include "platform/memory_source.h"
 #include "engine/volume/wide_text.h"
@@ -28,6 +27,11 @@
 #include "tests/support/tools.h"
 
 namespace {
+
+// What the copy's failure said, as the person read it; empty when none.
+std::string FailureText(const IMAGERESULT& result) {
+  return result.failure ? frontend::ProblemText(*result.failure).text : std::string();
+}
 
 constexpr std::size_t kSector = 512;
 
@@ -90,9 +94,7 @@ TEST_F(DriveImageTest, ProgressCountsSectorsInSixtyFourBits) {
   ASSERT_NE(opened.device, nullptr);
   OpenDevice(std::move(opened.device));
   int statuses = 0;
-  host.onNotify = [&](const Notification& n) {
-    if (n.message != WM_IMAGING_STATUS) return;
-    const auto& progress = *reinterpret_cast<const RESCUEPROGRESS*>(static_cast<std::uintptr_t>(n.wParam));
+  host.onImagingStatus = [&](const RESCUEPROGRESS& progress) {
     EXPECT_EQ(progress.size, sectors * kSector);
     if (++statuses == 3) session.runFlag.store(0);
   };
@@ -100,11 +102,10 @@ TEST_F(DriveImageTest, ProgressCountsSectorsInSixtyFourBits) {
   EXPECT_EQ(CreateDriveImage(image.string(), &result), 0);
   ASSERT_GE(statuses, 3);
   std::uint64_t lastDone = 0;
-  for (const Notification& n : host.notifications) {
-    if (n.message != WM_PROGRESS) continue;
-    EXPECT_EQ(n.lParam, sectors);
-    EXPECT_GE(n.wParam, lastDone);
-    lastDone = n.wParam;
+  for (const ProgressReport& report : host.progress) {
+    EXPECT_EQ(report.total, sectors);
+    EXPECT_GE(report.done, lastDone);
+    lastDone = report.done;
   }
   EXPECT_GT(lastDone, 0u);
 }
@@ -116,8 +117,8 @@ TEST_F(DriveImageTest, StopKeepsTheImageAndItsMapToGoOn) {
   OpenDevice(std::make_unique<platform::FaultySource>(std::make_unique<platform::MemorySource>(bytes),
                                                       std::vector<platform::ByteRange>{{700 * kSector, 3000}}));
   int statuses = 0;
-  host.onNotify = [&](const Notification& n) {
-    if (n.message == WM_IMAGING_STATUS && ++statuses == 2) session.runFlag.store(0);
+  host.onImagingStatus = [&](const RESCUEPROGRESS&) {
+    if (++statuses == 2) session.runFlag.store(0);
   };
   IMAGERESULT result;
   EXPECT_EQ(CreateDriveImage(image.string(), &result), 0);
@@ -127,7 +128,7 @@ TEST_F(DriveImageTest, StopKeepsTheImageAndItsMapToGoOn) {
   ASSERT_TRUE(std::filesystem::exists(result.mapPath));
   EXPECT_TRUE(host.messages.empty());
 
-  host.onNotify = nullptr;
+  host.onImagingStatus = nullptr;
   session.runFlag.store(1);
   EXPECT_EQ(CreateDriveImage(image.string(), &result, IMAGINGCHOICE{true, 0}), 1);
   std::vector<std::uint8_t> copy = ReadWholeFile(image);
@@ -169,10 +170,11 @@ TEST_F(DriveImageTest, FailedWriteIsReportedAndRemovesThePartialImage) {
     EXPECT_EQ(CreateDriveImage(image.string(), &result), 0);
   }
   EXPECT_EQ(result.error, EFBIG);
-  EXPECT_NE(result.errorText.find(platform::SystemErrorText(EFBIG)), std::string::npos) << result.errorText;
-  EXPECT_NE(result.errorText.find(image.string()), std::string::npos);
+  const std::string told = FailureText(result);
+  EXPECT_NE(told.find(platform::SystemErrorText(EFBIG)), std::string::npos) << told;
+  EXPECT_NE(told.find(image.string()), std::string::npos);
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0], "Error: " + result.errorText);
+  EXPECT_EQ(host.messages[0], "Error: " + told);
   EXPECT_FALSE(std::filesystem::exists(image));
 }
 
@@ -201,7 +203,7 @@ TEST_F(DriveImageTest, TheSourceIsNeverAnImageToGoOnWith) {
   const std::vector<std::uint8_t> before = ReadWholeFile(volume);
   IMAGERESULT result;
   EXPECT_EQ(CreateDriveImage(volume.string(), &result, IMAGINGCHOICE{true, 0}), 0);
-  EXPECT_NE(result.errorText.find("is the source being recovered from"), std::string::npos) << result.errorText;
+  EXPECT_NE(FailureText(result).find("is the source being recovered from"), std::string::npos) << FailureText(result);
   EXPECT_EQ(ReadWholeFile(volume), before);
 }
 

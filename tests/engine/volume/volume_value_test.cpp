@@ -125,7 +125,7 @@ TEST(VolumeValueTest, TwoVolumesAreScannedAndReadSideBySide) {
   ASSERT_NE(ntfs, nullptr);
 
   std::atomic<int> running{1};
-  platform::SilentHost host;
+  SilentHost host;
   OPERATION fatScan(running, host);
   OPERATION ntfsScan(running, host);
   NODE* fatTree = nullptr;

@@ -3,21 +3,20 @@
 #include <QThread>
 
 #include "engine/session/session.h"
-#include "engine/volume/window_messages.h"
 
 int FakeOperation::Run() {
   ++calls;
   const std::size_t half = reports.size() / 2;
   for (std::size_t index = 0; index < reports.size() && Running(); ++index) {
-    if (announceSecondPhase && index == half) Host().Notify(WM_PHASE, 2, 2);
+    if (announceSecondPhase && index == half) Host().Phase(2, 2);
     ++startedReports;
-    Host().Notify(WM_PROGRESS, reports[index].first, reports[index].second);
+    Host().Progress(reports[index].first, reports[index].second);
     ++handledReports;
     if (index == 0 && onWorker) onWorker();
   }
   for (std::uint64_t done = 0; untilStopped && Running(); ++done) {
     ++startedReports;
-    Host().Notify(WM_PROGRESS, done % 1000, 1000);
+    Host().Progress(done % 1000, 1000);
     ++handledReports;
     QThread::msleep(1);
   }

@@ -11,8 +11,8 @@
 #include "ui/runner/operations.h"
 
 struct FakeOperation {
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;  // WM_PROGRESS (done, total), in order
-  bool announceSecondPhase = false;  // sends WM_PHASE (2, 2) before the second half of the reports
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;  // progress (done, total), in order
+  bool announceSecondPhase = false;  // enters phase 2 of 2 before the second half of the reports
   bool untilStopped = false;         // keeps reporting until the run flag is cleared
   std::function<void()> onWorker;    // runs on the worker after the first report
   std::atomic<int> startedReports{0};  // counted before each report is sent

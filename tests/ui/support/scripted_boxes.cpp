@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-BoxAnswer ScriptedMessageBoxes::Show(QWidget*, const QString& text, const QString& caption, platform::MessageIcon icon,
+BoxAnswer ScriptedMessageBoxes::Show(QWidget*, const QString& text, const QString& caption, frontend::MessageIcon icon,
                                      BoxButtons buttons) {
   shown.push_back({text, caption, icon, buttons});
   if (buttons == BoxButtons::Ok) return BoxAnswer::Ok;

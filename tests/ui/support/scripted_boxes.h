@@ -10,7 +10,7 @@
 struct ShownBox {
   QString text;
   QString caption;
-  platform::MessageIcon icon;
+  frontend::MessageIcon icon;
   BoxButtons buttons;
 };
 
@@ -19,7 +19,7 @@ class ScriptedMessageBoxes final : public MessageBoxService {
   ScriptedMessageBoxes() { SetMessageBoxService(this); }
   ~ScriptedMessageBoxes() override { SetMessageBoxService(nullptr); }
 
-  BoxAnswer Show(QWidget* owner, const QString& text, const QString& caption, platform::MessageIcon icon,
+  BoxAnswer Show(QWidget* owner, const QString& text, const QString& caption, frontend::MessageIcon icon,
                  BoxButtons buttons) override;
   std::optional<std::u16string> AskNewName(QWidget* owner, const std::u16string& oldName) override;
   QString AskSaveFileName(QWidget* owner, const QString& filter, const QString& proposedName,

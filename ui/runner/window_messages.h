@@ -1,5 +1,5 @@
 #pragma once
-// Message numbers between the engine, the workers and the user interface.
+// Message numbers between the desktop application's workers and its windows.
 // The values are fixed: WM_APP (0x8000) plus each message's own offset.
 #include <cstdint>
 
@@ -16,7 +16,6 @@ enum WindowMessage : std::uint32_t {
   WM_UPDATE_TOTALS = WM_APP + 55,
   WM_SHOW_TIPS = WM_APP + 56,
   WM_PHASE = WM_APP + 57,
-  WM_IMAGING_STATUS = WM_APP + 58,  // wParam: the address of a RESCUEPROGRESS, valid during the call
   WM_TREE_REBUILD = WM_APP + 100,
   WM_TREE_OPEN_CHILD = WM_APP + 101,
   WM_TREE_CHECK_CHANGED = WM_APP + 102,
