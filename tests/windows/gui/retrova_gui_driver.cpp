@@ -301,6 +301,16 @@ bool SecondStartRefused(const std::wstring& program) {
   return ended && status == 1 && WaitForSingleObject(retrova.hProcess, 0) == WAIT_TIMEOUT;
 }
 
+// Closes the frame as a person would; 0 when the program then ends with status 0.
+int CloseTheFrame(HWND frame) {
+  PostMessageW(frame, WM_CLOSE, 0, 0);
+  if (WaitForSingleObject(retrova.hProcess, 30000) != WAIT_OBJECT_0) Fail("retrova.exe did not end when closed");
+  DWORD status = 1;
+  GetExitCodeProcess(retrova.hProcess, &status);
+  std::printf("exit status: %lu\n", status);
+  return status == 0 ? 0 : 1;
+}
+
 // Stop in the progress dialog ends the search: the dialog closes and the
 // frame shows what was found so far; the program then closes normally.
 int StopTheSearch() {
@@ -315,12 +325,7 @@ int StopTheSearch() {
   SendMessageW(GetDlgItem(frame, IDC_FRAME_STATUS), SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(remote.Address()));
   remote.Read(prompt, sizeof prompt - sizeof(wchar_t));
   std::printf("stopped: %s\n", Utf8(prompt).c_str());
-  PostMessageW(frame, WM_CLOSE, 0, 0);
-  if (WaitForSingleObject(retrova.hProcess, 30000) != WAIT_OBJECT_0) Fail("retrova.exe did not end when closed");
-  DWORD status = 1;
-  GetExitCodeProcess(retrova.hProcess, &status);
-  std::printf("exit status: %lu\n", status);
-  return status == 0 ? 0 : 1;
+  return CloseTheFrame(frame);
 }
 
 }  // namespace
@@ -346,10 +351,5 @@ int wmain(int argc, wchar_t** argv) {
   HWND about = WaitFor([] { return TopWindow(L"About Quorvel Retrova"); }, "About showed no dialog");
   Screenshot(L"about");
   PostMessageW(about, WM_COMMAND, IDOK, 0);
-  PostMessageW(frame, WM_CLOSE, 0, 0);
-  if (WaitForSingleObject(retrova.hProcess, 30000) != WAIT_OBJECT_0) Fail("retrova.exe did not end when closed");
-  DWORD status = 1;
-  GetExitCodeProcess(retrova.hProcess, &status);
-  std::printf("exit status: %lu\n", status);
-  return status == 0 ? 0 : 1;
+  return CloseTheFrame(frame);
 }
