@@ -8,6 +8,7 @@
 
 #include "engine/carving/signature_catalogue.h"
 #include "engine/session/session.h"
+#include "engine/session/session_catalogue.h"
 #include "engine/session/source_open.h"
 #include "engine/volume/drive_discovery.h"
 #include "engine/volume/volume_info.h"
