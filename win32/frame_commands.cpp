@@ -9,6 +9,7 @@
 #include "frontend/browser_totals.h"
 #include "frontend/check_logic.h"
 #include "frontend/save_summary.h"
+#include "frontend/save_text.h"
 #include "win32/main_frame.h"
 #include "win32/progress_dialog.h"
 #include "win32/recovery_wizard.h"
@@ -80,7 +81,9 @@ void MainFrame::SaveFiles(bool all) {
   job.work = [] { return SaveRecoveredItems(); };
   if (RunWithProgress(window_, *host_, job) == 0) {
     std::string text = "Saving of data aborted.";
-    if (const std::string renamed = DescribeRenamed(session.saveReport); !renamed.empty()) text += "\n\n" + renamed;
+    if (const std::string renamed = frontend::DescribeRenamed(session.saveReport); !renamed.empty()) {
+      text += "\n\n" + renamed;
+    }
     MessageBoxW(window_, WideFromUtf8(text).c_str(), L"Information", MB_OK | MB_ICONERROR);
     return;
   }
