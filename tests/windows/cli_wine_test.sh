@@ -35,6 +35,9 @@ def fix(v):
 print(json.dumps(fix(json.loads(doc)), sort_keys=True))
 PY
 }
+without_problems() {  # json
+  python3 -c 'import json, sys; d = json.loads(sys.argv[1]); d.pop("problems", None); print(json.dumps(d))' "$1"
+}
 same_json() {  # description, linux json, windows json, path pairs...
   local what=$1 l=$2 w=$3; shift 3
   local a b
@@ -107,9 +110,11 @@ for name in $images; do
   w=$(win scan "$wsrc" "${pick[@]}" --json --quiet --save-scan "$(winpath "$dir/$name-win.qvs")" 2>/dev/null)
   check "$name: scan lists items" grep -q '"items":\[{' <<<"$l"
   same_json "$name: scan agrees" "$l" "$w" "$wsrc" "$src"
-  # Each program's scan-information file loads in the other.
+  # Each program's scan-information file loads in the other. Only the
+  # problems differ: Linux cannot open the source by its Windows name.
   l=$("$linux" list "$dir/$name-win.qvs" --json 2>/dev/null); w=$(win list "$(winpath "$dir/$name-linux.qvs")" --json 2>/dev/null)
-  same_json "$name: list of the other's .qvs agrees" "$l" "$w" "$wsrc" "$src"
+  check "$name: Linux cannot reopen the Windows name" grep -q '"kind":"sourceOpenFailed"' <<<"$l"
+  same_json "$name: list of the other's .qvs agrees" "$(without_problems "$l")" "$(without_problems "$w")" "$wsrc" "$src"
   mkdir -p "$dir/out-linux-$name" "$dir/out-win-$name"
   "$linux" recover "$src" "${pick[@]}" --to "$dir/out-linux-$name" --quiet >/dev/null 2>&1; ls_=$?
   win recover "$wsrc" "${pick[@]}" --to "$(winpath "$dir/out-win-$name")" --quiet >/dev/null 2>&1; ws_=$?
