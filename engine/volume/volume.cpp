@@ -39,7 +39,7 @@ std::uint64_t Overlap(std::uint64_t from, std::uint64_t to, std::uint64_t begin,
 }  // namespace
 
 Volume::Extent Volume::ByteExtent() const {
-  if (geometry_.fileSystemKind == FS_NONE) return {0, ~0ULL};
+  if (fileSystem_ == nullptr) return {0, ~0ULL};
   // A copy of the boot sector may lie just past the sectors the file system
   // counts as its own (NTFS keeps it in the partition's last sector).
   const std::uint64_t endSector = std::max(geometry_.EndSector(), geometry_.alternateBootSector + 1);
@@ -54,7 +54,7 @@ std::uint64_t Volume::KnownUnreadBytes(std::uint64_t firstSector, std::uint64_t 
   const std::uint64_t inside = Overlap(offset, end, extent.begin, extent.end);
   const std::uint64_t insideFrom = std::max(offset, extent.begin);
   const std::uint64_t pastDevice =
-      geometry_.fileSystemKind == FS_NONE ? 0 : Overlap(insideFrom, insideFrom + inside, device_.Size(), ~0ULL);
+      fileSystem_ == nullptr ? 0 : Overlap(insideFrom, insideFrom + inside, device_.Size(), ~0ULL);
   const std::uint64_t mapped = inside == 0 ? 0 : device_.MappedUnreadBytes(insideFrom, inside);
   return (count - inside) + pastDevice + mapped;
 }
@@ -78,7 +78,7 @@ READREPORT Volume::ReadSectors(std::span<std::uint8_t> buffer, std::uint64_t fir
     report.Append(device_.Read(from, buffer.subspan(from - offset, to - from), effort, keepReading));
     // The volume says these bytes should be there: a truncated image lacks them.
     const std::uint64_t deviceEnd = std::max(from, device_.Size());
-    if (geometry_.fileSystemKind != FS_NONE && deviceEnd < to) report.Add({deviceEnd, to - deviceEnd, ENODATA});
+    if (fileSystem_ != nullptr && deviceEnd < to) report.Add({deviceEnd, to - deviceEnd, ENODATA});
   }
   if (std::max(to, offset) < end) report.Add({std::max(to, offset), end - std::max(to, offset), ENODATA});
   return report;

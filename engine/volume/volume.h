@@ -41,7 +41,7 @@ class Volume {
 
   // The bytes of the device the volume may read: from its first sector to
   // its last (or the copy of its boot sector just past it); the whole device
-  // for a volume without a file system.
+  // for a volume without a file system (a whole disk).
   struct Extent {
     std::uint64_t begin;
     std::uint64_t end;
