@@ -29,6 +29,10 @@ screen_pids+=($!)
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.1; done
 [ -e "/tmp/.X11-unix/X$number" ] || skip "Xvfb did not start"
 export DISPLAY=:$number
+# A Wine session an earlier test left running in this prefix has no screen,
+# and programs started now would join it and end at once: end it first.
+wineserver -k >/dev/null 2>&1
+wineserver -w >/dev/null 2>&1
 openbox >"$dir/openbox.log" 2>&1 &
 screen_pids+=($!)
 
